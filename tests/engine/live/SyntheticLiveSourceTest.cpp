@@ -6,31 +6,16 @@
 
 #include "engine/live/LiveFrames.h"
 #include "engine/live/SyntheticPattern.h"
+#include "engine/live/SyntheticPatternReading.h"
 #include "model/frames/Nv12Frame.h"
 #include "support/IsolatedFontSettings.h"
 
 namespace pelmorant {
 namespace {
 
+using testing::BarColumn;
 using testing::LiveFrames;
-
-// The number the squares along the top carry (sampled at their middles).
-int SquaresNumber(std::span<const std::uint8_t> luma) {
-  int n = 0;
-  for (int j = 0; j < 24; ++j) {
-    if (luma[std::size_t(32) * 1920 + std::size_t(64 * j + 32)] == 235) n |= 1 << j;
-  }
-  return n;
-}
-
-// The left column of the bar in the bottom rows.
-int BarColumn(std::span<const std::uint8_t> luma) {
-  const std::size_t row = std::size_t(1000) * 1920;
-  for (int x = 0; x < 1920; ++x) {
-    if (luma[row + std::size_t(x)] == 235 && luma[row + std::size_t(x) + 47] == 235) return x;
-  }
-  return -1;
-}
+using testing::SquaresNumber;
 
 class SyntheticLiveSourceTest : public ::testing::Test {
  protected:
@@ -53,6 +38,13 @@ TEST_F(SyntheticLiveSourceTest, ThePatternCarriesItsNumberInSquaresAndAMovingBar
   EXPECT_EQ(BarColumn(frame), 0);
   SyntheticPattern::Render(renderer, frame, 0xABCDEF);
   EXPECT_EQ(SquaresNumber(frame), 0xABCDEF);
+  EXPECT_EQ(testing::WholePatternNumber(frame), 0xABCDEF);
+  // The top of one frame over the bottom of the next is no whole pattern.
+  std::vector<std::uint8_t> next(kNv12FrameBytes);
+  SyntheticPattern::Render(renderer, next, 0xABCDF0);
+  std::copy(next.begin() + kNv12LumaBytes / 2, next.end(), frame.begin() + kNv12LumaBytes / 2);
+  EXPECT_EQ(testing::WholePatternNumber(frame), std::nullopt);
+  EXPECT_EQ(testing::WholePatternNumber(std::vector<std::uint8_t>(kNv12FrameBytes, 16)), std::nullopt);
 }
 
 TEST_F(SyntheticLiveSourceTest, DeliversNumberedFramesThatResumeAfterAStall) {
