@@ -279,9 +279,9 @@ TEST_F(VirtualCameraEndToEndTest, TheHostServesTheEnginesFramesInOrderWholeAndEn
   EXPECT_EQ(backwards, 0);
   EXPECT_GT(distinct, 10);
   std::printf(
-      "camera path: %zu frames in %.1f s, %d distinct; feed write -> sink write median %.1f ms, p99 %.1f ms over "
-      "%zu frames; host CPU %.1f%% of one core\n",
-      std::size_t(frames.end() - first), wallSeconds, distinct, Percentile(latenciesMs, 0.5),
+      "camera path: %zu frames in %.1f s, %d distinct; feed write -> sink write min %.1f ms, median %.1f ms, p99 "
+      "%.1f ms over %zu frames; host CPU %.1f%% of one core\n",
+      std::size_t(frames.end() - first), wallSeconds, distinct, Percentile(latenciesMs, 0), Percentile(latenciesMs, 0.5),
       Percentile(latenciesMs, 0.99), latenciesMs.size(), 100.0 * cpuSeconds / wallSeconds);
 }
 
