@@ -8,10 +8,9 @@
 
 namespace {
 
-// The elevated camera installation: "--install-camera" [result file]. It reads no registration.
+// The elevated camera installation: "--install-camera" [result file].
 int RunCameraInstall(int argc, char** argv) {
-  const pelmorant::CameraInstall install(pelmorant::CameraInstallLocations::ForThisProgram(), pelmorant::Elevation(),
-                                         [] { return std::optional<std::string>(); });
+  const pelmorant::CameraInstall install(pelmorant::CameraInstallLocations::ForThisProgram(), pelmorant::Elevation());
   return install.RunElevated(argc > 2 ? std::optional<std::filesystem::path>(argv[2]) : std::nullopt);
 }
 

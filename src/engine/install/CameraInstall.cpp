@@ -10,11 +10,14 @@
 #include "engine/install/UninstallScript.h"
 #include "model/camera/CameraHostProgram.h"
 #include "model/core/TextChecks.h"
+#include "model/feed/CameraIdentity.h"
+#include "platform/com/ComRegistration.h"
 #include "platform/core/KnownFolders.h"
 #include "platform/core/RuntimeFolder.h"
 #include "platform/core/SecureRandom.h"
 #include "platform/files/Files.h"
 #include "platform/process/Programs.h"
+#include "platform/registry/Registry.h"
 
 #ifndef PELMORANT_INSTALL_PREFIX
 #error "PELMORANT_INSTALL_PREFIX must name the installation prefix"
@@ -26,15 +29,14 @@ namespace fs = std::filesystem;
 
 CameraInstallLocations CameraInstallLocations::ForThisProgram() {
   return {.ProgramFiles = KnownFolders::ProgramFiles(),
-          .SystemConfig = "/etc",
+          .SystemConfig = KnownFolders::SystemConfig(),
           .Program = CurrentProgram(),
           .InstallPrefix = PELMORANT_INSTALL_PREFIX,
           .ScratchFolder = std::nullopt};
 }
 
-CameraInstall::CameraInstall(CameraInstallLocations locations, Elevation elevation,
-                             RegisteredDllReader registeredDll)
-    : locations_(std::move(locations)), elevation_(std::move(elevation)), registeredDll_(std::move(registeredDll)) {}
+CameraInstall::CameraInstall(CameraInstallLocations locations, Elevation elevation)
+    : locations_(std::move(locations)), elevation_(std::move(elevation)) {}
 
 std::array<CameraFolder, 2> CameraInstall::Folders() const { return CameraFolders::For(locations_.ProgramFiles); }
 
@@ -46,7 +48,15 @@ bool CameraInstall::AppInstalled() const {
   return !relative.empty() && *relative.begin() != "..";
 }
 
-std::optional<std::string> CameraInstall::RegisteredDll() const { return registeredDll_(); }
+std::optional<std::string> CameraInstall::RegisteredDll() const {
+  try {
+    return Registry::InFolder(locations_.SystemConfig)
+        .GetString(ComRegistration::InprocServerKey(CameraIdentity::SourceClassId), "");
+  } catch (const std::exception&) {
+    // A damaged or unreadable registry registers nothing.
+    return std::nullopt;
+  }
+}
 
 std::optional<fs::path> CameraInstall::OurFolder() const {
   const auto folders = Folders();

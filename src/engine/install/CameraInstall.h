@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,7 +17,8 @@ namespace pelmorant {
 struct CameraInstallLocations {
   // Holds the camera folders (/opt).
   std::filesystem::path ProgramFiles;
-  // Holds modprobe.d and modules-load.d (/etc).
+  // The machine's settings (/etc): modprobe.d, modules-load.d and the registry that names the
+  // registered camera library.
   std::filesystem::path SystemConfig;
   // The running program; its "camera" folder holds the files to install.
   std::filesystem::path Program;
@@ -31,10 +31,6 @@ struct CameraInstallLocations {
   static CameraInstallLocations ForThisProgram();
 };
 
-// Reads the registered camera library's path: the default value of the camera class's
-// InprocServer32 key in the machine's registry, or none.
-using RegisteredDllReader = std::function<std::optional<std::string>()>;
-
 // Installs the camera library and host under the program files folder, elevated and once, and
 // starts their removal when the application is removed.
 class CameraInstall {
@@ -44,12 +40,15 @@ class CameraInstall {
   static constexpr const char* VersionFileName = "camera-version.txt";
   static constexpr const char* InstallArgument = "--install-camera";
 
-  CameraInstall(CameraInstallLocations locations, Elevation elevation, RegisteredDllReader registeredDll);
+  CameraInstall(CameraInstallLocations locations, Elevation elevation);
 
   // The current camera folder joined with the library's file name.
   std::filesystem::path InstalledDll() const;
   // True when this copy runs from an installation.
   bool AppInstalled() const;
+  // The registered camera library's path: the default value of the camera class's
+  // InprocServer32 key in the machine's registry; none when it is missing or the registry
+  // cannot be read.
   std::optional<std::string> RegisteredDll() const;
   // The camera folder whose library is the registered one, or none.
   std::optional<std::filesystem::path> OurFolder() const;
@@ -75,7 +74,6 @@ class CameraInstall {
 
   CameraInstallLocations locations_;
   Elevation elevation_;
-  RegisteredDllReader registeredDll_;
 };
 
 }  // namespace pelmorant

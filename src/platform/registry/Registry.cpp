@@ -84,8 +84,10 @@ bool IsAtOrBelow(std::string_view key, std::string_view root) {
 }  // namespace
 
 Registry Registry::Open(RegistryScope scope) {
-  const std::filesystem::path folder =
-      scope == RegistryScope::LocalMachine ? KnownFolders::SystemConfig() : KnownFolders::Config();
+  return InFolder(scope == RegistryScope::LocalMachine ? KnownFolders::SystemConfig() : KnownFolders::Config());
+}
+
+Registry Registry::InFolder(const std::filesystem::path& folder) {
   return Registry(folder / "pelmorant" / "registry.json");
 }
 

@@ -19,9 +19,12 @@ enum class RegistryScope { CurrentUser, LocalMachine };
 // code, never naming a path) or std::runtime_error for a damaged file.
 class Registry {
  public:
-  // The user's store, KnownFolders::Config()/pelmorant/registry.json, or the machine's,
-  // KnownFolders::SystemConfig()/pelmorant/registry.json.
+  // The user's store, InFolder(KnownFolders::Config()), or the machine's,
+  // InFolder(KnownFolders::SystemConfig()).
   static Registry Open(RegistryScope scope);
+
+  // The store kept under a settings folder: folder/pelmorant/registry.json.
+  static Registry InFolder(const std::filesystem::path& folder);
 
   explicit Registry(std::filesystem::path file) : file_(std::move(file)) {}
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/process/Programs.h"
+#include "platform/registry/Registry.h"
 #include "support/FakePrograms.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
@@ -23,9 +24,23 @@ using testing::TempFolder;
 using testing::WriteFakeProgram;
 using testing::WriteText;
 
+// The key whose default value names the registered camera library.
+constexpr const char* kCameraLibraryKey =
+    "Software\\Classes\\CLSID\\{0a126789-dbf8-4cc7-9ea4-aa37fbdf4758}\\InprocServer32";
+
+// The key as a JSON string's contents.
+std::string JsonEscaped(std::string_view text) {
+  std::string escaped;
+  for (const char c : text) {
+    if (c == '\\' || c == '"') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
 // A machine in a temporary folder: program files, system settings, the program with its
-// "camera" folder, a fake camera host that registers by writing a registry file, and a fake
-// modprobe. Each fake logs its arguments.
+// "camera" folder, a fake camera host that registers by writing the machine's registry, and a
+// fake modprobe. Each fake logs its arguments.
 class CameraInstallTest : public ::testing::Test {
  protected:
   CameraInstallTest() {
@@ -37,9 +52,13 @@ class CameraInstallTest : public ::testing::Test {
                      "echo \"host $*\" >> '" + Log().string() + "'\n"
                      "code=$(cat '" + (root_ / "host-exit").string() + "' 2>/dev/null || echo 0)\n"
                      "[ \"$code\" = 0 ] || exit $code\n"
+                     "registry='" + MachineRegistry().File().string() + "'\n"
                      "case \"$1\" in\n"
-                     "  --register) printf %s \"$2\" > '" + Registry().string() + "' ;;\n"
-                     "  --unregister) rm -f '" + Registry().string() + "' ;;\n"
+                     "  --register) mkdir -p \"$(dirname \"$registry\")\"\n"
+                     "    library=$(printf %s \"$2\" | sed 's/[\\\\\"]/\\\\&/g')\n"
+                     "    printf '{\"%s\": {\"\": \"%s\"}}\\n' '" + JsonEscaped(kCameraLibraryKey) +
+                         "' \"$library\" > \"$registry\" ;;\n"
+                     "  --unregister) rm -f \"$registry\" ;;\n"
                      "esac\n");
     WriteFakeProgram(root_ / "sbin" / "modprobe",
                      "echo \"modprobe $*\" >> '" + Log().string() + "'\n"
@@ -58,17 +77,17 @@ class CameraInstallTest : public ::testing::Test {
   }
 
   CameraInstall Install(const fs::path& pkexec = "/nonexistent/pkexec") const {
-    return CameraInstall(Locations(), Elevation(pkexec), [registry = Registry()]() -> std::optional<std::string> {
-      if (!fs::exists(registry)) return std::nullopt;
-      return ReadText(registry);
-    });
+    return CameraInstall(Locations(), Elevation(pkexec));
   }
+
+  // Registers `library` as the camera library.
+  void Register(const fs::path& library) { MachineRegistry().SetStrings(kCameraLibraryKey, {{"", library.string()}}); }
 
   fs::path CameraSource() const { return root_ / "app" / "bin" / "camera"; }
   fs::path Current() const { return root_ / "opt" / "Pelmorant" / "Camera"; }
   fs::path Legacy() const { return root_ / "opt" / "Pelmorant Camera"; }
   fs::path Log() const { return root_ / "log"; }
-  fs::path Registry() const { return root_ / "registry"; }
+  Registry MachineRegistry() const { return Registry::InFolder(root_ / "etc"); }
 
   std::string RunElevatedFailure() const {
     const fs::path result = root_ / "run" / "result.txt";
@@ -117,7 +136,7 @@ TEST_F(CameraInstallTest, ALibraryInUseKeepsItsOldBytesWhileTheNewOneTakesItsPla
 TEST_F(CameraInstallTest, TheRegisteredLegacyFolderIsOursUntilTheNextInstallationRemovesIt) {
   WriteText(Legacy() / "libpelmorant-camera.so", "library v2");
   WriteText(Legacy() / "camera-version.txt", "3 ");
-  WriteText(Registry(), (Legacy() / "libpelmorant-camera.so").string());
+  Register(Legacy() / "libpelmorant-camera.so");
   EXPECT_EQ(Install().OurFolder(), Legacy());
   EXPECT_EQ(Install().InstalledVersion(), "3");
 
@@ -129,10 +148,38 @@ TEST_F(CameraInstallTest, TheRegisteredLegacyFolderIsOursUntilTheNextInstallatio
 TEST_F(CameraInstallTest, NoRegisteredLibraryOrNoReadableVersionFileMeansNoVersion) {
   EXPECT_EQ(Install().OurFolder(), std::nullopt);
   EXPECT_EQ(Install().InstalledVersion(), std::nullopt);
-  WriteText(Registry(), (Current() / "libpelmorant-camera.so").string());
+  Register(Current() / "libpelmorant-camera.so");
   EXPECT_EQ(Install().OurFolder(), Current());
   EXPECT_EQ(Install().InstalledVersion(), std::nullopt);
   fs::create_directories(Current() / "camera-version.txt");
+  EXPECT_EQ(Install().InstalledVersion(), std::nullopt);
+}
+
+TEST_F(CameraInstallTest, ALibraryRegisteredOutsideBothCameraFoldersIsNotOurs) {
+  WriteText(Current() / "camera-version.txt", "3");
+  for (const fs::path& library : {root_ / "elsewhere" / "libpelmorant-camera.so", Current() / "other.so", Current()}) {
+    SCOPED_TRACE(library);
+    Register(library);
+    EXPECT_EQ(Install().RegisteredDll(), library.string());
+    EXPECT_EQ(Install().OurFolder(), std::nullopt);
+    EXPECT_EQ(Install().InstalledVersion(), std::nullopt);
+  }
+}
+
+TEST_F(CameraInstallTest, ADamagedOrUnreadableRegistryRegistersNothing) {
+  WriteText(Current() / "camera-version.txt", "3");
+  const fs::path file = MachineRegistry().File();
+  const std::string valueNotText = "{\"" + JsonEscaped(kCameraLibraryKey) + "\": {\"\": 1}}";
+  for (const std::string& text : {std::string("{"), std::string("[]"), std::string("{\"a\": 1}"), valueNotText}) {
+    SCOPED_TRACE(text);
+    WriteText(file, text);
+    EXPECT_EQ(Install().RegisteredDll(), std::nullopt);
+    EXPECT_EQ(Install().OurFolder(), std::nullopt);
+    EXPECT_EQ(Install().InstalledVersion(), std::nullopt);
+  }
+  fs::remove(file);
+  fs::create_directories(file);
+  EXPECT_EQ(Install().RegisteredDll(), std::nullopt);
   EXPECT_EQ(Install().InstalledVersion(), std::nullopt);
 }
 
@@ -171,7 +218,7 @@ TEST_F(CameraInstallTest, TheUninstallScriptUnregistersAndRemovesTheCameraAndIts
   fs::remove(Log());
   EXPECT_EQ(RunProgram(Current() / "uninstall-camera.sh", {}), 0);
   EXPECT_EQ(ReadText(Log()), "host --unregister " + (Current() / "libpelmorant-camera.so").string() + "\n");
-  EXPECT_FALSE(fs::exists(Registry()));
+  EXPECT_EQ(Install().RegisteredDll(), std::nullopt);
   EXPECT_FALSE(fs::exists(root_ / "etc" / "modprobe.d" / "pelmorant.conf"));
   EXPECT_FALSE(fs::exists(root_ / "etc" / "modules-load.d" / "pelmorant.conf"));
   EXPECT_FALSE(fs::exists(root_ / "opt" / "Pelmorant"));
@@ -184,7 +231,7 @@ TEST_F(CameraInstallTest, WithKeepRegistrationTheScriptRemovesOnlyItsFolder) {
   fs::remove(Log());
   EXPECT_EQ(RunProgram(Current() / "uninstall-camera.sh", {"keep-registration"}), 0);
   EXPECT_FALSE(fs::exists(Log()));
-  EXPECT_TRUE(fs::exists(Registry()));
+  EXPECT_EQ(Install().RegisteredDll(), (Current() / "libpelmorant-camera.so").string());
   EXPECT_TRUE(fs::exists(root_ / "etc" / "modprobe.d" / "pelmorant.conf"));
   EXPECT_FALSE(fs::exists(Current()));
   EXPECT_EQ(ReadText(root_ / "opt" / "Pelmorant" / "other"), "stays");
@@ -194,7 +241,7 @@ TEST_F(CameraInstallTest, TheUninstallScriptRemovesExactlyItsFolderWhateverChara
   CameraInstallLocations odd = Locations();
   odd.ProgramFiles = root_ / "it's $(x) `y` \"z\"";
   WriteText(odd.ProgramFiles / "keep", "stays");
-  const CameraInstall install(odd, Elevation(), [] { return std::nullopt; });
+  const CameraInstall install(odd, Elevation());
   ASSERT_EQ(install.RunElevated(std::nullopt), 0);
   const fs::path folder = odd.ProgramFiles / "Pelmorant" / "Camera";
   EXPECT_EQ(RunProgram(folder / "uninstall-camera.sh", {}), 0);
@@ -219,7 +266,7 @@ TEST_P(CameraUninstallTest, StartUninstallStartsTheScriptElevatedKeepingAnotherF
   const UninstallCase& run = GetParam();
   if (run.CurrentHasScript) WriteText(Current() / "uninstall-camera.sh", "");
   if (run.LegacyHasScript) WriteText(Legacy() / "uninstall-camera.sh", "");
-  WriteText(Registry(), ((run.RegisteredIsLegacy ? Legacy() : Current()) / "libpelmorant-camera.so").string());
+  Register((run.RegisteredIsLegacy ? Legacy() : Current()) / "libpelmorant-camera.so");
   LinePipe pipe(root_ / "pipe");
   WriteFakeProgram(root_ / "pkexec", "echo \"$(pwd) $*\" > '" + pipe.Path().string() + "'\n");
   Install(root_ / "pkexec").StartUninstall();
@@ -246,9 +293,9 @@ TEST_F(CameraInstallTest, AppInstalledWhenTheProgramRunsFromBelowTheInstallPrefi
   EXPECT_TRUE(Install().AppInstalled());
   CameraInstallLocations elsewhere = Locations();
   elsewhere.InstallPrefix = root_ / "ap";
-  EXPECT_FALSE(CameraInstall(elsewhere, Elevation(), [] { return std::nullopt; }).AppInstalled());
+  EXPECT_FALSE(CameraInstall(elsewhere, Elevation()).AppInstalled());
   elsewhere.InstallPrefix = root_ / "app" / "bin" / "pelmorant" / "x";
-  EXPECT_FALSE(CameraInstall(elsewhere, Elevation(), [] { return std::nullopt; }).AppInstalled());
+  EXPECT_FALSE(CameraInstall(elsewhere, Elevation()).AppInstalled());
 }
 
 struct ElevatedRunCase {

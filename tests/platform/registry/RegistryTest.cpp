@@ -67,6 +67,7 @@ TEST_F(RegistryTest, FailuresNameNoPath) {
 }
 
 TEST_F(RegistryTest, TheMachineStoreLivesUnderTheSystemSettingsFolder) {
+  EXPECT_EQ(Registry::InFolder(folder_.Path()).File(), folder_ / "pelmorant" / "registry.json");
   setenv("PELMORANT_SYSTEM_CONFIG", folder_.Path().c_str(), 1);
   EXPECT_EQ(Registry::Open(RegistryScope::LocalMachine).File(), folder_ / "pelmorant" / "registry.json");
   unsetenv("PELMORANT_SYSTEM_CONFIG");
