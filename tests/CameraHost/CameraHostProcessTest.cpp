@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,9 +25,8 @@
 #include "support/ForkedFeedWriter.h"
 #include "support/IsolatedFontSettings.h"
 #include "support/PatternFrames.h"
+#include "support/SpawnedProgram.h"
 #include "support/TempFolder.h"
-
-extern char** environ;
 
 namespace pelmorant {
 namespace {
@@ -37,47 +35,11 @@ using Clock = std::chrono::steady_clock;
 using testing::ForkedWriter;
 using testing::PatternFrames;
 
-// The host started with its arguments, ended with SIGTERM or left to end by itself.
-class HostProcess {
+// The host started with its arguments, as the virtual camera starts it.
+class HostProcess : public testing::SpawnedProgram {
  public:
-  explicit HostProcess(std::vector<std::string> arguments) {
-    const std::string host = PELMORANT_CAMERA_HOST;
-    std::vector<std::string> words = {host};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, host.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  }
-  ~HostProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  // Waits for the host to end by itself and returns its exit status.
-  int Wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
-  }
-
-  bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-
-  // Sends SIGTERM and returns the exit status once the host has ended; `drain` is called until
-  // then, so that a host blocked on a full pipe can finish its frame.
-  template <typename Drain>
-  int Terminate(Drain&& drain) {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) drain();
-    pid_ = -1;
-    return status;
-  }
-
- private:
-  pid_t pid_ = -1;
+  explicit HostProcess(const std::vector<std::string>& arguments)
+      : SpawnedProgram(PELMORANT_CAMERA_HOST, arguments) {}
 };
 
 // The read end of the host's pipe. Opened for reading and writing, so it never reports an end

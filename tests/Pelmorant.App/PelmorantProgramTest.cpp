@@ -1,0 +1,113 @@
+// The pelmorant program as a user starts it, on a machine in a temporary folder: its own data,
+// runtime, settings and program-files folders, no elevation.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "engine/camera/VirtualCamera.h"
+#include "engine/install/CameraInstall.h"
+#include "platform/process/BackgroundProcess.h"
+#include "platform/shm/SharedSection.h"
+#include "support/FakePrograms.h"
+#include "support/Files.h"
+#include "support/IsolatedFontSettings.h"
+#include "support/SpawnedProgram.h"
+#include "support/TempFolder.h"
+
+namespace pelmorant {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+
+class PelmorantProgramTest : public ::testing::Test {
+ protected:
+  PelmorantProgramTest() : errors_(root_ / "stderr") {
+    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root_ / "xdg-run").c_str(), 1);
+    setenv("PELMORANT_PROGRAM_FILES", (root_ / "opt").c_str(), 1);
+    setenv("PELMORANT_SYSTEM_CONFIG", (root_ / "etc").c_str(), 1);
+    // The sanitized programs keep the tests' leak suppressions for system caches.
+    setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" PELMORANT_LSAN_SUPPRESSIONS, 1);
+    fs::create_directories(root_ / "xdg-run");
+    fs::permissions(root_ / "xdg-run", fs::perms::owner_all);
+  }
+  ~PelmorantProgramTest() override {
+    for (const char* name : {"XDG_DATA_HOME", "XDG_RUNTIME_DIR", "PELMORANT_PROGRAM_FILES", "PELMORANT_SYSTEM_CONFIG",
+                             "LSAN_OPTIONS"}) {
+      unsetenv(name);
+    }
+  }
+
+  // Installs the built program's camera folder into this machine, with a modprobe that loads
+  // nothing, as the elevated run would.
+  void InstallCamera() {
+    WriteFakeProgram(root_ / "sbin" / "modprobe", "exit 0\n");
+    const CameraInstall install({.ProgramFiles = root_ / "opt",
+                                 .SystemConfig = root_ / "etc",
+                                 .Program = PELMORANT_PROGRAM,
+                                 .InstallPrefix = root_ / "prefix",
+                                 .ScratchFolder = root_.Path(),
+                                 .Modprobe = root_ / "sbin" / "modprobe"},
+                                Elevation("/nonexistent/pkexec"));
+    ASSERT_EQ(install.RunElevated(std::nullopt), 0);
+  }
+
+  // The program's lines on standard error up to the one saying it runs.
+  std::string WaitUntilRunning() {
+    for (;;) {
+      const std::string line = errors_.ReadLine(60'000);
+      if (line.rfind("Pelmorant is running: ", 0) == 0) return line;
+    }
+  }
+
+  fs::path Runtime() const { return root_ / "xdg-run" / "pelmorant"; }
+
+  const TempFolder root_;
+  IsolatedFontSettings fonts_;
+  LinePipe errors_;
+};
+
+// The Output Feed name the running line names.
+std::string FeedNameOf(const std::string& running) {
+  const std::string marker = "Output Feed ";
+  const std::size_t start = running.find(marker) + marker.size();
+  return running.substr(start, running.find(',', start) - start);
+}
+
+TEST_F(PelmorantProgramTest, WithoutAnInstalledCameraTheEngineRunsWithoutOneUntilStopped) {
+  SpawnedProgram program(PELMORANT_PROGRAM, {}, errors_.Path());
+  const std::string running = WaitUntilRunning();
+  EXPECT_NE(running.find(", virtual camera off."), std::string::npos) << running;
+  EXPECT_TRUE(SharedSection::Open(FeedNameOf(running), SharedAccess::ReadOnly).has_value());
+  EXPECT_FALSE(fs::exists(Runtime() / VirtualCamera::OwnerMarkerName));
+
+  const int status = program.Terminate();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(SharedSection::Open(FeedNameOf(running), SharedAccess::ReadOnly).has_value());
+}
+
+TEST_F(PelmorantProgramTest, WithTheInstalledCameraTheEngineRunsItsHostUntilStopped) {
+  InstallCamera();
+  SpawnedProgram program(PELMORANT_PROGRAM, {}, errors_.Path());
+  const std::string running = WaitUntilRunning();
+  EXPECT_NE(running.find(", virtual camera on."), std::string::npos) << running;
+  EXPECT_TRUE(fs::exists(Runtime() / VirtualCamera::OwnerMarkerName));
+  pid_t pid = 0;
+  std::uint64_t startTime = 0;
+  std::istringstream(ReadText(Runtime() / VirtualCamera::HostPidFileName)) >> pid >> startTime;
+  ASSERT_TRUE(BackgroundProcess::Open(pid, startTime).has_value()) << "the host runs";
+
+  const int status = program.Terminate();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(BackgroundProcess::Open(pid, startTime).has_value()) << "the host ended with the program";
+  EXPECT_FALSE(fs::exists(Runtime() / VirtualCamera::OwnerMarkerName));
+  EXPECT_FALSE(fs::exists(Runtime() / VirtualCamera::HostPidFileName));
+}
+
+}  // namespace
+}  // namespace pelmorant
