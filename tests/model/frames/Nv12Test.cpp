@@ -127,6 +127,9 @@ void ConvertReference(const std::vector<std::uint8_t>& bgra, int stride, const P
   }
 }
 
+// Every region against the definition, on random pixels and on pixels of only 0 and 255 (the
+// extremes of every sum). Odd edges, clipped edges and widths around every lane count of the
+// vectorised rows are in the table.
 TEST(Nv12Test, FromBgra32RegionMatchesTheDefinition) {
   struct Case {
     int stride;
@@ -137,6 +140,14 @@ TEST(Nv12Test, FromBgra32RegionMatchesTheDefinition) {
       {7681, {101, 51, 333, 217}},
       {8000, {-10, -7, 51, 49}},
       {7683, {1900, 1070, 100, 100}},
+      {7680, {1901, 1069, 100, 100}},
+      {7680, {64, 2, 1855, 3}},
+      {7684, {1, 1, 1919, 1079}},
+      {7680, {3, 2, 31, 5}},
+      {7680, {6, 9, 33, 4}},
+      {7680, {17, 0, 47, 2}},
+      {7680, {32, 0, 64, 2}},
+      {7680, {13, 5, 97, 3}},
       {7680, {5, 3, 1, 1}},
       {9001, {0, 1079, 1920, 1}},
       {7680, {INT_MAX - 10, 0, 50, 50}},
@@ -146,12 +157,15 @@ TEST(Nv12Test, FromBgra32RegionMatchesTheDefinition) {
       {7680, {10, 10, -4, 4}},
       {7680, {-50, -50, 50, 50}},
   };
-  for (const auto& c : cases) {
-    const auto bgra = RandomBytes(std::size_t(c.stride) * 1079 + 7680, 3);
-    std::vector<std::uint8_t> actual(kNv12FrameBytes, kUntouched), expected(kNv12FrameBytes, kUntouched);
-    Nv12::FromBgra32Region(bgra, c.stride, c.region, actual);
-    ConvertReference(bgra, c.stride, c.region, expected);
-    EXPECT_EQ(actual, expected) << c.region.ToString() << " stride " << c.stride;
+  auto bgra = RandomBytes(std::size_t{9001} * 1079 + 7680, 3);
+  for (const bool extremes : {false, true}) {
+    if (extremes) std::ranges::for_each(bgra, [](auto& b) { b = b < 128 ? 0 : 255; });
+    for (const auto& c : cases) {
+      std::vector<std::uint8_t> actual(kNv12FrameBytes, kUntouched), expected(kNv12FrameBytes, kUntouched);
+      Nv12::FromBgra32Region(bgra, c.stride, c.region, actual);
+      ConvertReference(bgra, c.stride, c.region, expected);
+      EXPECT_EQ(actual, expected) << c.region.ToString() << " stride " << c.stride << " extremes " << extremes;
+    }
   }
 }
 
