@@ -5,7 +5,7 @@
 #include <string>
 
 #include "model/core/ArgumentError.h"
-#include "model/frames/Bt601.h"
+#include "model/frames/BgraToNv12Rows.h"
 #include "model/frames/Nv12Frame.h"
 #include "model/frames/PixelKernel.h"
 
@@ -50,39 +50,6 @@ PELMORANT_PIXEL_KERNEL void MirrorFrameRows(const std::uint8_t* source, std::uin
   }
   for (int row = std::max(first, kNv12Height); row < end; ++row) {
     ReverseRow<2>(source + kNv12Pitch * row, destination + kNv12Pitch * row);
-  }
-}
-
-std::uint32_t LoadPixel(const std::uint8_t* bytes) {
-  std::uint32_t pixel;
-  std::memcpy(&pixel, bytes, sizeof pixel);
-  return pixel;
-}
-
-// Pixels are read as little-endian words: blue in the low byte, then green, red, alpha.
-PELMORANT_PIXEL_KERNEL void LumaRow(const std::uint8_t* __restrict bgra, std::uint8_t* __restrict luma, int count) {
-  for (int c = 0; c < count; ++c) {
-    const std::uint32_t pixel = LoadPixel(bgra + 4 * c);
-    const int b = pixel & 0xFF, g = (pixel >> 8) & 0xFF, r = (pixel >> 16) & 0xFF;
-    luma[c] = static_cast<std::uint8_t>(Bt601::Luma(r, g, b));
-  }
-}
-
-// One chroma row from the two BGRA rows it covers: `count` U, V pairs from 2x2 blocks. Blue and
-// red of the four pixels are summed side by side in the two halves of one word.
-PELMORANT_PIXEL_KERNEL void ChromaRow(const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom,
-                                      std::uint8_t* __restrict chroma, int count) {
-  constexpr std::uint32_t kLowBytes = 0x00FF00FF;
-  for (int c = 0; c < count; ++c) {
-    const std::uint32_t p0 = LoadPixel(top + 8 * c), p1 = LoadPixel(top + 8 * c + 4);
-    const std::uint32_t p2 = LoadPixel(bottom + 8 * c), p3 = LoadPixel(bottom + 8 * c + 4);
-    const std::uint32_t blueRed = (p0 & kLowBytes) + (p1 & kLowBytes) + (p2 & kLowBytes) + (p3 & kLowBytes);
-    const std::uint32_t green = ((p0 >> 8) & 0xFF) + ((p1 >> 8) & 0xFF) + ((p2 >> 8) & 0xFF) + ((p3 >> 8) & 0xFF);
-    const int b = static_cast<int>(((blueRed & 0xFFFF) + 2) >> 2);
-    const int r = static_cast<int>(((blueRed >> 16) + 2) >> 2);
-    const int g = static_cast<int>((green + 2) >> 2);
-    chroma[2 * c] = static_cast<std::uint8_t>(Bt601::ChromaU(r, g, b));
-    chroma[2 * c + 1] = static_cast<std::uint8_t>(Bt601::ChromaV(r, g, b));
   }
 }
 
@@ -156,10 +123,10 @@ void FromBgra32Region(std::span<const std::uint8_t> bgra, int bgraStride, const 
   const int c0 = x0 / 2, c1 = (x1 + 1) / 2;
   for (int chromaRow = y0 / 2; chromaRow < (y1 + 1) / 2; ++chromaRow) {
     for (int row = std::max(2 * chromaRow, y0); row < std::min(2 * chromaRow + 2, y1); ++row) {
-      LumaRow(pixels + std::size_t(bgraStride) * row + 4 * x0, frame + std::size_t{kNv12Pitch} * row + x0, x1 - x0);
+      BgraToNv12Rows::Luma(pixels + std::size_t(bgraStride) * row + 4 * x0, frame + std::size_t{kNv12Pitch} * row + x0, x1 - x0);
     }
     const std::uint8_t* top = pixels + std::size_t(bgraStride) * (2 * chromaRow) + 8 * c0;
-    ChromaRow(top, top + bgraStride, frame + kNv12LumaBytes + std::size_t{kNv12Pitch} * chromaRow + 2 * c0, c1 - c0);
+    BgraToNv12Rows::Chroma(top, top + bgraStride, frame + kNv12LumaBytes + std::size_t{kNv12Pitch} * chromaRow + 2 * c0, c1 - c0);
   }
 }
 
