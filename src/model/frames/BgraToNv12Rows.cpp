@@ -61,22 +61,21 @@ PELMORANT_AVX2_VERSION void Store(std::uint8_t* bytes, __m256i value) {
 }
 
 // The maddubs multiply-add of unsigned coefficient bytes and signed colour bytes (taken less
-// 128) gives 25 B + 129 G and 66 R of each pixel in two 16-bit lanes, which madd sums into one
-// 32-bit lane: 66 R + 129 G + 25 B - 28,160, within -28,160..27,973 (220 x 128 = 28,160).
-PELMORANT_AVX2_VERSION __m256i LumaSums8(const std::uint8_t* bgra) {
+// 128) gives 25 B + 129 G and 66 R of each pixel in two 16-bit lanes.
+PELMORANT_AVX2_VERSION __m256i LumaTerms8(const std::uint8_t* bgra) {
   const __m256i coefficients = _mm256_set1_epi32(0x00428119);  // 25, 129, 66, 0 for B, G, R, A
-  const __m256i terms = _mm256_maddubs_epi16(coefficients, _mm256_xor_si256(Load(bgra), _mm256_set1_epi8(-128)));
-  return _mm256_madd_epi16(terms, _mm256_set1_epi16(1));
+  return _mm256_maddubs_epi16(coefficients, _mm256_xor_si256(Load(bgra), _mm256_set1_epi8(-128)));
 }
 
-// (x + 128) >> 8 of every signed 16-bit lane with |x| below 32,640: mulhrs by 128 computes
+// (x + 128) / 256 rounded down, for every signed 16-bit lane x: mulhrs by 128 computes
 // (((x x 128) >> 14) + 1) >> 1, the same value.
 PELMORANT_AVX2_VERSION __m256i RoundedShift8(__m256i x) { return _mm256_mulhrs_epi16(x, _mm256_set1_epi16(128)); }
 
-// 16 pixels' (Y' + 128) >> 8 - 126 as 16-bit lanes (Y' = 66 R + 129 G + 25 B), because the sums
-// are 28,160 = 110 x 256 low and the result lacks the 16 of the formula.
+// 16 pixels' luma less 126 in 16-bit lanes: the summed terms are Y' - 28,160 (Y' = 66 R + 129 G
+// + 25 B, and 28,160 = 110 x 256), within -28,160..27,973, so the rounded shift gives
+// ((Y' + 128) >> 8) - 110; the 110 and the formula's 16 are added back after packing.
 PELMORANT_AVX2_VERSION __m256i Luma16(const std::uint8_t* bgra) {
-  return RoundedShift8(_mm256_packs_epi32(LumaSums8(bgra), LumaSums8(bgra + 32)));
+  return RoundedShift8(_mm256_hadd_epi16(LumaTerms8(bgra), LumaTerms8(bgra + 32)));
 }
 
 PELMORANT_AVX2_VERSION void LumaRow(const std::uint8_t* __restrict bgra, std::uint8_t* __restrict luma, int count) {
@@ -92,8 +91,8 @@ PELMORANT_AVX2_VERSION void LumaRow(const std::uint8_t* __restrict bgra, std::ui
 // colour of a pixel pair are put side by side and summed by maddubs with ones; mulhrs by 8,192
 // turns a sum s into ((s >> 1) + 1) >> 1, which is (s + 2) >> 2.
 PELMORANT_AVX2_VERSION __m256i Means4(const std::uint8_t* top, const std::uint8_t* bottom) {
-  const __m256i pairs =
-      _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+  const __m256i pairs = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3, 7,
+                                         8, 12, 9, 13, 10, 14, 11, 15);
   const __m256i ones = _mm256_set1_epi8(1);
   const __m256i topSums = _mm256_maddubs_epi16(_mm256_shuffle_epi8(Load(top), pairs), ones);
   const __m256i bottomSums = _mm256_maddubs_epi16(_mm256_shuffle_epi8(Load(bottom), pairs), ones);
@@ -107,19 +106,20 @@ PELMORANT_AVX2_VERSION __m256i Chroma8(const std::uint8_t* top, const std::uint8
   const __m256i means = _mm256_packus_epi16(Means4(top, bottom), Means4(top + 32, bottom + 32));
   const __m256i uCoefficients = _mm256_set1_epi32(0x00DAB670);  // 112, -74, -38, 0
   const __m256i vCoefficients = _mm256_set1_epi32(0x0070A2EE);  // -18, -94, 112, 0
-  return RoundedShift8(_mm256_hadd_epi16(_mm256_maddubs_epi16(means, uCoefficients),
-                                         _mm256_maddubs_epi16(means, vCoefficients)));
+  return RoundedShift8(
+      _mm256_hadd_epi16(_mm256_maddubs_epi16(means, uCoefficients), _mm256_maddubs_epi16(means, vCoefficients)));
 }
 
 PELMORANT_AVX2_VERSION void ChromaRow(const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom,
                                       std::uint8_t* __restrict chroma, int count) {
   // Four U then four V become U, V pairs.
-  const __m256i interleave =
-      _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+  const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
+                                              7, 8, 12, 9, 13, 10, 14, 11, 15);
   int c = 0;
   for (; c + 16 <= count; c += 16) {
     // The values lie within -112..112, so they pack exactly into signed bytes; + 128 is a flip of the top bit.
-    const __m256i low = _mm256_packs_epi16(Chroma8(top + 8 * c, bottom + 8 * c), Chroma8(top + 8 * c + 64, bottom + 8 * c + 64));
+    const __m256i low =
+        _mm256_packs_epi16(Chroma8(top + 8 * c, bottom + 8 * c), Chroma8(top + 8 * c + 64, bottom + 8 * c + 64));
     Store(chroma + 2 * c, _mm256_shuffle_epi8(_mm256_xor_si256(low, _mm256_set1_epi8(-128)), interleave));
   }
   ChromaScalar(top + 8 * c, bottom + 8 * c, chroma + 2 * c, count - c);

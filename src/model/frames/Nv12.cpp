@@ -123,10 +123,12 @@ void FromBgra32Region(std::span<const std::uint8_t> bgra, int bgraStride, const 
   const int c0 = x0 / 2, c1 = (x1 + 1) / 2;
   for (int chromaRow = y0 / 2; chromaRow < (y1 + 1) / 2; ++chromaRow) {
     for (int row = std::max(2 * chromaRow, y0); row < std::min(2 * chromaRow + 2, y1); ++row) {
-      BgraToNv12Rows::Luma(pixels + std::size_t(bgraStride) * row + 4 * x0, frame + std::size_t{kNv12Pitch} * row + x0, x1 - x0);
+      BgraToNv12Rows::Luma(pixels + std::size_t(bgraStride) * row + 4 * x0, frame + std::size_t{kNv12Pitch} * row + x0,
+                           x1 - x0);
     }
     const std::uint8_t* top = pixels + std::size_t(bgraStride) * (2 * chromaRow) + 8 * c0;
-    BgraToNv12Rows::Chroma(top, top + bgraStride, frame + kNv12LumaBytes + std::size_t{kNv12Pitch} * chromaRow + 2 * c0, c1 - c0);
+    BgraToNv12Rows::Chroma(top, top + bgraStride, frame + kNv12LumaBytes + std::size_t{kNv12Pitch} * chromaRow + 2 * c0,
+                           c1 - c0);
   }
 }
 
