@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "model/core/ArgumentError.h"
 #include "model/frames/Bt601.h"
 #include "model/frames/PixelKernel.h"
 
@@ -46,36 +47,68 @@ void ChromaScalar(const std::uint8_t* __restrict top, const std::uint8_t* __rest
 
 #if PELMORANT_HAS_AVX2_VERSION
 
-// The AVX2 rows work in 16- and 32-bit lanes; no sum below leaves its lane's range, so the bytes
-// equal the scalar formulas. Packing works per 128-bit half, so results come out with their
-// 4-byte groups interleaved and are put back in order by one permutation as they are stored.
+// The vector rows work in 16- and 32-bit lanes; no sum below leaves its lane's range, so the
+// bytes equal the scalar formulas:
+// - luma: maddubs multiplies unsigned coefficient bytes by signed colour bytes (taken less 128)
+//   and gives 25 B + 129 G and 66 R of each pixel in two 16-bit lanes; their sum is Y' - 28,160
+//   (Y' = 66 R + 129 G + 25 B, 28,160 = 110 x 256), within -28,160..27,973.
+// - chroma: the bytes of each colour of a pixel pair are put side by side and summed by maddubs
+//   with ones, per row; mulhrs by 8,192 turns the sum s of four into ((s >> 1) + 1) >> 1, which
+//   is (s + 2) >> 2, the mean. The means packed into bytes give U' = 112 B - 74 G - 38 R and
+//   V' = 112 R - 94 G - 18 B, within -28,560..28,560, as sums of maddubs pairs.
+// - mulhrs by 128 computes (((x x 128) >> 14) + 1) >> 1, that is (x + 128) >> 8 without
+//   overflow; for luma that is the result less 126, for chroma less 128, both within -112..112,
+//   so they pack exactly into signed bytes before the 126 or 128 is added back.
+// Packing works per 128-bit lane, so the results come out with their 4-byte groups interleaved
+// and are put back in order by one permutation as they are stored.
+
+constexpr int kLumaCoefficients = 0x00428119;  // 25, 129, 66, 0 for B, G, R, A
+constexpr int kUCoefficients = 0x00DAB670;     // 112, -74, -38, 0
+constexpr int kVCoefficients = 0x0070A2EE;     // -18, -94, 112, 0
+// Per 16 bytes: the colours of two pixels side by side, then U0 U1 U2 U3 V0 V1 V2 V3 as pairs.
+constexpr char kPairBytes[16] = {0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15};
+
+namespace avx2 {
 
 PELMORANT_AVX2_VERSION __m256i Load(const std::uint8_t* bytes) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
+PELMORANT_AVX2_VERSION __m256i PairPattern() {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairBytes)));
+}
+
+// Dword order 0, 4, 1, 5, 2, 6, 3, 7: the first halves of both lanes, then the second ones.
 PELMORANT_AVX2_VERSION void Store(std::uint8_t* bytes, __m256i value) {
-  // Dword order 0, 4, 1, 5, 2, 6, 3, 7: the first halves of both lanes, then the second ones.
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes),
                       _mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
 }
 
-// The maddubs multiply-add of unsigned coefficient bytes and signed colour bytes (taken less
-// 128) gives 25 B + 129 G and 66 R of each pixel in two 16-bit lanes.
-PELMORANT_AVX2_VERSION __m256i LumaTerms8(const std::uint8_t* bgra) {
-  const __m256i coefficients = _mm256_set1_epi32(0x00428119);  // 25, 129, 66, 0 for B, G, R, A
-  return _mm256_maddubs_epi16(coefficients, _mm256_xor_si256(Load(bgra), _mm256_set1_epi8(-128)));
-}
-
-// (x + 128) / 256 rounded down, for every signed 16-bit lane x: mulhrs by 128 computes
-// (((x x 128) >> 14) + 1) >> 1, the same value.
 PELMORANT_AVX2_VERSION __m256i RoundedShift8(__m256i x) { return _mm256_mulhrs_epi16(x, _mm256_set1_epi16(128)); }
 
-// 16 pixels' luma less 126 in 16-bit lanes: the summed terms are Y' - 28,160 (Y' = 66 R + 129 G
-// + 25 B, and 28,160 = 110 x 256), within -28,160..27,973, so the rounded shift gives
-// ((Y' + 128) >> 8) - 110; the 110 and the formula's 16 are added back after packing.
+PELMORANT_AVX2_VERSION __m256i LumaTerms8(const std::uint8_t* bgra) {
+  const __m256i colours = _mm256_xor_si256(Load(bgra), _mm256_set1_epi8(-128));
+  return _mm256_maddubs_epi16(_mm256_set1_epi32(kLumaCoefficients), colours);
+}
+
+// 16 pixels' luma less 126.
 PELMORANT_AVX2_VERSION __m256i Luma16(const std::uint8_t* bgra) {
   return RoundedShift8(_mm256_hadd_epi16(LumaTerms8(bgra), LumaTerms8(bgra + 32)));
+}
+
+// The B, G, R, A means of 4 blocks (8 pixels of each row) in 16-bit lanes.
+PELMORANT_AVX2_VERSION __m256i Means4(const std::uint8_t* top, const std::uint8_t* bottom) {
+  const __m256i ones = _mm256_set1_epi8(1);
+  const __m256i topSums = _mm256_maddubs_epi16(_mm256_shuffle_epi8(Load(top), PairPattern()), ones);
+  const __m256i bottomSums = _mm256_maddubs_epi16(_mm256_shuffle_epi8(Load(bottom), PairPattern()), ones);
+  return _mm256_mulhrs_epi16(_mm256_add_epi16(topSums, bottomSums), _mm256_set1_epi16(8192));
+}
+
+// U and V less 128 of 8 blocks; per 128-bit lane four U, then four V.
+PELMORANT_AVX2_VERSION __m256i Chroma8(const std::uint8_t* top, const std::uint8_t* bottom) {
+  const __m256i means = _mm256_packus_epi16(Means4(top, bottom), Means4(top + 32, bottom + 32));
+  return RoundedShift8(_mm256_hadd_epi16(_mm256_maddubs_epi16(means, _mm256_set1_epi32(kUCoefficients)),
+                                         _mm256_maddubs_epi16(means, _mm256_set1_epi32(kVCoefficients))));
 }
 
 PELMORANT_AVX2_VERSION void LumaRow(const std::uint8_t* __restrict bgra, std::uint8_t* __restrict luma, int count) {
@@ -87,61 +120,153 @@ PELMORANT_AVX2_VERSION void LumaRow(const std::uint8_t* __restrict bgra, std::ui
   LumaScalar(bgra + 4 * c, luma + c, count - c);
 }
 
-// The B, G, R, A means of 4 blocks (8 pixels of each row) in 16-bit lanes: the bytes of each
-// colour of a pixel pair are put side by side and summed by maddubs with ones; mulhrs by 8,192
-// turns a sum s into ((s >> 1) + 1) >> 1, which is (s + 2) >> 2.
-PELMORANT_AVX2_VERSION __m256i Means4(const std::uint8_t* top, const std::uint8_t* bottom) {
-  const __m256i pairs = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3, 7,
-                                         8, 12, 9, 13, 10, 14, 11, 15);
-  const __m256i ones = _mm256_set1_epi8(1);
-  const __m256i topSums = _mm256_maddubs_epi16(_mm256_shuffle_epi8(Load(top), pairs), ones);
-  const __m256i bottomSums = _mm256_maddubs_epi16(_mm256_shuffle_epi8(Load(bottom), pairs), ones);
-  return _mm256_mulhrs_epi16(_mm256_add_epi16(topSums, bottomSums), _mm256_set1_epi16(8192));
-}
-
-// (U' + 128) >> 8 and (V' + 128) >> 8 of 8 blocks, U' = 112 B - 74 G - 38 R and
-// V' = 112 R - 94 G - 18 B within -28,560..28,560, from the means packed into bytes; per
-// 128-bit half the four U come first, then the four V.
-PELMORANT_AVX2_VERSION __m256i Chroma8(const std::uint8_t* top, const std::uint8_t* bottom) {
-  const __m256i means = _mm256_packus_epi16(Means4(top, bottom), Means4(top + 32, bottom + 32));
-  const __m256i uCoefficients = _mm256_set1_epi32(0x00DAB670);  // 112, -74, -38, 0
-  const __m256i vCoefficients = _mm256_set1_epi32(0x0070A2EE);  // -18, -94, 112, 0
-  return RoundedShift8(
-      _mm256_hadd_epi16(_mm256_maddubs_epi16(means, uCoefficients), _mm256_maddubs_epi16(means, vCoefficients)));
-}
-
 PELMORANT_AVX2_VERSION void ChromaRow(const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom,
                                       std::uint8_t* __restrict chroma, int count) {
-  // Four U then four V become U, V pairs.
-  const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
-                                              7, 8, 12, 9, 13, 10, 14, 11, 15);
   int c = 0;
   for (; c + 16 <= count; c += 16) {
-    // The values lie within -112..112, so they pack exactly into signed bytes; + 128 is a flip of the top bit.
     const __m256i low =
         _mm256_packs_epi16(Chroma8(top + 8 * c, bottom + 8 * c), Chroma8(top + 8 * c + 64, bottom + 8 * c + 64));
-    Store(chroma + 2 * c, _mm256_shuffle_epi8(_mm256_xor_si256(low, _mm256_set1_epi8(-128)), interleave));
+    Store(chroma + 2 * c, _mm256_shuffle_epi8(_mm256_xor_si256(low, _mm256_set1_epi8(-128)), PairPattern()));
   }
   ChromaScalar(top + 8 * c, bottom + 8 * c, chroma + 2 * c, count - c);
 }
 
+}  // namespace avx2
+
+// The same rows twice as wide. AVX-512 has no hadd, so pairs of 16-bit lanes are summed into
+// 32-bit lanes by madd with ones and packed back.
+namespace avx512 {
+
+// Every lane: the masked forms of two intrinsics, whose plain forms trip a false
+// uninitialised-value warning in this compiler's headers.
+constexpr __mmask16 kAll = 0xFFFF;
+
+PELMORANT_AVX512_VERSION __m512i Load(const std::uint8_t* bytes) { return _mm512_loadu_si512(bytes); }
+
+PELMORANT_AVX512_VERSION __m512i PairPattern() {
+  return _mm512_maskz_broadcast_i32x4(kAll, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairBytes)));
+}
+
+// Dword order 0, 4, 8, 12, 1, 5, 9, 13, ...: the first quarters of the four lanes, then the second ones.
+PELMORANT_AVX512_VERSION void Store(std::uint8_t* bytes, __m512i value) {
+  const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  _mm512_storeu_si512(bytes, _mm512_maskz_permutexvar_epi32(kAll, order, value));
+}
+
+PELMORANT_AVX512_VERSION __m512i RoundedShift8(__m512i x) { return _mm512_mulhrs_epi16(x, _mm512_set1_epi16(128)); }
+
+PELMORANT_AVX512_VERSION __m512i PairSums(__m512i a, __m512i b) {
+  const __m512i ones = _mm512_set1_epi16(1);
+  return _mm512_packs_epi32(_mm512_madd_epi16(a, ones), _mm512_madd_epi16(b, ones));
+}
+
+PELMORANT_AVX512_VERSION __m512i LumaTerms16(const std::uint8_t* bgra) {
+  const __m512i colours = _mm512_xor_si512(Load(bgra), _mm512_set1_epi8(-128));
+  return _mm512_maddubs_epi16(_mm512_set1_epi32(kLumaCoefficients), colours);
+}
+
+PELMORANT_AVX512_VERSION __m512i Luma32(const std::uint8_t* bgra) {
+  return RoundedShift8(PairSums(LumaTerms16(bgra), LumaTerms16(bgra + 64)));
+}
+
+PELMORANT_AVX512_VERSION __m512i Means8(const std::uint8_t* top, const std::uint8_t* bottom) {
+  const __m512i ones = _mm512_set1_epi8(1);
+  const __m512i topSums = _mm512_maddubs_epi16(_mm512_shuffle_epi8(Load(top), PairPattern()), ones);
+  const __m512i bottomSums = _mm512_maddubs_epi16(_mm512_shuffle_epi8(Load(bottom), PairPattern()), ones);
+  return _mm512_mulhrs_epi16(_mm512_add_epi16(topSums, bottomSums), _mm512_set1_epi16(8192));
+}
+
+PELMORANT_AVX512_VERSION __m512i Chroma16(const std::uint8_t* top, const std::uint8_t* bottom) {
+  const __m512i means = _mm512_packus_epi16(Means8(top, bottom), Means8(top + 64, bottom + 64));
+  return RoundedShift8(PairSums(_mm512_maddubs_epi16(means, _mm512_set1_epi32(kUCoefficients)),
+                                _mm512_maddubs_epi16(means, _mm512_set1_epi32(kVCoefficients))));
+}
+
+PELMORANT_AVX512_VERSION void LumaRow(const std::uint8_t* __restrict bgra, std::uint8_t* __restrict luma, int count) {
+  int c = 0;
+  for (; c + 64 <= count; c += 64) {
+    const __m512i low = _mm512_packs_epi16(Luma32(bgra + 4 * c), Luma32(bgra + 4 * c + 128));
+    Store(luma + c, _mm512_add_epi8(low, _mm512_set1_epi8(126)));
+  }
+  LumaScalar(bgra + 4 * c, luma + c, count - c);
+}
+
+PELMORANT_AVX512_VERSION void ChromaRow(const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom,
+                                        std::uint8_t* __restrict chroma, int count) {
+  int c = 0;
+  for (; c + 32 <= count; c += 32) {
+    const __m512i low =
+        _mm512_packs_epi16(Chroma16(top + 8 * c, bottom + 8 * c), Chroma16(top + 8 * c + 128, bottom + 8 * c + 128));
+    Store(chroma + 2 * c, _mm512_shuffle_epi8(_mm512_xor_si512(low, _mm512_set1_epi8(-128)), PairPattern()));
+  }
+  ChromaScalar(top + 8 * c, bottom + 8 * c, chroma + 2 * c, count - c);
+}
+
+}  // namespace avx512
+
+// The loader's choice among the versions above.
+PELMORANT_AVX512_VERSION void BestLumaRow(const std::uint8_t* bgra, std::uint8_t* luma, int count) {
+  avx512::LumaRow(bgra, luma, count);
+}
+
+PELMORANT_AVX512_VERSION void BestChromaRow(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* chroma,
+                                            int count) {
+  avx512::ChromaRow(top, bottom, chroma, count);
+}
+
+PELMORANT_AVX2_VERSION void BestLumaRow(const std::uint8_t* bgra, std::uint8_t* luma, int count) {
+  avx2::LumaRow(bgra, luma, count);
+}
+
+PELMORANT_AVX2_VERSION void BestChromaRow(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* chroma,
+                                          int count) {
+  avx2::ChromaRow(top, bottom, chroma, count);
+}
+
 #endif
 
-PELMORANT_BASELINE_VERSION void LumaRow(const std::uint8_t* __restrict bgra, std::uint8_t* __restrict luma, int count) {
+PELMORANT_BASELINE_VERSION void BestLumaRow(const std::uint8_t* bgra, std::uint8_t* luma, int count) {
   LumaScalar(bgra, luma, count);
 }
 
-PELMORANT_BASELINE_VERSION void ChromaRow(const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom,
-                                          std::uint8_t* __restrict chroma, int count) {
+PELMORANT_BASELINE_VERSION void BestChromaRow(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* chroma,
+                                              int count) {
   ChromaScalar(top, bottom, chroma, count);
 }
 
 }  // namespace
 
-void Luma(const std::uint8_t* bgra, std::uint8_t* luma, int count) { LumaRow(bgra, luma, count); }
+void Luma(const std::uint8_t* bgra, std::uint8_t* luma, int count) { BestLumaRow(bgra, luma, count); }
 
 void Chroma(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* chroma, int count) {
-  ChromaRow(top, bottom, chroma, count);
+  BestChromaRow(top, bottom, chroma, count);
+}
+
+bool Runs(InstructionSet set) {
+#if PELMORANT_HAS_AVX2_VERSION
+  __builtin_cpu_init();
+  if (set == InstructionSet::Avx2) return __builtin_cpu_supports("avx2");
+  if (set == InstructionSet::Avx512) return __builtin_cpu_supports("x86-64-v4");
+#endif
+  return set == InstructionSet::Baseline;
+}
+
+void Luma(InstructionSet set, const std::uint8_t* bgra, std::uint8_t* luma, int count) {
+  if (!Runs(set)) throw ArgumentError("This processor lacks the instruction set.", "set");
+#if PELMORANT_HAS_AVX2_VERSION
+  if (set == InstructionSet::Avx2) return avx2::LumaRow(bgra, luma, count);
+  if (set == InstructionSet::Avx512) return avx512::LumaRow(bgra, luma, count);
+#endif
+  LumaScalar(bgra, luma, count);
+}
+
+void Chroma(InstructionSet set, const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* chroma, int count) {
+  if (!Runs(set)) throw ArgumentError("This processor lacks the instruction set.", "set");
+#if PELMORANT_HAS_AVX2_VERSION
+  if (set == InstructionSet::Avx2) return avx2::ChromaRow(top, bottom, chroma, count);
+  if (set == InstructionSet::Avx512) return avx512::ChromaRow(top, bottom, chroma, count);
+#endif
+  ChromaScalar(top, bottom, chroma, count);
 }
 
 }  // namespace pelmorant::BgraToNv12Rows

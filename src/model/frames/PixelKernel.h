@@ -4,14 +4,16 @@
 // instruction set; the loader picks the one the processor runs. Elsewhere (other processors and
 // compilers) the loop is built once. Both versions compute the same integer results.
 //
-// A loop the compiler cannot vectorise well enough is written out in AVX2 intrinsics instead:
-// the same function is then defined twice, once PELMORANT_AVX2_VERSION (inside
-// #if PELMORANT_HAS_AVX2_VERSION) and once PELMORANT_BASELINE_VERSION in plain C++, and the
-// loader picks between them the same way.
+// A loop the compiler cannot vectorise well enough is written out in intrinsics instead: the
+// same function is then defined once PELMORANT_BASELINE_VERSION in plain C++ and, inside
+// #if PELMORANT_HAS_AVX2_VERSION, once PELMORANT_AVX2_VERSION with AVX2 intrinsics (and maybe
+// once PELMORANT_AVX512_VERSION with AVX-512, for x86-64-v4 processors); the loader picks the
+// best one the processor runs, the same way.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define PELMORANT_PIXEL_KERNEL __attribute__((target_clones("avx2", "default")))
 #define PELMORANT_HAS_AVX2_VERSION 1
 #define PELMORANT_AVX2_VERSION __attribute__((target("avx2")))
+#define PELMORANT_AVX512_VERSION __attribute__((target("arch=x86-64-v4")))
 #define PELMORANT_BASELINE_VERSION __attribute__((target("default")))
 #else
 #define PELMORANT_PIXEL_KERNEL

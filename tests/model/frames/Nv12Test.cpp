@@ -9,12 +9,15 @@
 
 #include "model/frames/Nv12Frame.h"
 #include "support/ArgumentErrors.h"
+#include "support/Bt601Reference.h"
 #include "support/TestBytes.h"
 
 namespace pelmorant {
 namespace {
 
 using testing::ExpectArgumentError;
+using testing::ReferenceChroma;
+using testing::ReferenceLuma;
 using testing::RandomBytes;
 
 constexpr std::uint8_t kUntouched = 0xA5;
@@ -105,24 +108,13 @@ void ConvertReference(const std::vector<std::uint8_t>& bgra, int stride, const P
   const long long x1 = std::min<long long>(1920, (long long)region.X + region.Width);
   const long long y1 = std::min<long long>(1080, (long long)region.Y + region.Height);
   if (x0 >= x1 || y0 >= y1) return;
-  const auto at = [&](long long r, long long c, int k) { return int(bgra[r * stride + 4 * c + k]); };
+  const auto pixel = [&](long long r, long long c) { return bgra.data() + r * stride + 4 * c; };
   for (long long r = y0; r < y1; ++r) {
-    for (long long c = x0; c < x1; ++c) {
-      nv12[r * 1920 + c] = std::uint8_t(((66 * at(r, c, 2) + 129 * at(r, c, 1) + 25 * at(r, c, 0) + 128) >> 8) + 16);
-    }
+    for (long long c = x0; c < x1; ++c) nv12[r * 1920 + c] = ReferenceLuma(pixel(r, c));
   }
   for (long long cr = y0 / 2; cr <= (y1 + 1) / 2 - 1; ++cr) {
     for (long long cc = x0 / 2; cc <= (x1 + 1) / 2 - 1; ++cc) {
-      int mean[3];
-      for (int k = 0; k < 3; ++k) {
-        mean[k] = (at(2 * cr, 2 * cc, k) + at(2 * cr, 2 * cc + 1, k) + at(2 * cr + 1, 2 * cc, k) +
-                   at(2 * cr + 1, 2 * cc + 1, k) + 2) /
-                  4;
-      }
-      const int u = ((112 * mean[0] - 74 * mean[1] - 38 * mean[2] + 128) >> 8) + 128;
-      const int v = ((112 * mean[2] - 94 * mean[1] - 18 * mean[0] + 128) >> 8) + 128;
-      nv12[2'073'600 + cr * 1920 + 2 * cc] = std::uint8_t(std::clamp(u, 0, 255));
-      nv12[2'073'600 + cr * 1920 + 2 * cc + 1] = std::uint8_t(std::clamp(v, 0, 255));
+      ReferenceChroma(pixel(2 * cr, 2 * cc), stride, nv12.data() + 2'073'600 + cr * 1920 + 2 * cc);
     }
   }
 }
