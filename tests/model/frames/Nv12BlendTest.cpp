@@ -28,6 +28,21 @@ TEST(Nv12BlendTest, EveryByteFollowsTheWeightFormula) {
   }
 }
 
+// Every pair of bytes at every weight, then a tail shorter than any vector.
+TEST(Nv12BlendTest, EveryBytePairAtEveryWeightFollowsTheFormula) {
+  constexpr std::size_t kLength = 65'536 + 31;
+  std::vector<std::uint8_t> a(kLength), b(kLength), expected(kLength), actual(kLength);
+  for (std::size_t i = 0; i < kLength; ++i) {
+    a[i] = std::uint8_t(i);
+    b[i] = std::uint8_t(i >> 8);
+  }
+  for (int w = 0; w <= 256; ++w) {
+    for (std::size_t i = 0; i < kLength; ++i) expected[i] = std::uint8_t(((256 - w) * a[i] + w * b[i] + 128) >> 8);
+    Nv12Blend::Blend(a, b, w, actual);
+    ASSERT_EQ(actual, expected) << "weight " << w;
+  }
+}
+
 TEST(Nv12BlendTest, EndWeightsCopyExactlyAndTheMiddleOfBlackAndWhiteIs128) {
   const std::vector<std::uint8_t> black(64, 0), white(64, 255);
   std::vector<std::uint8_t> out(64);
