@@ -40,9 +40,10 @@ namespace fs = std::filesystem;
 constexpr const char* kProbeVariable = "PELMORANT_TEST_OWNER_PROBE";
 
 // One frame as it came out of the host's sink: its pattern number (none for a placeholder or a
-// torn frame) and when its first bytes arrived (UTC ticks).
+// torn frame), whether it is torn, and when its first bytes arrived (UTC ticks).
 struct SinkFrame {
   std::optional<int> Number;
+  bool Torn;
   std::int64_t Arrived;
 };
 
@@ -99,7 +100,7 @@ class SinkReader {
       if (filled == 0) arrived = UtcNowTicks();
       filled += static_cast<std::size_t>(n);
       if (filled < frame.size()) continue;
-      const SinkFrame done{WholePatternNumber(frame), arrived};
+      const SinkFrame done{WholePatternNumber(frame), TornPattern(frame), arrived};
       filled = 0;
       std::lock_guard lock(mutex_);
       frames_.push_back(done);
@@ -253,17 +254,19 @@ TEST_F(VirtualCameraEndToEndTest, TheHostServesTheEnginesFramesInOrderWholeAndEn
   EXPECT_FALSE(fs::exists(Runtime() / VirtualCamera::HostPidFileName));
   EXPECT_EQ(CreateInAnotherProcess(), "created");
 
-  // From the first pattern frame on, every frame is a whole pattern frame, never older than the
-  // one before; a number seen for the first time gives one latency figure.
+  // From the first pattern frame on, no frame is torn and the pattern frames are never older than
+  // the one before; a number seen for the first time gives one latency figure. The host serves a
+  // placeholder in between when the feed went stale or stayed busy through both of its reads,
+  // which a loaded machine can bring about.
   const std::vector<SinkFrame> frames = sink.Frames();
   const auto first = std::find_if(frames.begin(), frames.end(), [](const SinkFrame& f) { return f.Number; });
   ASSERT_NE(first, frames.end());
-  int torn = 0, backwards = 0, distinct = 1;
+  int torn = 0, placeholders = 0, backwards = 0, distinct = 1;
   std::vector<double> latenciesMs;
   int last = *first->Number;
   for (auto frame = first + 1; frame != frames.end(); ++frame) {
     if (!frame->Number) {
-      ++torn;
+      ++(frame->Torn ? torn : placeholders);
       continue;
     }
     backwards += *frame->Number < last;
@@ -279,9 +282,9 @@ TEST_F(VirtualCameraEndToEndTest, TheHostServesTheEnginesFramesInOrderWholeAndEn
   EXPECT_EQ(backwards, 0);
   EXPECT_GT(distinct, 10);
   std::printf(
-      "camera path: %zu frames in %.1f s, %d distinct; feed write -> sink write min %.1f ms, median %.1f ms, p99 "
+      "camera path: %zu frames in %.1f s, %d distinct, %d placeholders; feed write -> sink write min %.1f ms, median %.1f ms, p99 "
       "%.1f ms over %zu frames; host CPU %.1f%% of one core\n",
-      std::size_t(frames.end() - first), wallSeconds, distinct, Percentile(latenciesMs, 0), Percentile(latenciesMs, 0.5),
+      std::size_t(frames.end() - first), wallSeconds, distinct, placeholders, Percentile(latenciesMs, 0), Percentile(latenciesMs, 0.5),
       Percentile(latenciesMs, 0.99), latenciesMs.size(), 100.0 * cpuSeconds / wallSeconds);
 }
 

@@ -44,7 +44,10 @@ TEST_F(SyntheticLiveSourceTest, ThePatternCarriesItsNumberInSquaresAndAMovingBar
   SyntheticPattern::Render(renderer, next, 0xABCDF0);
   std::copy(next.begin() + kNv12LumaBytes / 2, next.end(), frame.begin() + kNv12LumaBytes / 2);
   EXPECT_EQ(testing::WholePatternNumber(frame), std::nullopt);
-  EXPECT_EQ(testing::WholePatternNumber(std::vector<std::uint8_t>(kNv12FrameBytes, 16)), std::nullopt);
+  EXPECT_TRUE(testing::TornPattern(frame));
+  const std::vector<std::uint8_t> dark(kNv12FrameBytes, 16);
+  EXPECT_EQ(testing::WholePatternNumber(dark), std::nullopt);
+  EXPECT_FALSE(testing::TornPattern(dark));
 }
 
 TEST_F(SyntheticLiveSourceTest, DeliversNumberedFramesThatResumeAfterAStall) {
