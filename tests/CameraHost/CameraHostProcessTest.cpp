@@ -25,6 +25,7 @@
 #include "support/ForkedFeedWriter.h"
 #include "support/IsolatedFontSettings.h"
 #include "support/PatternFrames.h"
+#include "support/ScopedEnvironment.h"
 #include "support/SpawnedProgram.h"
 #include "support/TempFolder.h"
 
@@ -78,16 +79,9 @@ class PipeReader {
 class CameraHostProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("PELMORANT_SYSTEM_CONFIG", (folder_ / "etc").c_str(), 1);
-    // A host built with the sanitizers keeps the tests' leak suppressions for system caches.
-    setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" PELMORANT_LSAN_SUPPRESSIONS, 1);
     // Registered as the camera installation registers it, in this test's machine registry.
     ASSERT_EQ(HostProcess({"--register", PELMORANT_CAMERA_LIBRARY}).Wait(), 0);
     ASSERT_EQ(mkfifo(pipe_.c_str(), 0600), 0);
-  }
-  void TearDown() override {
-    unsetenv("PELMORANT_SYSTEM_CONFIG");
-    unsetenv("LSAN_OPTIONS");
   }
 
   bool Shows(const std::vector<std::uint8_t>& frame, FrameReadStatus status) {
@@ -105,6 +99,8 @@ class CameraHostProcessTest : public ::testing::Test {
   }
 
   testing::TempFolder folder_;
+  const testing::ScopedEnvironment environment_{{"PELMORANT_SYSTEM_CONFIG", (folder_ / "etc").string()},
+                                                testing::ChildLeakCheckOptions()};
   testing::IsolatedFontSettings fonts_;
   std::filesystem::path pipe_ = folder_ / "frames";
   std::vector<std::uint8_t> frame_ = std::vector<std::uint8_t>(kNv12FrameBytes);

@@ -15,6 +15,7 @@
 #include "support/FakePrograms.h"
 #include "support/Files.h"
 #include "support/IsolatedFontSettings.h"
+#include "support/ScopedEnvironment.h"
 #include "support/SpawnedProgram.h"
 #include "support/TempFolder.h"
 
@@ -27,20 +28,8 @@ using namespace testing;
 class PelmorantProgramTest : public ::testing::Test {
  protected:
   PelmorantProgramTest() : errors_(root_ / "stderr") {
-    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root_ / "xdg-run").c_str(), 1);
-    setenv("PELMORANT_PROGRAM_FILES", (root_ / "opt").c_str(), 1);
-    setenv("PELMORANT_SYSTEM_CONFIG", (root_ / "etc").c_str(), 1);
-    // The sanitized programs keep the tests' leak suppressions for system caches.
-    setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" PELMORANT_LSAN_SUPPRESSIONS, 1);
     fs::create_directories(root_ / "xdg-run");
     fs::permissions(root_ / "xdg-run", fs::perms::owner_all);
-  }
-  ~PelmorantProgramTest() override {
-    for (const char* name : {"XDG_DATA_HOME", "XDG_RUNTIME_DIR", "PELMORANT_PROGRAM_FILES", "PELMORANT_SYSTEM_CONFIG",
-                             "LSAN_OPTIONS"}) {
-      unsetenv(name);
-    }
   }
 
   // Installs the built program's camera folder into this machine, with a modprobe that loads
@@ -68,6 +57,11 @@ class PelmorantProgramTest : public ::testing::Test {
   fs::path Runtime() const { return root_ / "xdg-run" / "pelmorant"; }
 
   const TempFolder root_;
+  const ScopedEnvironment environment_{{"XDG_DATA_HOME", (root_ / "data").string()},
+                                       {"XDG_RUNTIME_DIR", (root_ / "xdg-run").string()},
+                                       {"PELMORANT_PROGRAM_FILES", (root_ / "opt").string()},
+                                       {"PELMORANT_SYSTEM_CONFIG", (root_ / "etc").string()},
+                                       ChildLeakCheckOptions()};
   IsolatedFontSettings fonts_;
   LinePipe errors_;
 };

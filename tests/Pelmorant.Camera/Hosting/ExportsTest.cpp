@@ -12,6 +12,7 @@
 #include "platform/core/PlatformError.h"
 #include "platform/core/SharedLibrary.h"
 #include "platform/registry/Registry.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 
 namespace pelmorant {
@@ -21,9 +22,6 @@ constexpr Guid kOtherClassId{0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8
 
 class ExportsTest : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("PELMORANT_SYSTEM_CONFIG", (folder_ / "etc").c_str(), 1); }
-  void TearDown() override { unsetenv("PELMORANT_SYSTEM_CONFIG"); }
-
   template <typename F>
   F Export(const char* name) {
     return reinterpret_cast<F>(library_.Symbol(name));
@@ -32,6 +30,7 @@ class ExportsTest : public ::testing::Test {
   Registry MachineRegistry() const { return Registry(folder_ / "etc" / "pelmorant" / "registry.json"); }
 
   testing::TempFolder folder_;
+  const testing::ScopedEnvironment environment_{{"PELMORANT_SYSTEM_CONFIG", (folder_ / "etc").string()}};
   SharedLibrary library_{PELMORANT_CAMERA_LIBRARY};
   GetClassObjectFunction getClassObject_ = Export<GetClassObjectFunction>("DllGetClassObject");
   RegisterServerFunction registerServer_ = Export<RegisterServerFunction>("DllRegisterServer");

@@ -29,6 +29,7 @@
 #include "platform/process/Programs.h"
 #include "support/Files.h"
 #include "support/IsolatedFontSettings.h"
+#include "support/ScopedEnvironment.h"
 
 namespace pelmorant {
 namespace {
@@ -189,14 +190,8 @@ double Percentile(std::vector<double> values, double fraction) {
 class VirtualCameraEndToEndTest : public ::testing::Test {
  protected:
   VirtualCameraEndToEndTest() {
-    setenv("PELMORANT_SYSTEM_CONFIG", (root_ / "etc").c_str(), 1);
-    setenv(kProbeVariable, Runtime().c_str(), 1);
     fs::create_directory(Runtime());
     fs::permissions(Runtime(), fs::perms::owner_all);
-  }
-  ~VirtualCameraEndToEndTest() override {
-    unsetenv(kProbeVariable);
-    unsetenv("PELMORANT_SYSTEM_CONFIG");
   }
 
   fs::path Runtime() const { return root_ / "run"; }
@@ -211,6 +206,9 @@ class VirtualCameraEndToEndTest : public ::testing::Test {
   }
 
   const TempFolder root_;
+  const ScopedEnvironment environment_{{"PELMORANT_SYSTEM_CONFIG", (root_ / "etc").string()},
+                                       {kProbeVariable, (root_ / "run").string()},
+                                       ChildLeakCheckOptions()};
   IsolatedFontSettings fonts_;
 };
 

@@ -8,6 +8,7 @@
 #include "engine/install/CameraInstall.h"
 #include "platform/process/Programs.h"
 #include "support/FakePrograms.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 
 namespace pelmorant {
@@ -21,17 +22,7 @@ using testing::WriteFakeProgram;
 // host registers the real library in that machine's registry; only modprobe is a fake.
 class ProgramCameraFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // The host finds the machine's registry through the settings folder override.
-    setenv("PELMORANT_SYSTEM_CONFIG", (root_ / "etc").c_str(), 1);
-    // A host built with the sanitizers keeps the tests' leak suppressions for system caches.
-    setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" PELMORANT_LSAN_SUPPRESSIONS, 1);
-    WriteFakeProgram(root_ / "sbin" / "modprobe", "exit 0\n");
-  }
-  void TearDown() override {
-    unsetenv("PELMORANT_SYSTEM_CONFIG");
-    unsetenv("LSAN_OPTIONS");
-  }
+  void SetUp() override { WriteFakeProgram(root_ / "sbin" / "modprobe", "exit 0\n"); }
 
   CameraInstall Install() const {
     return CameraInstall({.ProgramFiles = root_ / "opt",
@@ -44,6 +35,9 @@ class ProgramCameraFolderTest : public ::testing::Test {
   }
 
   const TempFolder root_;
+  // The host finds the machine's registry through the settings folder override.
+  const testing::ScopedEnvironment environment_{{"PELMORANT_SYSTEM_CONFIG", (root_ / "etc").string()},
+                                                testing::ChildLeakCheckOptions()};
 };
 
 TEST_F(ProgramCameraFolderTest, HoldsExactlyTheCameraLibraryAndItsHost) {
