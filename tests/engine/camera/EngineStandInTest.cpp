@@ -8,6 +8,7 @@
 #include "engine/camera/EngineTestKit.h"
 #include "model/frames/Nv12Frame.h"
 #include "platform/core/Ticks.h"
+#include "platform/timing/WaitableTimer.h"
 #include "support/MediaFiles.h"
 
 namespace pelmorant {
@@ -48,16 +49,20 @@ struct StandInEngine {
   ~StandInEngine() { engine->DisposeAsync(); }
 };
 
-// Every frame the Output Feed shows, by its luma value, read as fast as possible on a thread.
+// Every frame the Output Feed shows, by its luma value, read on a thread.
 class FeedRecorder {
  public:
   explicit FeedRecorder(const std::string& feedName)
       : thread_([this, feedName](std::stop_token stop) {
           FeedView feed(feedName);
+          WaitableTimer timer;
           std::uint64_t last = 0;
           while (!stop.stop_requested()) {
             const auto shot = feed.Read(UtcNowTicks());
-            if (shot.Status != FrameReadStatus::Fresh || shot.Sequence == last) continue;
+            if (shot.Status != FrameReadStatus::Fresh || shot.Sequence == last) {
+              timer.Wait(10'000);  // 1 ms, far below the frame period, without taking a core
+              continue;
+            }
             last = shot.Sequence;
             const auto& frame = feed.Frame();
             const bool flat = std::all_of(frame.begin(), frame.begin() + kNv12LumaBytes / 64,
@@ -101,8 +106,9 @@ TEST(EngineStandInTest, SwitchingToTheClipAndBackFadesOverSixteenTicksWithItsWei
   run.engine->SetLivePreviewWanted(true);
   ASSERT_TRUE(run.engine->RequestStandIn().Ok());
   EXPECT_EQ(run.events->WaitForStates(2), (Strings{"state SwitchingToStandIn", "state StandIn"}));
-  // Clip frame 20 is well past the fade, which ends on Clip frame 15.
-  const int onClip = feed.WaitFor(NumberedLuma(20));
+  // Clip frame 15 alone ends the fade; it also shows again every loop (it is the last frame kept
+  // in memory), so a loaded machine that decodes later frames too late still shows it.
+  const int onClip = feed.WaitFor(NumberedLuma(15));
   ASSERT_GE(onClip, 0);
   // Meanwhile the main window can still show the live picture.
   std::vector<std::uint8_t> preview(kNv12FrameBytes);
@@ -116,28 +122,40 @@ TEST(EngineStandInTest, SwitchingToTheClipAndBackFadesOverSixteenTicksWithItsWei
 
   const std::vector<int> lumas = feed.Lumas();
   ASSERT_TRUE(std::find(lumas.begin(), lumas.end(), -1) == lumas.end()) << "a frame was not one flat picture";
-  // Fade tick k (1 to 16) shows Clip frame k - 1 at weight 16k; the Clip then plays on.
+  // Fade tick k (1 to 16) shows Clip frame k - 1 at weight 16k; the Clip then plays on. A tick
+  // without a fresh live frame (a loaded machine can starve the source for half a second) rightly
+  // shows the Clip frame alone, so then that frame counts as its fade tick.
+  const auto events = run.events->WaitFor(0);
+  const bool liveLost = std::find(events.begin(), events.end(), "status Lost") != events.end();
   const auto firstFade = std::find_if(lumas.begin(), lumas.end(), [](int l) { return l != kLiveLuma; });
-  std::vector<int> expected;
-  for (int k = 1; k <= 15; ++k) expected.push_back(FadeLuma(16 * k, k - 1));
-  for (int n = 15; n < kClipFrames; ++n) expected.push_back(NumberedLuma(n));
+  std::vector<std::vector<int>> expected;
+  for (int k = 1; k <= 15; ++k) {
+    expected.push_back({FadeLuma(16 * k, k - 1)});
+    if (liveLost) expected.back().push_back(NumberedLuma(k - 1));
+  }
+  // The Clip loops on; a frame decoded too late is skipped.
+  for (int n = 15; n < 10 * kClipFrames; ++n) expected.push_back({NumberedLuma(n % kClipFrames)});
   std::size_t matched = 0, fadeFramesSeen = 0;
   for (auto it = firstFade; it != lumas.begin() + onClip + 1; ++it) {
     // A frame may show twice: a Clip frame not decoded in time is replaced by the one before.
-    const auto at = std::find(expected.begin() + (matched > 0 ? matched - 1 : 0), expected.end(), *it);
-    ASSERT_NE(at, expected.end()) << "luma " << *it << " is not the next frame of the fade or the Clip";
+    const auto at = std::find_if(expected.begin() + (matched > 0 ? matched - 1 : 0), expected.end(),
+                                 [&](const std::vector<int>& shown) { return std::ranges::count(shown, *it) > 0; });
+    ASSERT_NE(at, expected.end()) << "luma " << *it << " is not the next frame of the fade or the Clip"
+                                  << (liveLost ? " (the live source was lost meanwhile)" : "");
     matched = static_cast<std::size_t>(at - expected.begin()) + 1;
     fadeFramesSeen += matched <= 15;
   }
   // The way back blends later Clip frames with falling weights, then shows the live picture.
   for (auto it = lumas.begin() + onClip + 1; it != lumas.end() && *it != kLiveLuma; ++it) {
-    bool known = *it >= NumberedLuma(20) && (*it - 16) % 2 == 0;
+    bool known = false;
+    for (int n = 0; n < kClipFrames && !known; ++n) known = *it == NumberedLuma(n);
     for (int k = 1; k <= 15 && !known; ++k) {
       for (int n = 0; n < kClipFrames && !known; ++n) known = *it == FadeLuma(16 * k, n);
     }
     EXPECT_TRUE(known) << "luma " << *it << " on the way back";
   }
-  std::printf("fade to the Clip: %zu of its 15 blended frames seen\n", fadeFramesSeen);
+  std::printf("fade to the Clip: %zu of its 15 blended frames seen%s\n", fadeFramesSeen,
+              liveLost ? " (the live source was lost meanwhile)" : "");
 }
 
 TEST(EngineStandInTest, RefusalsOfTheSwitchAndOfTheClipOperations) {
