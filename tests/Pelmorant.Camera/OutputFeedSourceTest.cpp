@@ -57,7 +57,9 @@ class HandMadeSection {
 
 class OutputFeedSourceTest : public ::testing::Test {
  protected:
-  FrameReadStatus Read(OutputFeedSource& source) { return source.Read(destination_, kNv12Pitch, UtcNowTicks()); }
+  FrameReadStatus Read(OutputFeedSource& source, std::int64_t utcNow = UtcNowTicks()) {
+    return source.Read(destination_, kNv12Pitch, utcNow);
+  }
 
   std::string name_ = OutputFeedName::New();
   std::uint32_t session_ = Session::CurrentId();
@@ -169,29 +171,31 @@ TEST_F(OutputFeedSourceTest, ASectionOwnedByAnotherUidIsRefused) {
 TEST_F(OutputFeedSourceTest, OpeningIsTriedAtMostOnceASecondUntilTheSectionAppears) {
   OutputFeedSource source(session_, name_, clock_.Function());
   EXPECT_EQ(Read(source), FrameReadStatus::NoBuffer);
+  // The frames are read at the time they were written, so a slow machine cannot make them stale.
+  const std::int64_t written = UtcNowTicks();
   const auto section = OutputFeedSection::Create(name_);
-  section->Write(PatternFrames().Frame(7), UtcNowTicks());
+  section->Write(PatternFrames().Frame(7), written);
   // Within the second the section is not looked for again.
   clock_.Now += kSecond - 1;
-  EXPECT_EQ(Read(source), FrameReadStatus::NoBuffer);
+  EXPECT_EQ(Read(source, written), FrameReadStatus::NoBuffer);
   clock_.Now += 1;
-  EXPECT_EQ(Read(source), FrameReadStatus::Fresh);
+  EXPECT_EQ(Read(source, written), FrameReadStatus::Fresh);
   EXPECT_EQ(PatternFrames::SeedOf(destination_), 7);
 
   // The application quits: the mapping still shows the last frame, stale, and the section is
   // reopened (and found missing) once its second has passed without a fresh frame.
   section->Dispose();
   clock_.Now += kSecond / 2;
-  EXPECT_EQ(source.Read(destination_, kNv12Pitch, UtcNowTicks() + 6 * kSecond), FrameReadStatus::Stale);
+  EXPECT_EQ(Read(source, written + 6 * kSecond), FrameReadStatus::Stale);
   clock_.Now += kSecond / 2 + 1;
   EXPECT_EQ(Read(source), FrameReadStatus::NoBuffer);
   EXPECT_FALSE(source.IsOpen());
 
   // After a release the next read opens at once.
   const auto again = OutputFeedSection::Create(name_);
-  again->Write(PatternFrames().Frame(9), UtcNowTicks());
+  again->Write(PatternFrames().Frame(9), written);
   source.Dispose();
-  EXPECT_EQ(Read(source), FrameReadStatus::Fresh);
+  EXPECT_EQ(Read(source, written), FrameReadStatus::Fresh);
   EXPECT_EQ(PatternFrames::SeedOf(destination_), 9);
 }
 

@@ -11,6 +11,7 @@
 
 extern "C" {
 #include <libavutil/hwcontext.h>
+#include <libavutil/opt.h>
 }
 
 #include "platform/core/PlatformError.h"
@@ -88,6 +89,10 @@ void MediaWriter::Open(const std::filesystem::path& path) {
     ThrowIfNull(encoder_->hw_frames_ctx, "av_buffer_ref");
     hardwarePicture_.reset(av_frame_alloc());
     ThrowIfNull(hardwarePicture_.get(), "av_frame_alloc");
+  } else {
+    // Live frames come at 30 a second: the default preset needs more than a core for 1080p and
+    // would make the recorder drop frames, so the software encoder trades a little size for speed.
+    CheckFfmpeg(av_opt_set(encoder_->priv_data, "preset", "veryfast", 0), "av_opt_set");
   }
   CheckFfmpeg(avcodec_open2(encoder_.get(), codec, nullptr), "avcodec_open2");
   stream_ = avformat_new_stream(output_, nullptr);

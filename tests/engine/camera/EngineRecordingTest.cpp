@@ -51,6 +51,8 @@ TEST(EngineRecordingTest, ARecordingBecomesAClipThatPlaysBack) {
   const auto stopped = run.engine->StopRecording("Take 1");
   ASSERT_TRUE(stopped.Ok()) << *stopped.Error();
   const StoppedRecording& recording = stopped.Value();
+  std::printf("recorded %lld frames, dropped %lld\n", static_cast<long long>(recording.Summary.FramesWritten),
+              static_cast<long long>(recording.Summary.FramesDropped));
   EXPECT_EQ(recording.Clip.Name, "Take 1");
   EXPECT_GE(recording.Summary.FramesWritten, 30);
   EXPECT_EQ(recording.Clip.FrameCount, recording.Summary.FramesWritten);
@@ -83,7 +85,8 @@ TEST(EngineRecordingTest, TheShutdownKeepsARunningRecordingAsAClip) {
   ASSERT_TRUE(run.engine->StartRecording().Ok());
   run.WaitForTicks(150);
   run.engine->DisposeAsync();
-  EXPECT_TRUE(run.log.Contains("Recording stopped at shutdown and saved as \"Clip "));
+  EXPECT_TRUE(run.log.Contains("Recording stopped at shutdown and saved as \"Clip "))
+      << ::testing::PrintToString(run.log.Lines());
   EXPECT_EQ(run.Videos().size(), 1u);
 }
 
