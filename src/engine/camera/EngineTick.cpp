@@ -132,9 +132,7 @@ void PelmorantEngine::KeepLivePreview(std::span<const std::uint8_t> frame, std::
 }
 
 void PelmorantEngine::ForgetLivePreview() {
-  if (!previewKept_.load(std::memory_order_acquire)) return;
-  std::lock_guard lock(previewLock_);
-  std::vector<std::uint8_t>().swap(preview_);
+  // Without the lock: the tick never waits for the window's copy, and the buffer stays for the next Stand-In.
   previewKept_.store(false, std::memory_order_release);
 }
 
@@ -144,7 +142,9 @@ bool PelmorantEngine::ReadLivePreview(std::span<std::uint8_t> destination) {
   }
   if (!LivePreviewWanted()) return false;
   std::lock_guard lock(previewLock_);
-  if (preview_.empty() || services_.UtcNow() - previewUtcTicks_ > kPreviewFreshAge) return false;
+  if (!previewKept_.load(std::memory_order_acquire) || services_.UtcNow() - previewUtcTicks_ > kPreviewFreshAge) {
+    return false;
+  }
   std::copy_n(preview_.data(), kNv12FrameBytes, destination.data());
   return true;
 }

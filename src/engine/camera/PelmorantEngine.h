@@ -214,7 +214,7 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   FrameComposer composer_;
   std::shared_future<void> shutdown_;
 
-  // Under the preview lock; previewKept_ lets the tick skip the lock when nothing is kept.
+  // Under the preview lock; previewKept_ says whether preview_ holds a kept picture.
   std::mutex previewLock_;
   std::vector<std::uint8_t> preview_;
   std::int64_t previewUtcTicks_ = 0;
