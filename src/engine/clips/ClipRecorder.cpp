@@ -91,23 +91,21 @@ bool ClipRecorder::TryWrite(std::span<const std::uint8_t> frame) {
   if (frame.size() < kNv12FrameBytes) {
     throw ArgumentError(fmt::format("Frame must be {} bytes.", kNv12FrameBytes), "frame");
   }
-  int buffer = -1;
+  int buffer;
   {
     std::lock_guard guard(lock_);
-    if (freeCount_ > 0) buffer = freeBuffers_[std::size_t(--freeCount_)];
-  }
-  if (buffer >= 0) {
-    std::memcpy(pool_.data() + kNv12FrameBytes * std::size_t(buffer), frame.data(), kNv12FrameBytes);
-    std::lock_guard guard(lock_);
-    if (queueCount_ < kPoolSize) {
-      queue_[std::size_t((queueStart_ + queueCount_++) % kPoolSize)] = buffer;
-      queued_.notify_one();
-      return true;
+    if (freeCount_ == 0) {
+      dropped_.fetch_add(1);
+      return false;
     }
-    freeBuffers_[std::size_t(freeCount_++)] = buffer;
+    buffer = freeBuffers_[std::size_t(--freeCount_)];
   }
-  dropped_.fetch_add(1);
-  return false;
+  std::memcpy(pool_.data() + kNv12FrameBytes * std::size_t(buffer), frame.data(), kNv12FrameBytes);
+  // The queue holds at most the pool less this buffer, so it has room.
+  std::lock_guard guard(lock_);
+  queue_[std::size_t((queueStart_ + queueCount_++) % kPoolSize)] = buffer;
+  queued_.notify_one();
+  return true;
 }
 
 void ClipRecorder::EncodeLoop() {
