@@ -26,10 +26,7 @@ ComPtr<IMediaEvent> CameraService::NextSourceEvent(std::uint32_t expected) {
   ComPtr<IMediaEvent> event;
   ThrowIfFailed(source_->GetEvent(0, event.Put()), "IMediaSource.GetEvent");
   const std::uint32_t type = TypeOf(*event);
-  {
-    std::lock_guard guard(lock_);
-    events_.emplace_back(kFromSource, type);
-  }
+  Record(kFromSource, type);
   if (type != expected) {
     throw ComError(MF_E_INVALIDREQUEST, "expecting source event " + std::to_string(expected) + ", got " +
                                             std::to_string(type) + ": IMediaSource.GetEvent");
@@ -57,10 +54,7 @@ void CameraService::Start() {
 
   ComPtr<IMediaEvent> started;
   ThrowIfFailed(stream_->GetEvent(0, started.Put()), "IMediaStream.GetEvent");
-  {
-    std::lock_guard guard(lock_);
-    events_.emplace_back(kFromStream, TypeOf(*started));
-  }
+  Record(kFromStream, TypeOf(*started));
   if (TypeOf(*started) != MEStreamStarted) throw ComError(MF_E_INVALIDREQUEST, "expecting MEStreamStarted");
   for (std::uint32_t i = 0; i < outstanding_; ++i) ThrowIfFailed(stream_->RequestSample(nullptr), "RequestSample");
 }
@@ -73,10 +67,7 @@ std::uint64_t CameraService::Run(const SampleSink& sink) {
     if (result == MF_E_SHUTDOWN) return samples;
     ThrowIfFailed(result, "IMediaStream.GetEvent");
     const std::uint32_t type = TypeOf(*event);
-    {
-      std::lock_guard guard(lock_);
-      events_.emplace_back(kFromStream, type);
-    }
+    Record(kFromStream, type);
     if (type == MEStreamStopped) return samples;
     if (type != MEMediaSample) continue;
     PropValue value;
@@ -99,9 +90,21 @@ void CameraService::Shutdown() {
   ThrowIfFailed(source_->Shutdown(), "IMediaSource.Shutdown");
 }
 
+void CameraService::Record(int who, std::uint32_t type) {
+  const std::pair event(who, type);
+  std::lock_guard guard(lock_);
+  if (!events_.empty() && events_.back().Event == event) {
+    ++events_.back().Count;
+  } else {
+    events_.push_back({event, 1});
+  }
+}
+
 std::vector<std::pair<int, std::uint32_t>> CameraService::Events() const {
   std::lock_guard guard(lock_);
-  return events_;
+  std::vector<std::pair<int, std::uint32_t>> events;
+  for (const EventRun& run : events_) events.insert(events.end(), run.Count, run.Event);
+  return events;
 }
 
 }  // namespace pelmorant

@@ -13,7 +13,8 @@ namespace pelmorant {
 // Drives a camera media source the way the platform's camera service does: gives it a sample
 // allocator, starts it with its one stream selected, keeps a few sample requests outstanding
 // and hands every delivered sample on. Every event it takes is kept, in order, for whoever
-// wants to check the conversation.
+// wants to check the conversation; repeats in a row are counted rather than stored, so a long
+// run keeps no more than its changes of event.
 class CameraService {
  public:
   using SampleSink = std::function<void(ISample& sample)>;
@@ -43,14 +44,21 @@ class CameraService {
   std::vector<std::pair<int, std::uint32_t>> Events() const;
 
  private:
+  // Consecutive events of one kind from one side.
+  struct EventRun {
+    std::pair<int, std::uint32_t> Event;
+    std::size_t Count;
+  };
+
   ComPtr<IMediaEvent> NextSourceEvent(std::uint32_t expected);
+  void Record(int who, std::uint32_t type);
 
   ComPtr<IMediaSourceEx> source_;
   std::uint32_t outstanding_;
   ComPtr<IVideoSampleAllocator> allocator_;
   ComPtr<IMediaStream2> stream_;
   mutable std::mutex lock_;
-  std::vector<std::pair<int, std::uint32_t>> events_;
+  std::vector<EventRun> events_;
 };
 
 }  // namespace pelmorant
