@@ -179,8 +179,6 @@ class SensorProfileCollection final : public ComObject<ISensorProfileCollection>
 
 }  // namespace
 
-ComPtr<IAttributes> CreateAttributes() { return AttributeStore::Create(); }
-
 ComPtr<IMediaType> CreateMediaType() { return ComPtr<IMediaType>::Attach(new MediaType()); }
 
 ComPtr<IStreamDescriptor> CreateStreamDescriptor(std::uint32_t streamIdentifier,

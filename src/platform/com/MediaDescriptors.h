@@ -6,9 +6,6 @@
 
 namespace pelmorant {
 
-// A new empty attribute store (shared by every object that keeps attributes of its own).
-ComPtr<IAttributes> CreateAttributes();
-
 // A new media type with no attributes yet.
 ComPtr<IMediaType> CreateMediaType();
 

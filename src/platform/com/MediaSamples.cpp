@@ -12,12 +12,11 @@ namespace {
 
 constexpr std::int64_t kNoTime = std::numeric_limits<std::int64_t>::min();
 
-// The memory of a buffer and its IMediaBuffer methods; `Extra` are further interfaces the
-// deriving class implements.
-template <typename... Extra>
-class BufferBase : public ComObject<IMediaBuffer, Extra...> {
+// One NV12 picture's memory, as a plain buffer and as rows.
+class Nv12Buffer final : public ComObject<IMediaBuffer, IBuffer2D> {
  public:
-  explicit BufferBase(std::uint32_t length) : bytes_(new std::uint8_t[length]()), maxLength_(length) {}
+  Nv12Buffer(int width, int height, int pitch, std::uint32_t length)
+      : bytes_(new std::uint8_t[length]()), maxLength_(length), width_(width), height_(height), pitch_(pitch) {}
 
   HResult Lock(std::uint8_t** data, std::uint32_t* maxLength, std::uint32_t* currentLength) override {
     if (!data) return E_POINTER;
@@ -43,32 +42,12 @@ class BufferBase : public ComObject<IMediaBuffer, Extra...> {
     return S_OK;
   }
 
- protected:
-  std::uint8_t* Bytes() const { return bytes_.get(); }
-  std::uint32_t MaxLength() const { return maxLength_; }
-
- private:
-  std::unique_ptr<std::uint8_t[]> bytes_;
-  std::uint32_t maxLength_;
-  std::uint32_t currentLength_ = 0;
-};
-
-class MemoryBuffer final : public BufferBase<> {
- public:
-  using BufferBase::BufferBase;
-};
-
-class Nv12Buffer final : public BufferBase<IBuffer2D> {
- public:
-  Nv12Buffer(int width, int height, int pitch, std::uint32_t length)
-      : BufferBase(length), width_(width), height_(height), pitch_(pitch) {}
-
   HResult Lock2DSize(std::uint8_t** scanline0, std::int32_t* pitch, std::uint8_t** bufferStart,
                      std::uint32_t* bufferLength) override {
     if (!scanline0 || !pitch || !bufferStart || !bufferLength) return E_POINTER;
-    *scanline0 = *bufferStart = Bytes();
+    *scanline0 = *bufferStart = bytes_.get();
     *pitch = pitch_;
-    *bufferLength = MaxLength();
+    *bufferLength = maxLength_;
     return S_OK;
   }
   HResult Unlock2D() override { return S_OK; }
@@ -79,6 +58,9 @@ class Nv12Buffer final : public BufferBase<IBuffer2D> {
   }
 
  private:
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::uint32_t maxLength_;
+  std::uint32_t currentLength_ = 0;
   const int width_, height_, pitch_;
 };
 
@@ -186,18 +168,8 @@ ComPtr<IMediaBuffer> CreateNv12Buffer(int width, int height, int pitch, std::uin
   return ComPtr<IMediaBuffer>::Attach(new Nv12Buffer(width, height, pitch, length));
 }
 
-ComPtr<IMediaBuffer> CreateMemoryBuffer(std::uint32_t length) {
-  return ComPtr<IMediaBuffer>::Attach(new MemoryBuffer(length));
-}
-
 ComPtr<IVideoSampleAllocator> CreateVideoSampleAllocator() {
   return ComPtr<IVideoSampleAllocator>::Attach(new VideoSampleAllocator());
-}
-
-ComPtr<ISample> CreateSample(IMediaBuffer* buffer) {
-  auto sample = ComPtr<Sample>::Attach(new Sample());
-  if (buffer) sample->Add(buffer);
-  return sample;
 }
 
 }  // namespace pelmorant

@@ -10,12 +10,6 @@ namespace pelmorant {
 // `length` bytes (at least the picture's); it offers IMediaBuffer and IBuffer2D.
 ComPtr<IMediaBuffer> CreateNv12Buffer(int width, int height, int pitch, std::uint32_t length);
 
-// A buffer of `length` bytes that offers only IMediaBuffer.
-ComPtr<IMediaBuffer> CreateMemoryBuffer(std::uint32_t length);
-
-// A new sample holding `buffer` (none when null), with no time or duration.
-ComPtr<ISample> CreateSample(IMediaBuffer* buffer);
-
 // A sample allocator for NV12 video: initialising it with a count and an NV12 media type
 // (frame size under its key) makes that many samples, each with one picture buffer at pitch =
 // width; a sample comes back to the pool once its last outside reference is released, with its
