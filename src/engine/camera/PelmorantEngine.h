@@ -39,6 +39,12 @@
 
 namespace pelmorant {
 
+// A recording that became a Stand-In Clip.
+struct StoppedRecording {
+  ClipInfo Clip;
+  RecordingSummary Summary;
+};
+
 // The camera engine: owns the Output Feed section, the virtual camera and the current Live
 // Source, and composes 30 frames a second on its tick thread "Pelmorant engine tick" from the
 // newest live frame, writing each into the Output Feed. It reports to the program through its
@@ -46,12 +52,6 @@ namespace pelmorant {
 //
 // Locks, outermost first: the API lock, the overlay lock, the tick lock (held for a whole
 // tick); the raise lock comes before the tick lock. All are re-entrant; the preview lock is held only for a copy.
-// A recording that became a Stand-In Clip.
-struct StoppedRecording {
-  ClipInfo Clip;
-  RecordingSummary Summary;
-};
-
 class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   struct Passkey {};
 
