@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <system_error>
 
 #include "platform/camera/CameraDevices.h"
 #include "platform/camera/V4l2CameraReader.h"
 #include "platform/camera/V4l2Device.h"
-#include "platform/core/PlatformError.h"
 
 namespace pelmorant {
 namespace {
@@ -26,18 +24,9 @@ long VideoNodeNumber(const std::string& name) {
 // The device's name when it is a streaming video capture device; none otherwise (metadata
 // nodes, output-only devices, nodes that cannot be opened).
 std::optional<std::string> CaptureDeviceName(const std::filesystem::path& path) {
-  try {
-    const V4l2Device device(path);
-    v4l2_capability capability{};
-    if (device.TryIoctl(VIDIOC_QUERYCAP, &capability) != 0) return std::nullopt;
-    const std::uint32_t caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps
-                                                                                  : capability.capabilities;
-    if (!(caps & V4L2_CAP_VIDEO_CAPTURE) || !(caps & V4L2_CAP_STREAMING)) return std::nullopt;
-    const char* card = reinterpret_cast<const char*>(capability.card);
-    return std::string(card, strnlen(card, sizeof capability.card));
-  } catch (const PlatformError&) {
-    return std::nullopt;
-  }
+  const auto device = ProbeV4l2Device(path);
+  if (!device || !(device->Caps & V4L2_CAP_VIDEO_CAPTURE) || !(device->Caps & V4L2_CAP_STREAMING)) return std::nullopt;
+  return device->Card;
 }
 
 class V4l2CameraDevices final : public CameraDevices {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace pelmorant {
@@ -24,5 +26,15 @@ class V4l2Device {
  private:
   int fd_;
 };
+
+// What a V4L2 node tells of itself: the card name and the capabilities of this node (its
+// device capabilities where the driver reports them, else those of the whole device).
+struct V4l2Capabilities {
+  std::string Card;
+  std::uint32_t Caps = 0;
+};
+
+// Opens the node and asks it for its capabilities: none when it cannot be opened or does not answer.
+std::optional<V4l2Capabilities> ProbeV4l2Device(const std::filesystem::path& path);
 
 }  // namespace pelmorant

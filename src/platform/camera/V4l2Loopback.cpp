@@ -4,9 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
-#include <string>
 
 #include "platform/core/PlatformError.h"
 
@@ -17,18 +15,8 @@ std::optional<std::filesystem::path> V4l2LoopbackOutput::Find(std::string_view l
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     if (entry.path().filename().string().rfind("video", 0) != 0) continue;
-    try {
-      V4l2Device device(entry.path());
-      v4l2_capability capability{};
-      if (device.TryIoctl(VIDIOC_QUERYCAP, &capability) != 0) continue;
-      const std::uint32_t caps =
-          (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps : capability.capabilities;
-      const std::string card(reinterpret_cast<const char*>(capability.card),
-                             strnlen(reinterpret_cast<const char*>(capability.card), sizeof capability.card));
-      if (card == label && (caps & V4L2_CAP_VIDEO_OUTPUT)) return entry.path();
-    } catch (const PlatformError&) {
-      // A node we may not open is not ours.
-    }
+    const auto device = ProbeV4l2Device(entry.path());
+    if (device && device->Card == label && (device->Caps & V4L2_CAP_VIDEO_OUTPUT)) return entry.path();
   }
   return std::nullopt;
 }
