@@ -35,8 +35,7 @@ void NameCurrentThread(const std::string& name, ThreadPriority priority) {
   t_threadName = name;
   pthread_setname_np(pthread_self(), KernelThreadName(name).c_str());
   if (priority != ThreadPriority::Normal) {
-    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
-    setpriority(PRIO_PROCESS, tid, NiceValueOf(priority));  // failure (no permission) is ignored
+    setpriority(PRIO_PROCESS, CurrentThreadNumber(), NiceValueOf(priority));  // failure (no permission) is ignored
   }
 }
 
