@@ -94,11 +94,7 @@ SharedSection SharedSection::Duplicate() const {
   return SharedSection(name_, descriptor, false);
 }
 
-std::uint64_t SharedSection::Size() const {
-  struct stat st {};
-  if (fstat(descriptor_, &st) != 0) PlatformError::ThrowLast("fstat(" + PathOf(name_) + ")");
-  return static_cast<std::uint64_t>(st.st_size);
-}
+std::uint64_t SharedSection::Size() const { return Status().Size; }
 
 SharedObjectStatus SharedSection::Status() const {
   struct stat st {};
