@@ -3,19 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 
 #include "platform/core/PlatformError.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 namespace pelmorant {
 namespace {
-
-std::string TextOf(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class RegistryTest : public ::testing::Test {
  protected:
@@ -46,17 +41,16 @@ TEST_F(RegistryTest, DeletingATreeRemovesTheKeyAndTheKeysBelowItOnly) {
 }
 
 TEST_F(RegistryTest, ADamagedFileIsNeverOverwritten) {
-  std::filesystem::create_directories(registry_.File().parent_path());
   for (const char* damaged : {"{not json", "[]", "{\"A\": 1}", "{\"A\": {\"x\": 2}}"}) {
-    std::ofstream(registry_.File()) << damaged;
+    testing::WriteText(registry_.File(), damaged);
     EXPECT_THROW(registry_.SetStrings("A", {{"", "x"}}), std::runtime_error) << damaged;
     EXPECT_THROW(registry_.GetString("A", ""), std::runtime_error) << damaged;
-    EXPECT_EQ(TextOf(registry_.File()), damaged);
+    EXPECT_EQ(testing::ReadText(registry_.File()), damaged);
   }
 }
 
 TEST_F(RegistryTest, FailuresNameNoPath) {
-  std::ofstream(folder_ / "file") << "x";
+  testing::WriteText(folder_ / "file", "x");
   Registry blocked(folder_ / "file" / "pelmorant" / "registry.json");
   try {
     blocked.SetStrings("A", {{"", "x"}});
