@@ -31,12 +31,12 @@ const std::filesystem::path& RawFrames() {
   return path;
 }
 
-// The ffmpeg program encoding the same frames with the same settings: libx264's defaults at an
-// average of 12 Mbit/s into MP4.
+// The ffmpeg program encoding the same frames with the same settings: libx264's veryfast preset
+// at an average of 12 Mbit/s into MP4.
 const Cost& FfmpegCost() {
   static const Cost cost = pelmorant::bench::BestFfmpegCost(
       "-f rawvideo -pix_fmt nv12 -s 1920x1080 -r 30 -stream_loop " + std::to_string(kPasses - 1) + " -i " +
-      Quote(RawFrames()) + " -c:v libx264 -b:v 12M " + Quote(MediaFolder() / "ffmpeg.mp4"));
+      Quote(RawFrames()) + " -c:v libx264 -preset veryfast -b:v 12M " + Quote(MediaFolder() / "ffmpeg.mp4"));
   return cost;
 }
 
