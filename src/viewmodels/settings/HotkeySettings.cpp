@@ -66,6 +66,13 @@ int HoldModifierCount(Hotkey hotkey) {
 
 std::string NameOf(HotkeyAction action) { return std::string(*EnumName(action)); }
 
+using KeyMap = std::map<std::string, Hotkey>;
+
+// A new map to edit: a copy of `keys`, or empty when there are none.
+std::shared_ptr<KeyMap> EditableCopy(const std::shared_ptr<const KeyMap>& keys) {
+  return keys ? std::make_shared<KeyMap>(*keys) : std::make_shared<KeyMap>();
+}
+
 // Every action, in enumeration order.
 std::vector<HotkeyAction> AllActions() {
   std::vector<HotkeyAction> actions;
@@ -97,8 +104,7 @@ Hotkey HotkeySettings::Get(HotkeyAction action) const {
 
 HotkeySettings HotkeySettings::With(HotkeyAction action, Hotkey hotkey) const {
   if (!IsChangeable(action)) return *this;
-  auto keys = Keys ? std::make_shared<std::map<std::string, Hotkey>>(*Keys)
-                   : std::make_shared<std::map<std::string, Hotkey>>();
+  auto keys = EditableCopy(Keys);
   (*keys)[NameOf(action)] = hotkey;
   return {std::move(keys)};
 }
@@ -112,8 +118,7 @@ std::optional<HotkeyAction> HotkeySettings::ConflictWith(HotkeyAction action, Ho
 }
 
 HotkeySettings HotkeySettings::Valid() const {
-  auto keys = Keys ? std::make_shared<std::map<std::string, Hotkey>>(*Keys)
-                   : std::make_shared<std::map<std::string, Hotkey>>();
+  auto keys = EditableCopy(Keys);
   const auto group = [&](HotkeyAction action) {
     if (!IsChangeable(action)) return 0;
     return Keys && Keys->contains(NameOf(action)) ? 1 : 2;
