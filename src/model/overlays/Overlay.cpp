@@ -1,6 +1,5 @@
 #include "model/overlays/Overlay.h"
 
-#include <cmath>
 #include <utility>
 
 #include <fmt/format.h>
