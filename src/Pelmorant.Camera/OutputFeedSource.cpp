@@ -1,6 +1,8 @@
 #include "Pelmorant.Camera/OutputFeedSource.h"
 
+#include <cerrno>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "Pelmorant.Camera/OutputFeedSectionCheck.h"
@@ -9,6 +11,8 @@
 #include "model/feed/OutputFeedReader.h"
 #include "model/frames/Nv12.h"
 #include "platform/core/Clocks.h"
+#include "platform/core/PlatformError.h"
+#include "platform/shm/SharedSection.h"
 #include "platform/timing/WaitableTimer.h"
 
 namespace pelmorant {
@@ -57,17 +61,15 @@ void OutputFeedSource::Reopen() {
     return;
   }
   try {
-    const std::uint32_t owner = owner_;
-    ReadOnlyOpening opening = MappedOutputFeed::OpenReadOnly(*name_, [owner](const SharedSection& section) {
-      return OutputFeedSectionCheck::Problem(section.Status(), owner);
-    });
-    if (opening.Feed) {
-      mapping_ = std::move(opening.Feed);
-      lastOpenError_.reset();
-    } else {
+    std::optional<SharedSection> section = SharedSection::Open(*name_, SharedAccess::ReadOnly);
+    if (!section) throw PlatformError("shm_open(/" + *name_ + ")", ENOENT);
+    if (const auto problem = OutputFeedSectionCheck::Problem(section->Status(), owner_)) {
       refused_ = true;
-      lastOpenError_ = "Output Feed section refused: " + opening.Problem;
+      lastOpenError_ = "Output Feed section refused: " + *problem;
+      return;
     }
+    mapping_.emplace(std::move(*section), SharedAccess::ReadOnly);
+    lastOpenError_.reset();
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     const std::string text = ExceptionSimpleTypeName(error) + " " + ExceptionMessage(error);
