@@ -50,6 +50,7 @@ std::string FiniteText(Float value) {
 }  // namespace
 
 void JsonWriter::NewLine() {
+  if (layout_ == JsonLayout::Compact) return;
   text_ += "\r\n";
   text_.append(2 * openHasItems_.size(), ' ');
 }
@@ -86,7 +87,7 @@ void JsonWriter::EndArray() { End(']'); }
 void JsonWriter::Name(std::string_view name) {
   BeforeValue();
   Quoted(name);
-  text_ += ": ";
+  text_ += layout_ == JsonLayout::Compact ? ":" : ": ";
   afterName_ = true;
 }
 

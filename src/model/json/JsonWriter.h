@@ -3,17 +3,27 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pelmorant {
 
-// Writes one JSON document in the stored files' exact layout: every member and array element on
-// its own line, indented two spaces a level, lines ended by CR LF, "{}" and "[]" when empty, no
-// line end after the last brace. Strings are escaped so that the text is printable ASCII:
-// \\ \n \r \t \b \f as two characters; the double quote, < > & ' + `, other control
-// characters and everything outside ASCII as \u with four upper-case hexadecimal digits.
+enum class JsonLayout {
+  // The stored files' exact layout: every member and array element on its own line, indented two
+  // spaces a level, lines ended by CR LF, "{}" and "[]" when empty, no line end after the last brace.
+  Stored,
+  // No white space and no line ends at all, as messages go over the wire.
+  Compact,
+};
+
+// Writes one JSON document in one of the layouts. Strings are escaped so that the text is
+// printable ASCII: \\ \n \r \t \b \f as two characters; the double quote, < > & ' + `, other
+// control characters and everything outside ASCII as \u with four upper-case hexadecimal digits
+// (a character beyond U+FFFF as its surrogate pair, invalid UTF-8 as U+FFFD).
 class JsonWriter {
  public:
+  explicit JsonWriter(JsonLayout layout = JsonLayout::Stored) : layout_(layout) {}
+
   void BeginObject();
   void EndObject();
   void BeginArray();
@@ -33,6 +43,8 @@ class JsonWriter {
   void Null();
 
   const std::string& Text() const { return text_; }
+  // Moves the finished text out; the writer is done with it.
+  std::string TakeText() { return std::move(text_); }
 
  private:
   void BeforeValue();
@@ -41,6 +53,7 @@ class JsonWriter {
   void End(char bracket);
   void Quoted(std::string_view text);
 
+  JsonLayout layout_;
   std::string text_;
   std::vector<bool> openHasItems_;  // per open object or array: whether it holds an item yet
   bool afterName_ = false;

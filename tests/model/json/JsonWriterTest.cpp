@@ -20,8 +20,9 @@ std::string Written(std::string_view text) {
   return out.Text();
 }
 
-TEST(JsonWriterTest, LaysOutNestedValuesWithTwoSpacesAndCrLf) {
-  JsonWriter out;
+// The same nested document in each layout.
+std::string WrittenNested(JsonLayout layout) {
+  JsonWriter out(layout);
   out.BeginObject();
   out.Name("a");
   out.Integer(1);
@@ -36,7 +37,11 @@ TEST(JsonWriterTest, LaysOutNestedValuesWithTwoSpacesAndCrLf) {
   out.BeginArray();
   out.EndArray();
   out.EndObject();
-  EXPECT_EQ(out.Text(), Crlf(R"({
+  return out.TakeText();
+}
+
+TEST(JsonWriterTest, LaysOutNestedValuesWithTwoSpacesAndCrLf) {
+  EXPECT_EQ(WrittenNested(JsonLayout::Stored), Crlf(R"({
   "a": 1,
   "list": [
     true,
@@ -45,6 +50,10 @@ TEST(JsonWriterTest, LaysOutNestedValuesWithTwoSpacesAndCrLf) {
   ],
   "empty": []
 })"));
+}
+
+TEST(JsonWriterTest, CompactLayoutHasNoWhiteSpace) {
+  EXPECT_EQ(WrittenNested(JsonLayout::Compact), R"({"a":1,"list":[true,{},null],"empty":[]})");
 }
 
 TEST(JsonWriterTest, EscapesEverythingButPrintableAsciiAsTheStoredFilesDo) {
