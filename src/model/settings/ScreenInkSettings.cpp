@@ -1,4 +1,4 @@
-#include "viewmodels/settings/ScreenInkSettings.h"
+#include "model/settings/ScreenInkSettings.h"
 
 #include "model/json/JsonRecord.h"
 

@@ -1,4 +1,4 @@
-#include "viewmodels/settings/BubbleSettings.h"
+#include "model/settings/BubbleSettings.h"
 
 #include <algorithm>
 #include <cmath>

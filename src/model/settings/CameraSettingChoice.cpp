@@ -1,4 +1,4 @@
-#include "viewmodels/settings/CameraSettingChoice.h"
+#include "model/settings/CameraSettingChoice.h"
 
 #include "model/json/JsonRecord.h"
 

@@ -1,4 +1,4 @@
-#include "viewmodels/settings/AppearanceSettings.h"
+#include "model/settings/AppearanceSettings.h"
 
 #include "model/json/JsonRecord.h"
 

@@ -1,4 +1,4 @@
-#include "viewmodels/settings/PhotoToolSettings.h"
+#include "model/settings/PhotoToolSettings.h"
 
 #include "model/json/JsonRecord.h"
 

@@ -9,8 +9,8 @@
 
 #include "model/core/ValueRecord.h"
 #include "model/json/JsonRecordFwd.h"
-#include "viewmodels/settings/Hotkey.h"
-#include "viewmodels/settings/HotkeyAction.h"
+#include "model/settings/Hotkey.h"
+#include "model/settings/HotkeyAction.h"
 
 namespace pelmorant {
 

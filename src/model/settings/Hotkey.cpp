@@ -1,4 +1,4 @@
-#include "viewmodels/settings/Hotkey.h"
+#include "model/settings/Hotkey.h"
 
 #include <bit>
 

@@ -1,4 +1,4 @@
-#include "viewmodels/settings/RewriteSettings.h"
+#include "model/settings/RewriteSettings.h"
 
 #include <gtest/gtest.h>
 

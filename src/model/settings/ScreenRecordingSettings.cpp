@@ -1,4 +1,4 @@
-#include "viewmodels/settings/ScreenRecordingSettings.h"
+#include "model/settings/ScreenRecordingSettings.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "viewmodels/settings/SavedTextSettings.h"
+#include "model/settings/SavedTextSettings.h"
 
 #include "model/json/JsonRecord.h"
 #include "model/text/Utf16Units.h"

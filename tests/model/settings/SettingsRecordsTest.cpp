@@ -5,13 +5,13 @@
 #include <string>
 
 #include "model/json/JsonContext.h"
-#include "viewmodels/settings/AppearanceSettings.h"
-#include "viewmodels/settings/BubbleSettings.h"
-#include "viewmodels/settings/CameraSettingChoice.h"
-#include "viewmodels/settings/PhotoToolSettings.h"
-#include "viewmodels/settings/SavedTextSettings.h"
-#include "viewmodels/settings/ScreenInkSettings.h"
-#include "viewmodels/settings/ScreenRecordingSettings.h"
+#include "model/settings/AppearanceSettings.h"
+#include "model/settings/BubbleSettings.h"
+#include "model/settings/CameraSettingChoice.h"
+#include "model/settings/PhotoToolSettings.h"
+#include "model/settings/SavedTextSettings.h"
+#include "model/settings/ScreenInkSettings.h"
+#include "model/settings/ScreenRecordingSettings.h"
 
 namespace pelmorant {
 namespace {

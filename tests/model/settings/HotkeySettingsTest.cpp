@@ -1,4 +1,4 @@
-#include "viewmodels/settings/HotkeySettings.h"
+#include "model/settings/HotkeySettings.h"
 
 #include <gtest/gtest.h>
 
