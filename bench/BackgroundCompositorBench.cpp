@@ -33,76 +33,75 @@ std::vector<float> PersonMask() {
   return mask;
 }
 
-void Finish(benchmark::State& state) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kNv12FrameBytes));
-  pelmorant::bench::ReportRatioToMemcpy(state, kNv12FrameBytes);
+using pelmorant::bench::RegimeOf;
+using pelmorant::bench::RunOverSets;
+using Bytes = std::vector<std::uint8_t>;
+
+// A camera frame, the background made from it and the output.
+struct Frames {
+  Bytes Frame, Background, Output;
+};
+
+Frames MakeFrames(unsigned step) {
+  return {Pattern(kNv12FrameBytes, step), Pattern(kNv12FrameBytes, 11), Bytes(kNv12FrameBytes)};
 }
 
 // The segmentation model's 256x160 input from a camera frame.
 void BM_BackgroundModelInput(benchmark::State& state) {
-  const auto frame = Pattern(kNv12FrameBytes, 3);
-  const auto view = ReadOnlyNv12Image::FromFrame(frame);
   BackgroundCompositor compositor;
   std::vector<float> input(BackgroundCompositor::kModelInputValues);
-  for (auto _ : state) {
-    compositor.ModelInput(view, input);
-    benchmark::DoNotOptimize(input.data());
-    benchmark::ClobberMemory();
-  }
-  Finish(state);
+  RunOverSets(
+      state, RegimeOf(state), kNv12FrameBytes, kNv12FrameBytes, [] { return Pattern(kNv12FrameBytes, 3); },
+      [&](const Bytes& frame) {
+        compositor.ModelInput(ReadOnlyNv12Image::FromFrame(frame), input);
+        benchmark::DoNotOptimize(input.data());
+      });
 }
-BENCHMARK(BM_BackgroundModelInput);
+BENCHMARK(BM_BackgroundModelInput)->Apply(pelmorant::bench::HotAndCold);
 
 void BM_BackgroundBlur(benchmark::State& state) {
   const auto strength = static_cast<std::int32_t>(state.range(0));
-  const auto frame = Pattern(kNv12FrameBytes, 5);
-  const auto view = ReadOnlyNv12Image::FromFrame(frame);
   BackgroundCompositor compositor;
-  std::vector<std::uint8_t> background(kNv12FrameBytes);
-  for (auto _ : state) {
-    compositor.Blur(view, background, strength);
-    benchmark::DoNotOptimize(background.data());
-    benchmark::ClobberMemory();
-  }
-  Finish(state);
+  RunOverSets(
+      state, RegimeOf(state, 1), 3 * kNv12FrameBytes, kNv12FrameBytes, [] { return MakeFrames(5); },
+      [&](Frames& set) {
+        compositor.Blur(ReadOnlyNv12Image::FromFrame(set.Frame), set.Background, strength);
+        benchmark::DoNotOptimize(set.Background.data());
+      });
 }
-BENCHMARK(BM_BackgroundBlur)->ArgName("strength")->Arg(100)->Arg(50);
+BENCHMARK(BM_BackgroundBlur)->ArgNames({"strength", "cold"})->ArgsProduct({{100, 50}, {0, 1}});
 
 void BM_BackgroundCompose(benchmark::State& state) {
-  const auto frame = Pattern(kNv12FrameBytes, 7);
-  const auto background = Pattern(kNv12FrameBytes, 11);
-  const auto view = ReadOnlyNv12Image::FromFrame(frame);
   BackgroundCompositor compositor;
   compositor.UpdateMask(PersonMask());
-  std::vector<std::uint8_t> output(kNv12FrameBytes);
-  for (auto _ : state) {
-    compositor.Compose(view, background, output);
-    benchmark::DoNotOptimize(output.data());
-    benchmark::ClobberMemory();
-  }
-  Finish(state);
+  RunOverSets(
+      state, RegimeOf(state), 3 * kNv12FrameBytes, kNv12FrameBytes, [] { return MakeFrames(7); },
+      [&](Frames& set) {
+        compositor.Compose(ReadOnlyNv12Image::FromFrame(set.Frame), set.Background, set.Output);
+        benchmark::DoNotOptimize(set.Output.data());
+      });
 }
-BENCHMARK(BM_BackgroundCompose);
+BENCHMARK(BM_BackgroundCompose)->Apply(pelmorant::bench::HotAndCold);
 
 // Everything the background effect does on one frame in blur mode, on one core: model input,
-// mask update, blur at strength 100 and compose (the model itself excluded).
+// mask update, blur at strength 100 and compose (the model itself excluded). "percentOfACoreAt30Fps"
+// is its share of one core at 30 frames a second.
 void BM_BackgroundWholeFrame(benchmark::State& state) {
-  const auto frame = Pattern(kNv12FrameBytes, 13);
-  const auto view = ReadOnlyNv12Image::FromFrame(frame);
   const auto mask = PersonMask();
   BackgroundCompositor compositor;
   std::vector<float> input(BackgroundCompositor::kModelInputValues);
-  std::vector<std::uint8_t> background(kNv12FrameBytes), output(kNv12FrameBytes);
-  for (auto _ : state) {
-    compositor.ModelInput(view, input);
-    compositor.UpdateMask(mask);
-    compositor.Blur(view, background, 100);
-    compositor.Compose(view, background, output);
-    benchmark::DoNotOptimize(output.data());
-    benchmark::ClobberMemory();
-  }
-  Finish(state);
+  RunOverSets(
+      state, RegimeOf(state), 3 * kNv12FrameBytes, kNv12FrameBytes, [] { return MakeFrames(13); },
+      [&](Frames& set) {
+        const auto view = ReadOnlyNv12Image::FromFrame(set.Frame);
+        compositor.ModelInput(view, input);
+        compositor.UpdateMask(mask);
+        compositor.Blur(view, set.Background, 100);
+        compositor.Compose(view, set.Background, set.Output);
+        benchmark::DoNotOptimize(set.Output.data());
+      });
+  state.counters["percentOfACoreAt30Fps"] = pelmorant::bench::PercentOfACoreAt30Fps(state);
 }
-BENCHMARK(BM_BackgroundWholeFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BackgroundWholeFrame)->Apply(pelmorant::bench::HotAndCold)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -45,9 +45,10 @@ void Report(benchmark::State& state, const Cost& cost) {
 void BM_ClipDecoderDecode1080p(benchmark::State& state) {
   std::vector<std::uint8_t> frame(pelmorant::kNv12FrameBytes);
   Cost best{1e9, 1e9};
+  const std::filesystem::path& clip = Clip();  // made before the timed runs
   for (auto _ : state) {
     const Cost cost = pelmorant::bench::Measure([&] {
-      auto decoder = std::move(pelmorant::ClipDecoder::Open(Clip())).Value();
+      auto decoder = std::move(pelmorant::ClipDecoder::Open(clip)).Value();
       while (decoder->ReadFrame(frame)) benchmark::DoNotOptimize(frame.data());
     });
     Report(state, cost);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/camera/PelmorantEngine.h"
+#include "engine/live/SyntheticLiveSource.h"
 #include "model/frames/Nv12Frame.h"
 #include "platform/timing/WaitableTimer.h"
 
@@ -47,10 +49,11 @@ class ThirtyFramesASecond final : public pelmorant::ILiveSource {
   std::jthread thread_;
 };
 
-// User and system CPU seconds of this process so far, from /proc/self/stat.
-double ProcessCpuSeconds() {
-  std::ifstream file("/proc/self/stat");
+// User and system CPU seconds so far of the process or thread whose stat file is `path`.
+double CpuSeconds(const std::filesystem::path& path) {
+  std::ifstream file(path);
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (text.empty()) return 0;
   std::istringstream fields(text.substr(text.rfind(')') + 2));
   std::string field;
   long long utime = 0, stime = 0;
@@ -64,14 +67,32 @@ double ProcessCpuSeconds() {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+double ProcessCpuSeconds() { return CpuSeconds("/proc/self/stat"); }
+
+// CPU seconds so far of this process's threads named `name` (as the kernel keeps it: 15 bytes).
+double ThreadCpuSeconds(const std::string& name) {
+  double seconds = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string taskName;
+    std::getline(comm, taskName);
+    if (taskName == name.substr(0, 15)) seconds += CpuSeconds(task.path() / "stat");
+  }
+  return seconds;
+}
+
+pelmorant::EngineOptions BenchOptions() {
+  pelmorant::EngineOptions options;
+  options.DataFolder = std::filesystem::temp_directory_path();
+  options.CreateVirtualCamera = false;
+  return options;
+}
+
 // The running engine (source at 30 frames a second, mirror on, the Output Feed written 30
 // times a second) for 10 s: its CPU use as a share of one core.
 void BM_EngineRunning(benchmark::State& state) {
   for (auto _ : state) {
-    pelmorant::EngineOptions options;
-    options.DataFolder = std::filesystem::temp_directory_path();
-    options.CreateVirtualCamera = false;
-    auto result = pelmorant::PelmorantEngine::StartAsync(options, std::make_shared<ThirtyFramesASecond>(),
+    auto result = pelmorant::PelmorantEngine::StartAsync(BenchOptions(), std::make_shared<ThirtyFramesASecond>(),
                                                          [](const std::string&) {});
     result.Engine->SetMirror(true);
     const double cpuBefore = ProcessCpuSeconds();
@@ -84,5 +105,28 @@ void BM_EngineRunning(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EngineRunning)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The running engine with the synthetic test pattern as its Live Source for 20 s: the CPU use
+// of the whole process, of the tick thread and of the source's thread, as shares of one core.
+void BM_EngineRunningSynthetic(benchmark::State& state) {
+  for (auto _ : state) {
+    auto result = pelmorant::PelmorantEngine::StartAsync(
+        BenchOptions(), std::make_shared<pelmorant::SyntheticLiveSource>(), [](const std::string&) {});
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // past the start
+    const std::string tick = "Pelmorant engine tick", source = "Pelmorant synthetic Live Source";
+    const double processBefore = ProcessCpuSeconds(), tickBefore = ThreadCpuSeconds(tick),
+                 sourceBefore = ThreadCpuSeconds(source);
+    const auto wallBefore = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(20));
+    const double process = ProcessCpuSeconds() - processBefore, tickCpu = ThreadCpuSeconds(tick) - tickBefore,
+                 sourceCpu = ThreadCpuSeconds(source) - sourceBefore;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    result.Engine->DisposeAsync();
+    state.counters["processPercentOfOneCore"] = 100.0 * process / wall;
+    state.counters["tickPercentOfOneCore"] = 100.0 * tickCpu / wall;
+    state.counters["sourcePercentOfOneCore"] = 100.0 * sourceCpu / wall;
+  }
+}
+BENCHMARK(BM_EngineRunningSynthetic)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -21,29 +21,31 @@ using pelmorant::kNv12LumaBytes;
 void BM_EngineTick(benchmark::State& state) {
   const auto weight = static_cast<std::int32_t>(state.range(0));
   const auto section = pelmorant::OutputFeedSection::Create(pelmorant::OutputFeedName::New());
-  pelmorant::LatestFrame latest;
   const std::vector<std::uint8_t> live(kNv12FrameBytes, 90), clip(kNv12FrameBytes, 160);
   const std::span<const std::uint8_t> liveFrame(live);
-  latest.Publish(liveFrame.first(kNv12LumaBytes), 1920, liveFrame.subspan(kNv12LumaBytes), 1920, 1);
   pelmorant::FrameComposer composer;
   std::int64_t tick = 0;
-  for (auto _ : state) {
-    const auto acquired = latest.TryAcquire();
-    pelmorant::ComposerInput input;
-    input.Live = acquired->Frame;
-    input.LiveUtcTicks = acquired->UtcTicks;
-    input.LiveFresh = true;
-    if (weight > 0) input.Clip = clip;
-    input.StandInWeight = weight;
-    input.Mirror = true;
-    input.TickUtcTicks = ++tick;
-    const auto composed = composer.Compose(input);
-    section->Write(composed->Frame, composed->UtcTicks);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kNv12FrameBytes));
-  pelmorant::bench::ReportRatioToMemcpy(state, kNv12FrameBytes);
+  // Each set is the hand-off with one live frame published into it (three frame buffers).
+  const auto published = [&] {
+    auto latest = std::make_unique<pelmorant::LatestFrame>();
+    latest->Publish(liveFrame.first(kNv12LumaBytes), 1920, liveFrame.subspan(kNv12LumaBytes), 1920, 1);
+    return latest;
+  };
+  pelmorant::bench::RunOverSets(state, pelmorant::bench::RegimeOf(state, 1), 3 * kNv12FrameBytes, kNv12FrameBytes,
+                                published, [&](const std::unique_ptr<pelmorant::LatestFrame>& latest) {
+                                  const auto acquired = latest->TryAcquire();
+                                  pelmorant::ComposerInput input;
+                                  input.Live = acquired->Frame;
+                                  input.LiveUtcTicks = acquired->UtcTicks;
+                                  input.LiveFresh = true;
+                                  if (weight > 0) input.Clip = clip;
+                                  input.StandInWeight = weight;
+                                  input.Mirror = true;
+                                  input.TickUtcTicks = ++tick;
+                                  const auto composed = composer.Compose(input);
+                                  section->Write(composed->Frame, composed->UtcTicks);
+                                });
 }
-BENCHMARK(BM_EngineTick)->ArgName("standInWeight")->Arg(0)->Arg(128);
+BENCHMARK(BM_EngineTick)->ArgNames({"standInWeight", "cold"})->ArgsProduct({{0, 128}, {0, 1}});
 
 }  // namespace

@@ -22,36 +22,34 @@ std::vector<std::uint8_t> Pattern(std::size_t bytes, unsigned step) {
 
 // The face detectors' letterboxed 640x640 input from a whole camera frame.
 void BM_ScrfdInputPrepare(benchmark::State& state) {
-  const auto frame = Pattern(kNv12FrameBytes, 3);
-  const auto view = ReadOnlyNv12Image::FromFrame(frame);
   pelmorant::ScrfdInput input(1920, 1080, 640, 127.5f, 128);
   std::vector<float> tensor(3 * 640 * 640);
-  for (auto _ : state) {
-    input.Prepare(view, tensor);
-    benchmark::DoNotOptimize(tensor.data());
-    benchmark::ClobberMemory();
-  }
-  pelmorant::bench::ReportRatioToMemcpy(state, kNv12FrameBytes);
+  pelmorant::bench::RunOverSets(
+      state, pelmorant::bench::RegimeOf(state), kNv12FrameBytes, kNv12FrameBytes,
+      [] { return Pattern(kNv12FrameBytes, 3); },
+      [&](const std::vector<std::uint8_t>& frame) {
+        input.Prepare(ReadOnlyNv12Image::FromFrame(frame), tensor);
+        benchmark::DoNotOptimize(tensor.data());
+      });
 }
-BENCHMARK(BM_ScrfdInputPrepare);
+BENCHMARK(BM_ScrfdInputPrepare)->Apply(pelmorant::bench::HotAndCold);
 
 // A turned face crop sampled straight from NV12 (224 for landmarks, 256 for motion); compared
 // with a memcpy of the tensor's bytes.
 void BM_PersonaTensorCrop(benchmark::State& state) {
   const auto size = static_cast<std::int32_t>(state.range(0));
-  const auto frame = Pattern(kNv12FrameBytes, 5);
-  const auto view = ReadOnlyNv12Image::FromFrame(frame);
   const double k = size / 400.0, cos = 0.94 * k, sin = 0.34 * k;
-  const pelmorant::Affine2x3 crop{cos, sin, size / 2.0 - (cos * 960 + sin * 500), -sin, cos,
-                                  size / 2.0 - (-sin * 960 + cos * 500)};
+  const pelmorant::Affine2x3 crop{cos,  sin, size / 2.0 - (cos * 960 + sin * 500),
+                                  -sin, cos, size / 2.0 - (-sin * 960 + cos * 500)};
   std::vector<float> tensor(3 * static_cast<std::size_t>(size) * size);
-  for (auto _ : state) {
-    pelmorant::PersonaTensor::FromNv12Crop(view, crop, size, tensor);
-    benchmark::DoNotOptimize(tensor.data());
-    benchmark::ClobberMemory();
-  }
-  pelmorant::bench::ReportRatioToMemcpy(state, tensor.size() * sizeof(float));
+  pelmorant::bench::RunOverSets(
+      state, pelmorant::bench::RegimeOf(state, 1), kNv12FrameBytes, tensor.size() * sizeof(float),
+      [] { return Pattern(kNv12FrameBytes, 5); },
+      [&](const std::vector<std::uint8_t>& frame) {
+        pelmorant::PersonaTensor::FromNv12Crop(ReadOnlyNv12Image::FromFrame(frame), crop, size, tensor);
+        benchmark::DoNotOptimize(tensor.data());
+      });
 }
-BENCHMARK(BM_PersonaTensorCrop)->ArgName("size")->Arg(224)->Arg(256);
+BENCHMARK(BM_PersonaTensorCrop)->ArgNames({"size", "cold"})->ArgsProduct({{224, 256}, {0, 1}});
 
 }  // namespace

@@ -7,16 +7,23 @@
 
 namespace {
 
-// The yardstick: copying one NV12 frame. Pixel benchmarks print their cost as a ratio to it.
+// The yardstick: copying one NV12 frame, hot and cold. Pixel benchmarks print their cost as a
+// ratio to it, measured the same way in the same regime ("xMemcpy", 1 here by definition).
 void BM_MemcpyFrame(benchmark::State& state) {
-  std::vector<unsigned char> src(pelmorant::bench::kNv12FrameBytes, 1), dst(pelmorant::bench::kNv12FrameBytes);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), src.size());
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(src.size()));
+  struct Copy {
+    std::vector<unsigned char> Source, Destination;
+  };
+  constexpr std::size_t kBytes = pelmorant::bench::kNv12FrameBytes;
+  pelmorant::bench::RunOverSets(
+      state, pelmorant::bench::RegimeOf(state), 2 * kBytes, kBytes,
+      [] {
+        return Copy{std::vector<unsigned char>(kBytes, 1), std::vector<unsigned char>(kBytes)};
+      },
+      [](Copy& copy) {
+        std::memcpy(copy.Destination.data(), copy.Source.data(), kBytes);
+        benchmark::DoNotOptimize(copy.Destination.data());
+      });
 }
-BENCHMARK(BM_MemcpyFrame);
+BENCHMARK(BM_MemcpyFrame)->Apply(pelmorant::bench::HotAndCold);
 
 }  // namespace

@@ -13,91 +13,106 @@
 namespace {
 
 using pelmorant::kNv12FrameBytes;
+using pelmorant::bench::RegimeOf;
+using pelmorant::bench::RunOverSets;
+using Bytes = std::vector<std::uint8_t>;
 
-std::vector<std::uint8_t> Pattern(std::size_t bytes, unsigned step) {
-  std::vector<std::uint8_t> data(bytes);
+Bytes Pattern(std::size_t bytes, unsigned step) {
+  Bytes data(bytes);
   for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<std::uint8_t>(i * step + i / 4099);
   return data;
 }
 
+// An input and an output buffer.
+struct InOut {
+  Bytes In, Out;
+};
+
 // Each routine's cost is compared with a memcpy of one NV12 frame (3,110,400 bytes).
-void Finish(benchmark::State& state, const std::vector<std::uint8_t>& out) {
-  benchmark::DoNotOptimize(out.data());
-  benchmark::ClobberMemory();
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kNv12FrameBytes));
-  pelmorant::bench::ReportRatioToMemcpy(state, kNv12FrameBytes);
-}
 
 void BM_Nv12CopyFrame(benchmark::State& state) {
   const int pitch = static_cast<int>(state.range(0));
-  const auto frame = Pattern(kNv12FrameBytes, 3);
-  std::vector<std::uint8_t> out(pelmorant::Nv12PlaneBytes(pitch, pelmorant::kNv12Rows));
-  for (auto _ : state) {
-    pelmorant::Nv12::CopyFrame(frame, out, pitch);
-    benchmark::ClobberMemory();
-  }
-  Finish(state, out);
+  const std::size_t outBytes = pelmorant::Nv12PlaneBytes(pitch, pelmorant::kNv12Rows);
+  RunOverSets(
+      state, RegimeOf(state, 1), kNv12FrameBytes + outBytes, kNv12FrameBytes,
+      [&] {
+        return InOut{Pattern(kNv12FrameBytes, 3), Bytes(outBytes)};
+      },
+      [&](InOut& set) { pelmorant::Nv12::CopyFrame(set.In, set.Out, pitch); });
 }
-BENCHMARK(BM_Nv12CopyFrame)->ArgName("pitch")->Arg(1920)->Arg(2048);
+BENCHMARK(BM_Nv12CopyFrame)->ArgNames({"pitch", "cold"})->ArgsProduct({{1920, 2048}, {0, 1}});
 
 void BM_Nv12Mirror(benchmark::State& state) {
-  const auto frame = Pattern(kNv12FrameBytes, 5);
-  std::vector<std::uint8_t> out(kNv12FrameBytes);
-  for (auto _ : state) {
-    pelmorant::Nv12::Mirror(frame, out);
-    benchmark::ClobberMemory();
-  }
-  Finish(state, out);
+  RunOverSets(
+      state, RegimeOf(state), 2 * kNv12FrameBytes, kNv12FrameBytes,
+      [] {
+        return InOut{Pattern(kNv12FrameBytes, 5), Bytes(kNv12FrameBytes)};
+      },
+      [](InOut& set) { pelmorant::Nv12::Mirror(set.In, set.Out); });
 }
-BENCHMARK(BM_Nv12Mirror);
+BENCHMARK(BM_Nv12Mirror)->Apply(pelmorant::bench::HotAndCold);
 
 // The whole 1920x1080 BGRA picture (8,294,400 bytes read) into one frame.
 void BM_Nv12FromBgra32(benchmark::State& state) {
-  const auto bgra = Pattern(std::size_t{7680} * 1080, 7);
-  std::vector<std::uint8_t> out(kNv12FrameBytes);
-  for (auto _ : state) {
-    pelmorant::Nv12::FromBgra32Region(bgra, 7680, {0, 0, 1920, 1080}, out);
-    benchmark::ClobberMemory();
-  }
-  Finish(state, out);
+  constexpr std::size_t kBgraBytes = std::size_t{7680} * 1080;
+  RunOverSets(
+      state, RegimeOf(state), kBgraBytes + kNv12FrameBytes, kNv12FrameBytes,
+      [] {
+        return InOut{Pattern(kBgraBytes, 7), Bytes(kNv12FrameBytes)};
+      },
+      [](InOut& set) {
+        pelmorant::Nv12::FromBgra32Region(set.In, 7680, {0, 0, 1920, 1080}, set.Out);
+      });
 }
-BENCHMARK(BM_Nv12FromBgra32);
+BENCHMARK(BM_Nv12FromBgra32)->Apply(pelmorant::bench::HotAndCold);
 
 void BM_Nv12Blend(benchmark::State& state) {
-  const auto a = Pattern(kNv12FrameBytes, 3), b = Pattern(kNv12FrameBytes, 11);
-  std::vector<std::uint8_t> out(kNv12FrameBytes);
-  for (auto _ : state) {
-    pelmorant::Nv12Blend::Blend(a, b, 100, out);
-    benchmark::ClobberMemory();
-  }
-  Finish(state, out);
+  struct Set {
+    Bytes A, B, Out;
+  };
+  RunOverSets(
+      state, RegimeOf(state), 3 * kNv12FrameBytes, kNv12FrameBytes,
+      [] {
+        return Set{Pattern(kNv12FrameBytes, 3), Pattern(kNv12FrameBytes, 11), Bytes(kNv12FrameBytes)};
+      },
+      [](Set& set) { pelmorant::Nv12Blend::Blend(set.A, set.B, 100, set.Out); });
 }
-BENCHMARK(BM_Nv12Blend);
+BENCHMARK(BM_Nv12Blend)->Apply(pelmorant::bench::HotAndCold);
 
 void BM_Nv12Blur(benchmark::State& state) {
   const pelmorant::PixelRect region{0, 0, static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
-  auto frame = Pattern(kNv12FrameBytes, 13);
-  for (auto _ : state) {
-    pelmorant::Nv12Blur::Blur(frame, 1920, 1080, region);
-    benchmark::ClobberMemory();
-  }
-  Finish(state, frame);
+  RunOverSets(
+      state, RegimeOf(state, 2), kNv12FrameBytes, kNv12FrameBytes, [] { return Pattern(kNv12FrameBytes, 13); },
+      [&](Bytes& frame) { pelmorant::Nv12Blur::Blur(frame, 1920, 1080, region); });
 }
-BENCHMARK(BM_Nv12Blur)->ArgNames({"width", "height"})->Args({400, 300})->Args({1920, 1080});
+BENCHMARK(BM_Nv12Blur)
+    ->ArgNames({"width", "height", "cold"})
+    ->Args({400, 300, 0})
+    ->Args({400, 300, 1})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1});
 
+// A 1280x720 crop scaled up to 1920x1080, and the whole frame scaled onto itself.
 void BM_Nv12CropperScale(benchmark::State& state) {
-  const auto frame = Pattern(kNv12FrameBytes, 17);
-  const std::span<const std::uint8_t> whole(frame);
-  std::vector<std::uint8_t> out(kNv12FrameBytes);
+  const pelmorant::PixelRect crop{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                                  static_cast<int>(state.range(2)), static_cast<int>(state.range(3))};
   pelmorant::Nv12Cropper cropper;
-  const pelmorant::PixelRect crop{320, 180, 1280, 720};
-  for (auto _ : state) {
-    cropper.Scale(whole.first(pelmorant::kNv12LumaBytes), 1920, whole.subspan(pelmorant::kNv12LumaBytes), 1920, crop,
-                  out);
-    benchmark::ClobberMemory();
-  }
-  Finish(state, out);
+  RunOverSets(
+      state, RegimeOf(state, 4), 2 * kNv12FrameBytes, kNv12FrameBytes,
+      [] {
+        return InOut{Pattern(kNv12FrameBytes, 17), Bytes(kNv12FrameBytes)};
+      },
+      [&](InOut& set) {
+        const std::span<const std::uint8_t> whole(set.In);
+        cropper.Scale(whole.first(pelmorant::kNv12LumaBytes), 1920, whole.subspan(pelmorant::kNv12LumaBytes), 1920,
+                      crop, set.Out);
+      });
 }
-BENCHMARK(BM_Nv12CropperScale);
+BENCHMARK(BM_Nv12CropperScale)
+    ->ArgNames({"x", "y", "width", "height", "cold"})
+    ->Args({320, 180, 1280, 720, 0})
+    ->Args({320, 180, 1280, 720, 1})
+    ->Args({0, 0, 1920, 1080, 0})
+    ->Args({0, 0, 1920, 1080, 1});
 
 }  // namespace

@@ -30,25 +30,30 @@ struct Section {
   }
 };
 
-void Finish(benchmark::State& state) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kNv12FrameBytes));
-  pelmorant::bench::ReportRatioToMemcpy(state, kNv12FrameBytes);
-}
+using pelmorant::bench::RegimeOf;
+using pelmorant::bench::RunOverSets;
 
 // The tick's write: planes at `stride` (1920 is one block copy each) into the mapped section.
 void BM_OutputFeedWrite(benchmark::State& state) {
   const int stride = static_cast<int>(state.range(0));
   Section section;
-  const std::vector<std::uint8_t> luma(pelmorant::Nv12PlaneBytes(stride, 1080), 40),
-      chroma(pelmorant::Nv12PlaneBytes(stride, 540), 128);
+  struct Planes {
+    std::vector<std::uint8_t> Luma, Chroma;
+  };
+  const std::size_t lumaBytes = pelmorant::Nv12PlaneBytes(stride, 1080),
+                    chromaBytes = pelmorant::Nv12PlaneBytes(stride, 540);
   std::int64_t timestamp = 0;
-  for (auto _ : state) {
-    pelmorant::OutputFeedWriter::WriteFrame(section.feed.Span(), luma, stride, chroma, stride, ++timestamp);
-    benchmark::ClobberMemory();
-  }
-  Finish(state);
+  RunOverSets(
+      state, RegimeOf(state, 1), lumaBytes + chromaBytes, kNv12FrameBytes,
+      [&] {
+        return Planes{std::vector<std::uint8_t>(lumaBytes, 40), std::vector<std::uint8_t>(chromaBytes, 128)};
+      },
+      [&](const Planes& planes) {
+        pelmorant::OutputFeedWriter::WriteFrame(section.feed.Span(), planes.Luma, stride, planes.Chroma, stride,
+                                                ++timestamp);
+      });
 }
-BENCHMARK(BM_OutputFeedWrite)->ArgName("stride")->Arg(1920)->Arg(2048);
+BENCHMARK(BM_OutputFeedWrite)->ArgNames({"stride", "cold"})->ArgsProduct({{1920, 2048}, {0, 1}});
 
 // A reader's copy of a stable frame out of the mapped section.
 void BM_OutputFeedRead(benchmark::State& state) {
@@ -57,13 +62,13 @@ void BM_OutputFeedRead(benchmark::State& state) {
   const std::span<const std::uint8_t> whole(frame);
   pelmorant::OutputFeedWriter::WriteFrame(section.feed.Span(), whole.first(kNv12LumaBytes), 1920,
                                           whole.subspan(kNv12LumaBytes), 1920, 1);
-  std::vector<std::uint8_t> out(kNv12FrameBytes);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(pelmorant::OutputFeedReader::Read(section.feed.Span(), out, 1920, 1));
-    benchmark::ClobberMemory();
-  }
-  Finish(state);
+  RunOverSets(
+      state, RegimeOf(state), kNv12FrameBytes, kNv12FrameBytes,
+      [] { return std::vector<std::uint8_t>(kNv12FrameBytes); },
+      [&](std::vector<std::uint8_t>& out) {
+        benchmark::DoNotOptimize(pelmorant::OutputFeedReader::Read(section.feed.Span(), out, 1920, 1));
+      });
 }
-BENCHMARK(BM_OutputFeedRead);
+BENCHMARK(BM_OutputFeedRead)->Apply(pelmorant::bench::HotAndCold);
 
 }  // namespace

@@ -17,14 +17,20 @@ void BM_BlendOverlay(benchmark::State& state) {
   std::vector<std::uint8_t> bitmap(static_cast<std::size_t>(width) * height * 4);
   for (std::size_t i = 0; i < bitmap.size(); ++i) bitmap[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 200 : i * 7);
   const auto planes = pelmorant::OverlayPlanes::Create(bitmap, width * 4, width, height, 0, 0, 0.8);
-  std::vector<std::uint8_t> frame(pelmorant::bench::kNv12FrameBytes, 90);
-  for (auto _ : state) {
-    planes->BlendOnto(frame);
-    benchmark::DoNotOptimize(frame.data());
-    benchmark::ClobberMemory();
-  }
-  pelmorant::bench::ReportRatioToMemcpy(state, static_cast<std::size_t>(width) * height * 15 / 2);
+  pelmorant::bench::RunOverSets(
+      state, pelmorant::bench::RegimeOf(state, 2), pelmorant::bench::kNv12FrameBytes,
+      static_cast<std::size_t>(width) * height * 15 / 2,
+      [] { return std::vector<std::uint8_t>(pelmorant::bench::kNv12FrameBytes, 90); },
+      [&](std::vector<std::uint8_t>& frame) {
+        planes->BlendOnto(frame);
+        benchmark::DoNotOptimize(frame.data());
+      });
 }
-BENCHMARK(BM_BlendOverlay)->ArgNames({"width", "height"})->Args({640, 360})->Args({1920, 1080});
+BENCHMARK(BM_BlendOverlay)
+    ->ArgNames({"width", "height", "cold"})
+    ->Args({640, 360, 0})
+    ->Args({640, 360, 1})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1});
 
 }  // namespace

@@ -10,16 +10,23 @@ namespace {
 
 // The preview thread's conversion of one camera frame, 30 times a second.
 void BM_PreviewImageFromNv12(benchmark::State& state) {
-  std::vector<std::uint8_t> nv12(pelmorant::bench::kNv12FrameBytes);
-  for (std::size_t i = 0; i < nv12.size(); ++i) nv12[i] = static_cast<std::uint8_t>(i * 7);
-  std::vector<std::uint8_t> bgra(pelmorant::PreviewImage::kBytes);
-  for (auto _ : state) {
-    pelmorant::PreviewImage::FromNv12(nv12, bgra);
-    benchmark::DoNotOptimize(bgra.data());
-    benchmark::ClobberMemory();
-  }
-  pelmorant::bench::ReportRatioToMemcpy(state, pelmorant::bench::kNv12FrameBytes);
+  struct Set {
+    std::vector<std::uint8_t> Nv12, Bgra;
+  };
+  pelmorant::bench::RunOverSets(
+      state, pelmorant::bench::RegimeOf(state), pelmorant::bench::kNv12FrameBytes + pelmorant::PreviewImage::kBytes,
+      pelmorant::bench::kNv12FrameBytes,
+      [] {
+        Set set{std::vector<std::uint8_t>(pelmorant::bench::kNv12FrameBytes),
+                std::vector<std::uint8_t>(pelmorant::PreviewImage::kBytes)};
+        for (std::size_t i = 0; i < set.Nv12.size(); ++i) set.Nv12[i] = static_cast<std::uint8_t>(i * 7);
+        return set;
+      },
+      [](Set& set) {
+        pelmorant::PreviewImage::FromNv12(set.Nv12, set.Bgra);
+        benchmark::DoNotOptimize(set.Bgra.data());
+      });
 }
-BENCHMARK(BM_PreviewImageFromNv12);
+BENCHMARK(BM_PreviewImageFromNv12)->Apply(pelmorant::bench::HotAndCold);
 
 }  // namespace

@@ -17,22 +17,29 @@ using pelmorant::ResizeFilter;
 // source and destination bytes.
 void BM_Resample1080pToHalf(benchmark::State& state) {
   const auto filter = static_cast<ResizeFilter>(state.range(0));
-  std::vector<std::uint8_t> source(1920 * 1080 * 4), destination(960 * 540 * 4);
-  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 31 + i / 7680);
+  struct Set {
+    std::vector<std::uint8_t> Source, Destination;
+  };
+  constexpr std::size_t kSourceBytes = 1920 * 1080 * 4, kDestinationBytes = 960 * 540 * 4;
   Resampler resampler(1920, 1080, 960, 540, filter);
-  const BgraImage in(source, 1920, 1080, 1920 * 4), out(destination, 960, 540, 960 * 4);
-  for (auto _ : state) {
-    resampler.Resize(in, out, PixelRect{0, 0, 960, 540});
-    benchmark::DoNotOptimize(destination.data());
-    benchmark::ClobberMemory();
-  }
-  pelmorant::bench::ReportRatioToMemcpy(state, source.size() + destination.size());
+  pelmorant::bench::RunOverSets(
+      state, pelmorant::bench::RegimeOf(state, 1), kSourceBytes + kDestinationBytes, kSourceBytes + kDestinationBytes,
+      [] {
+        Set set{std::vector<std::uint8_t>(kSourceBytes), std::vector<std::uint8_t>(kDestinationBytes)};
+        for (std::size_t i = 0; i < kSourceBytes; ++i) set.Source[i] = static_cast<std::uint8_t>(i * 31 + i / 7680);
+        return set;
+      },
+      [&](Set& set) {
+        const BgraImage in(set.Source, 1920, 1080, 1920 * 4), out(set.Destination, 960, 540, 960 * 4);
+        resampler.Resize(in, out, PixelRect{0, 0, 960, 540});
+        benchmark::DoNotOptimize(set.Destination.data());
+      });
 }
 BENCHMARK(BM_Resample1080pToHalf)
-    ->ArgName("filter")
-    ->Arg(static_cast<int>(ResizeFilter::Area))
-    ->Arg(static_cast<int>(ResizeFilter::Linear))
-    ->Arg(static_cast<int>(ResizeFilter::Cubic))
+    ->ArgNames({"filter", "cold"})
+    ->ArgsProduct({{static_cast<int>(ResizeFilter::Area), static_cast<int>(ResizeFilter::Linear),
+                    static_cast<int>(ResizeFilter::Cubic)},
+                   {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
