@@ -10,7 +10,7 @@
 #include "model/frames/Bt601.h"
 #include "model/frames/Nv12Blend.h"
 #include "model/frames/Nv12Frame.h"
-#include "model/frames/PixelKernel.h"
+#include "platform/core/PixelKernel.h"
 
 namespace pelmorant {
 namespace {
@@ -74,8 +74,7 @@ BackgroundCompositor::BackgroundCompositor()
       mask_(kMaskValues),
       maskBytes_(kMaskValues),
       chromaMaskBytes_(2 * kMaskValues),
-      fullLumaMask_(kNv12LumaBytes),
-      fullChromaMask_(kNv12ChromaBytes),
+      maskRow_(kNv12Width),
       smallLuma_(std::size_t{kSmallWidth} * kSmallHeight),
       smallChroma_(std::size_t{2} * kSmallChromaPairs * kSmallChromaRows),
       scratch_(std::size_t{kSmallWidth} * kSmallHeight),
@@ -182,15 +181,18 @@ void BackgroundCompositor::Compose(const ReadOnlyNv12Image& frame, std::span<con
     maskBytes_[i] = m;
     chromaMaskBytes_[2 * i] = chromaMaskBytes_[2 * i + 1] = m;
   }
-  maskLuma_.Scale(maskBytes_, fullLumaMask_);
-  maskChroma_.Scale(chromaMaskBytes_, fullChromaMask_);
+  // The enlarged mask is made a row at a time, just before the row it mixes.
+  maskLuma_.Enlarge(maskBytes_);
+  maskChroma_.Enlarge(chromaMaskBytes_);
   for (std::int32_t y = 0; y < kNv12Height; ++y) {
     const std::size_t at = std::size_t{kNv12Pitch} * static_cast<std::size_t>(y);
-    MixRow(frame.LumaRow(y), background.data() + at, fullLumaMask_.data() + at, output.data() + at, kNv12Width);
+    maskLuma_.Row(y, maskRow_);
+    MixRow(frame.LumaRow(y), background.data() + at, maskRow_.data(), output.data() + at, kNv12Width);
   }
   for (std::int32_t y = 0; y < kNv12ChromaHeight; ++y) {
     const std::size_t at = std::size_t{kNv12Pitch} * static_cast<std::size_t>(y);
-    MixRow(frame.ChromaRow(y), background.data() + kNv12LumaBytes + at, fullChromaMask_.data() + at,
+    maskChroma_.Row(y, maskRow_);
+    MixRow(frame.ChromaRow(y), background.data() + kNv12LumaBytes + at, maskRow_.data(),
            output.data() + kNv12LumaBytes + at, kNv12Width);
   }
 }

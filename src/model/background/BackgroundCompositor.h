@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "model/frames/BilinearRow.h"
 #include "model/frames/ReadOnlyNv12Image.h"
 
 namespace pelmorant {
@@ -30,6 +31,11 @@ class BackgroundCompositor {
     // `source` holds the compact source plane, `destination` room for the compact result.
     void Scale(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination);
 
+    // The same a row at a time: Enlarge takes the source plane, then Row writes destination row
+    // `y` as Scale would into `row`, exactly channels x destination width bytes long.
+    void Enlarge(std::span<const std::uint8_t> source);
+    void Row(std::int32_t y, std::span<std::uint8_t> row) const;
+
    private:
     struct Taps {
       std::vector<int> Left, Right, Weight;
@@ -43,6 +49,7 @@ class BackgroundCompositor {
     std::int32_t destinationHeight_;
     Taps columns_;
     Taps rows_;
+    BilinearRow::Taps horizontal_;
     // Each source row enlarged horizontally.
     std::vector<std::uint8_t> rowBuffer_;
   };
@@ -82,8 +89,7 @@ class BackgroundCompositor {
   bool hasMask_ = false;
   std::vector<std::uint8_t> maskBytes_;
   std::vector<std::uint8_t> chromaMaskBytes_;
-  std::vector<std::uint8_t> fullLumaMask_;
-  std::vector<std::uint8_t> fullChromaMask_;
+  std::vector<std::uint8_t> maskRow_;
   std::vector<std::uint8_t> smallLuma_;
   std::vector<std::uint8_t> smallChroma_;
   std::vector<std::uint8_t> scratch_;

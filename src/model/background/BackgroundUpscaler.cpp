@@ -18,8 +18,11 @@ BackgroundCompositor::Upscaler::Upscaler(std::int32_t sourceWidth, std::int32_t 
       destinationHeight_(destinationHeight),
       columns_(Build(destinationWidth, sourceWidth)),
       rows_(Build(destinationHeight, sourceHeight)),
+      horizontal_(rowBytes_),
       rowBuffer_(static_cast<std::size_t>(sourceHeight) * static_cast<std::size_t>(rowBytes_)) {
   if (channels != 1 && channels != 2) throw ArgumentOutOfRangeError("channels");
+  horizontal_.Prepare(columns_.Left.data(), columns_.Right.data(), columns_.Weight.data(), destinationWidth, channels,
+                      sourceWidth * channels);
 }
 
 BackgroundCompositor::Upscaler::Taps BackgroundCompositor::Upscaler::Build(std::int32_t destinationCount,
@@ -38,30 +41,36 @@ BackgroundCompositor::Upscaler::Taps BackgroundCompositor::Upscaler::Build(std::
 }
 
 void BackgroundCompositor::Upscaler::Scale(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination) {
-  const std::size_t sourceRowBytes = static_cast<std::size_t>(sourceWidth_) * static_cast<std::size_t>(channels_);
   const auto rowBytes = static_cast<std::size_t>(rowBytes_);
+  if (destination.size() < rowBytes * static_cast<std::size_t>(destinationHeight_)) {
+    throw ArgumentError("The destination is too small for the enlarged plane.", "destination");
+  }
+  Enlarge(source);
+  for (std::int32_t i = 0; i < destinationHeight_; ++i) {
+    Row(i, destination.subspan(rowBytes * static_cast<std::size_t>(i), rowBytes));
+  }
+}
+
+void BackgroundCompositor::Upscaler::Enlarge(std::span<const std::uint8_t> source) {
+  const std::size_t sourceRowBytes = static_cast<std::size_t>(sourceWidth_) * static_cast<std::size_t>(channels_);
   if (source.size() < sourceRowBytes * static_cast<std::size_t>(sourceHeight_)) {
     throw ArgumentError("The source must hold a " + std::to_string(sourceWidth_) + "x" +
                             std::to_string(sourceHeight_) + " plane.",
                         "source");
   }
-  if (destination.size() < rowBytes * static_cast<std::size_t>(destinationHeight_)) {
-    throw ArgumentError("The destination is too small for the enlarged plane.", "destination");
-  }
-  const auto count = static_cast<int>(columns_.Left.size());
   for (std::int32_t y = 0; y < sourceHeight_; ++y) {
-    BilinearRow::Interpolate(source.data() + sourceRowBytes * static_cast<std::size_t>(y), columns_.Left.data(),
-                             columns_.Right.data(), columns_.Weight.data(), count, channels_,
-                             rowBuffer_.data() + rowBytes * static_cast<std::size_t>(y));
+    horizontal_.Interpolate(source.data() + sourceRowBytes * static_cast<std::size_t>(y),
+                            rowBuffer_.data() + static_cast<std::size_t>(rowBytes_) * static_cast<std::size_t>(y));
   }
+}
+
+void BackgroundCompositor::Upscaler::Row(std::int32_t y, std::span<std::uint8_t> row) const {
+  const auto rowBytes = static_cast<std::size_t>(rowBytes_);
   const auto bufferRow = [&](int index) {
     return std::span<const std::uint8_t>(rowBuffer_.data() + rowBytes * static_cast<std::size_t>(index), rowBytes);
   };
-  for (std::int32_t i = 0; i < destinationHeight_; ++i) {
-    Nv12Blend::Blend(bufferRow(rows_.Left[static_cast<std::size_t>(i)]),
-                     bufferRow(rows_.Right[static_cast<std::size_t>(i)]), rows_.Weight[static_cast<std::size_t>(i)],
-                     destination.subspan(rowBytes * static_cast<std::size_t>(i), rowBytes));
-  }
+  const auto at = static_cast<std::size_t>(y);
+  Nv12Blend::Blend(bufferRow(rows_.Left.at(at)), bufferRow(rows_.Right.at(at)), rows_.Weight.at(at), row);
 }
 
 }  // namespace pelmorant

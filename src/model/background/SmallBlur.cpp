@@ -4,7 +4,8 @@
 #include <array>
 #include <stdexcept>
 
-#include "model/frames/PixelKernel.h"
+#include "model/frames/RoundedDivide.h"
+#include "platform/core/PixelKernel.h"
 
 namespace pelmorant::SmallBlur {
 namespace {
@@ -13,62 +14,96 @@ void CheckRow(int rowBytes) {
   if (rowBytes > kMaxRowBytes) throw std::out_of_range("A blur row is longer than its counters.");
 }
 
-}  // namespace
+void CheckSize(int size) {
+  if (size > RoundedDivide::kLargestSize) throw std::out_of_range("A blur box is larger than its division.");
+}
 
-PELMORANT_PIXEL_KERNEL void Shrink(const std::uint8_t* plane, int stride, int channels, int factor,
-                                   std::uint8_t* destination, int destinationWidth, int destinationHeight) {
-  const int rowBytes = destinationWidth * factor * channels;
-  CheckRow(rowBytes);
-  std::array<std::uint16_t, kMaxRowBytes> counters;
-  const int area = factor * factor;
-  for (int r = 0; r < destinationHeight; ++r) {
-    std::fill_n(counters.begin(), rowBytes, std::uint16_t{0});
-    for (int i = 0; i < factor; ++i) {
-      const std::uint8_t* row = plane + static_cast<std::ptrdiff_t>(stride) * (r * factor + i);
-      for (int b = 0; b < rowBytes; ++b) counters[b] = static_cast<std::uint16_t>(counters[b] + row[b]);
-    }
-    std::uint8_t* out = destination + static_cast<std::ptrdiff_t>(destinationWidth) * channels * r;
-    for (int c = 0; c < destinationWidth; ++c) {
-      for (int k = 0; k < channels; ++k) {
-        int sum = area / 2;
-        for (int i = 0; i < factor; ++i) sum += counters[(c * factor + i) * channels + k];
-        out[c * channels + k] = static_cast<std::uint8_t>(sum / area);
-      }
+// The rounded means of `count` sums of `size` bytes.
+PELMORANT_PIXEL_KERNEL void Means(const std::int32_t* __restrict sums, int count, RoundedDivide divide,
+                                  std::uint8_t* __restrict out) {
+  for (int b = 0; b < count; ++b) out[b] = divide(sums[b]);
+}
+
+// sums[b] += row[b + offset] for every b below count.
+PELMORANT_PIXEL_KERNEL void AddShifted(const std::uint8_t* __restrict row, int offset, int count,
+                                       std::int32_t* __restrict sums) {
+  for (int b = 0; b < count; ++b) sums[b] += row[b + offset];
+}
+
+// counters[b] += row[b] for every b below count.
+PELMORANT_PIXEL_KERNEL void AddRow(const std::uint8_t* __restrict row, int count, std::uint16_t* __restrict counters) {
+  for (int b = 0; b < count; ++b) counters[b] = static_cast<std::uint16_t>(counters[b] + row[b]);
+}
+
+// Each output byte's block sum across one row of counters: the `factor` counters of its
+// sample, `Channels` bytes apart.
+template <int Channels>
+PELMORANT_PIXEL_KERNEL void SumBlocks(const std::uint16_t* __restrict counters, int factor, int outputs,
+                                      std::int32_t* __restrict sums) {
+  for (int o = 0; o < outputs * Channels; ++o) sums[o] = 0;
+  for (int i = 0; i < factor; ++i) {
+    for (int c = 0; c < outputs; ++c) {
+      for (int k = 0; k < Channels; ++k) sums[c * Channels + k] += counters[(c * factor + i) * Channels + k];
     }
   }
 }
 
-PELMORANT_PIXEL_KERNEL void BoxBlur(std::uint8_t* plane, int width, int height, int channels, int radius,
-                                    std::uint8_t* scratch) {
+}  // namespace
+
+void Shrink(const std::uint8_t* plane, int stride, int channels, int factor, std::uint8_t* destination,
+            int destinationWidth, int destinationHeight) {
+  const int rowBytes = destinationWidth * factor * channels;
+  CheckRow(rowBytes);
+  CheckSize(factor * factor);
+  std::array<std::uint16_t, kMaxRowBytes> counters;
+  std::array<std::int32_t, kMaxRowBytes> sums;
+  const RoundedDivide divide(factor * factor);
+  for (int r = 0; r < destinationHeight; ++r) {
+    std::fill_n(counters.begin(), rowBytes, std::uint16_t{0});
+    for (int i = 0; i < factor; ++i) {
+      AddRow(plane + static_cast<std::ptrdiff_t>(stride) * (r * factor + i), rowBytes, counters.data());
+    }
+    if (channels == 1) {
+      SumBlocks<1>(counters.data(), factor, destinationWidth, sums.data());
+    } else {
+      SumBlocks<2>(counters.data(), factor, destinationWidth, sums.data());
+    }
+    Means(sums.data(), destinationWidth * channels, divide,
+          destination + static_cast<std::ptrdiff_t>(destinationWidth) * channels * r);
+  }
+}
+
+void BoxBlur(std::uint8_t* plane, int width, int height, int channels, int radius, std::uint8_t* scratch) {
   const int rowBytes = width * channels;
   CheckRow(rowBytes);
-  const int window = 2 * radius + 1, rounding = window / 2;
+  const int window = 2 * radius + 1;
+  CheckSize(window);
+  const RoundedDivide divide(window);
   const auto at = [](int index, int count) { return std::clamp(index, 0, count - 1); };
+  // Rows: each row with its edge samples repeated `radius` times on both sides, summed as
+  // 2 radius + 1 shifted copies.
+  const int margin = radius * channels;
+  if (rowBytes + 2 * margin > 2 * kMaxRowBytes) throw std::out_of_range("A blur row is longer than its counters.");
+  std::array<std::uint8_t, 2 * kMaxRowBytes> line;
+  std::array<std::int32_t, kMaxRowBytes> sums;
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* in = plane + static_cast<std::ptrdiff_t>(rowBytes) * y;
-    std::uint8_t* out = scratch + static_cast<std::ptrdiff_t>(rowBytes) * y;
-    for (int k = 0; k < channels; ++k) {
-      int sum = 0;
-      for (int j = -radius; j <= radius; ++j) sum += in[at(j, width) * channels + k];
-      for (int x = 0; x < width; ++x) {
-        out[x * channels + k] = static_cast<std::uint8_t>((sum + rounding) / window);
-        sum += in[std::min(x + 1 + radius, width - 1) * channels + k] - in[std::max(x - radius, 0) * channels + k];
-      }
+    for (int j = -radius; j < width + radius; ++j) {
+      for (int k = 0; k < channels; ++k) line[(j + radius) * channels + k] = in[at(j, width) * channels + k];
     }
+    std::fill_n(sums.begin(), rowBytes, 0);
+    for (int j = 0; j < window; ++j) AddShifted(line.data(), j * channels, rowBytes, sums.data());
+    Means(sums.data(), rowBytes, divide, scratch + static_cast<std::ptrdiff_t>(rowBytes) * y);
   }
-  std::array<std::int32_t, kMaxRowBytes> sums;
+  // Columns: running sums of every column side by side, moving down a row at a time.
   const auto scratchRow = [&](int y) { return scratch + static_cast<std::ptrdiff_t>(rowBytes) * at(y, height); };
   std::fill_n(sums.begin(), rowBytes, 0);
-  for (int j = -radius; j <= radius; ++j) {
-    const std::uint8_t* row = scratchRow(j);
-    for (int b = 0; b < rowBytes; ++b) sums[b] += row[b];
-  }
+  for (int j = -radius; j <= radius; ++j) AddShifted(scratchRow(j), 0, rowBytes, sums.data());
   for (int y = 0; y < height; ++y) {
-    std::uint8_t* out = plane + static_cast<std::ptrdiff_t>(rowBytes) * y;
-    for (int b = 0; b < rowBytes; ++b) out[b] = static_cast<std::uint8_t>((sums[b] + rounding) / window);
-    const std::uint8_t* entering = scratchRow(y + 1 + radius);
+    Means(sums.data(), rowBytes, divide, plane + static_cast<std::ptrdiff_t>(rowBytes) * y);
+    AddShifted(scratchRow(y + 1 + radius), 0, rowBytes, sums.data());
     const std::uint8_t* leaving = scratchRow(y - radius);
-    for (int b = 0; b < rowBytes; ++b) sums[b] += entering[b] - leaving[b];
+    for (int b = 0; b < rowBytes; ++b) sums[b] -= leaving[b];
   }
 }
 

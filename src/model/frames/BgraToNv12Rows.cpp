@@ -4,7 +4,6 @@
 
 #include "model/core/ArgumentError.h"
 #include "model/frames/Bt601.h"
-#include "model/frames/PixelKernel.h"
 
 #if PELMORANT_HAS_AVX2_VERSION
 #include <immintrin.h>
@@ -240,15 +239,6 @@ void Luma(const std::uint8_t* bgra, std::uint8_t* luma, int count) { BestLumaRow
 
 void Chroma(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* chroma, int count) {
   BestChromaRow(top, bottom, chroma, count);
-}
-
-bool Runs(InstructionSet set) {
-#if PELMORANT_HAS_AVX2_VERSION
-  __builtin_cpu_init();
-  if (set == InstructionSet::Avx2) return __builtin_cpu_supports("avx2");
-  if (set == InstructionSet::Avx512) return __builtin_cpu_supports("x86-64-v4");
-#endif
-  return set == InstructionSet::Baseline;
 }
 
 void Luma(InstructionSet set, const std::uint8_t* bgra, std::uint8_t* luma, int count) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/core/PixelKernel.h"
+
 namespace pelmorant::BgraToNv12Rows {
 
 // BT.601 limited-range luma of `count` BGRA pixels (alpha ignored), one byte each:
@@ -13,14 +15,7 @@ void Luma(const std::uint8_t* bgra, std::uint8_t* luma, int count);
 // >> 8) + 128 and V = ((112 R - 94 G - 18 B + 128) >> 8) + 128, clamped to 0..255.
 void Chroma(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* chroma, int count);
 
-// The instruction sets the rows are written for. Luma and Chroma above run the best one the
-// processor has; the forms below run the one asked for, so that tests cover each of them.
-enum class InstructionSet { Baseline, Avx2, Avx512 };
-
-// Whether this processor runs `set` (Avx512 means the x86-64-v4 level).
-bool Runs(InstructionSet set);
-
-// Luma and Chroma in `set`; an ArgumentError when the processor does not run it.
+// Luma and Chroma in `set` (see PixelKernel.h); an ArgumentError when the processor does not run it.
 void Luma(InstructionSet set, const std::uint8_t* bgra, std::uint8_t* luma, int count);
 void Chroma(InstructionSet set, const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* chroma, int count);
 

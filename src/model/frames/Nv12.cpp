@@ -7,7 +7,7 @@
 #include "model/core/ArgumentError.h"
 #include "model/frames/BgraToNv12Rows.h"
 #include "model/frames/Nv12Frame.h"
-#include "model/frames/PixelKernel.h"
+#include "platform/core/PixelKernel.h"
 
 namespace pelmorant::Nv12 {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "model/core/ArgumentError.h"
-#include "model/frames/PixelKernel.h"
+#include "platform/core/PixelKernel.h"
 
 #if PELMORANT_HAS_AVX2_VERSION
 #include <immintrin.h>

@@ -7,7 +7,12 @@
 #include <vector>
 
 #include "model/core/ArgumentError.h"
-#include "model/frames/PixelKernel.h"
+#include "model/frames/RoundedDivide.h"
+#include "platform/core/PixelKernel.h"
+
+#if PELMORANT_HAS_AVX2_VERSION
+#include <immintrin.h>
+#endif
 
 namespace pelmorant::Nv12Blur {
 namespace {
@@ -28,10 +33,11 @@ struct Edges {
 
 // The working buffers of the calling thread, grown when a larger window comes.
 struct WorkBuffers {
-  std::vector<std::int32_t> Window;
-  std::vector<std::int32_t> Source;  // the window before a column pass
-  std::vector<std::int32_t> Sums;    // one running sum per window column
-  std::vector<std::int32_t> Line;    // one row, extended by its reflections on both sides
+  std::vector<std::uint8_t> Window;   // the window's samples
+  std::vector<std::uint8_t> Other;    // the column pass writes here, and the next one back
+  std::vector<std::uint8_t> Margins;  // one row's reflections beyond its two ends
+  std::vector<std::int32_t> Totals;   // running totals along one row, extended by its reflections
+  std::vector<std::int32_t> Sums;     // one running sum per window column
 
   static WorkBuffers& OfThisThread() {
     thread_local WorkBuffers buffers;
@@ -45,52 +51,99 @@ T* Grown(std::vector<T>& buffer, std::size_t size) {
   return buffer.data();
 }
 
-// Rounded division of a box sum by the box size: (sum + size / 2) / size.
+// Rounded division of a box sum by the box size, (sum + size / 2) / size, for boxes too large for
+// RoundedDivide (every radius a real frame gives is small enough).
 struct PlainDivide {
   std::uint32_t Size, Half;
   explicit PlainDivide(int size) : Size(std::uint32_t(size)), Half(std::uint32_t(size) / 2) {}
-  std::int32_t operator()(std::int32_t sum) const { return std::int32_t((std::uint32_t(sum) + Half) / Size); }
+  std::uint8_t operator()(std::int32_t sum) const { return std::uint8_t((std::uint32_t(sum) + Half) / Size); }
 };
 
-// The same as a multiply and shift, which vectorises. Exact for boxes under 4,096 samples (every
-// radius a real frame gives), since (sum + size / 2) x (size - 2^32 mod size) < 256 x size^2 < 2^32.
-struct ReciprocalDivide {
-  static constexpr int kLargestSize = 4095;
-  std::uint32_t Half;
-  std::uint64_t Factor;
-  explicit ReciprocalDivide(int size)
-      : Half(std::uint32_t(size) / 2), Factor((std::uint64_t{1} << 32) / std::uint64_t(size) + 1) {}
-  std::int32_t operator()(std::int32_t sum) const {
-    return std::int32_t((std::uint64_t(std::uint32_t(sum) + Half) * Factor) >> 32);
+// totals[j] = total + x[0] + ... + x[j].
+void RunningTotalsScalar(const std::uint8_t* x, int count, std::int32_t total, std::int32_t* totals) {
+  for (int j = 0; j < count; ++j) {
+    total += x[j];
+    totals[j] = total;
   }
-};
+}
 
-// Box filter of every window row: output k is the rounded mean of the 2r + 1 samples around k,
-// positions beyond the ends reflected.
+#if PELMORANT_HAS_AVX2_VERSION
+
+// Eight at a time: the totals within the eight by two shifted adds per 128-bit lane and the low
+// lane's last total added to the high lane, then the total so far; that total moves on by the
+// eight's last one, a chain of one add.
+PELMORANT_AVX2_VERSION void RunningTotals(const std::uint8_t* x, int count, std::int32_t total, std::int32_t* totals) {
+  __m256i carry = _mm256_set1_epi32(total);
+  const __m256i last = _mm256_set1_epi32(7);
+  int j = 0;
+  for (; j + 8 <= count; j += 8) {
+    __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + j)));
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
+    const __m256i lanesLast = _mm256_shuffle_epi32(v, 0xFF);
+    v = _mm256_add_epi32(v, _mm256_permute2x128_si256(lanesLast, lanesLast, 0x08));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(totals + j), _mm256_add_epi32(v, carry));
+    carry = _mm256_add_epi32(carry, _mm256_permutevar8x32_epi32(v, last));
+  }
+  RunningTotalsScalar(x + j, count - j, _mm256_cvtsi256_si32(carry), totals + j);
+}
+
+#endif
+
+PELMORANT_BASELINE_VERSION void RunningTotals(const std::uint8_t* x, int count, std::int32_t total,
+                                              std::int32_t* totals) {
+  RunningTotalsScalar(x, count, total, totals);
+}
+
+// out[k] = divide(totals[k + size] - totals[k]): the box sums of one row from its running totals.
 template <typename Divide>
-PELMORANT_PIXEL_KERNEL void FilterRows(std::int32_t* window, int width, int height, int radius, Divide divide,
-                                       WorkBuffers& buffers) {
-  const int size = 2 * radius + 1;
-  std::int32_t* line = Grown(buffers.Line, std::size_t(width) + std::size_t(size));
-  for (int row = 0; row < height; ++row) {
-    std::int32_t* samples = window + std::size_t(width) * row;
-    // The line with its reflected margins; only the margins need the reflection.
-    for (int j = -radius; j < 0; ++j) line[j + radius] = samples[Mirror(j, width)];
-    std::copy(samples, samples + width, line + radius);
-    for (int j = width; j <= width + radius; ++j) line[j + radius] = samples[Mirror(j, width)];
-    std::int32_t sum = 0;
-    for (int j = 0; j < size; ++j) sum += line[j];
-    for (int k = 0; k < width; ++k) {
-      samples[k] = divide(sum);
-      sum += line[k + size] - line[k];
-    }
+PELMORANT_PIXEL_KERNEL void BoxesFromTotals(const std::int32_t* __restrict totals, int size, int width, Divide divide,
+                                            std::uint8_t* __restrict out) {
+  for (int k = 0; k < width; ++k) out[k] = divide(totals[k + size] - totals[k]);
+}
+
+// The `radius` samples before a line of `count` (positions -radius..-1) and after it (count..),
+// reflected into it.
+void ReflectMargins(const std::uint8_t* __restrict line, int count, int radius, std::uint8_t* __restrict before,
+                    std::uint8_t* __restrict after) {
+  if (radius < count) {
+    for (int j = 0; j < radius; ++j) before[j] = line[radius - j];
+    for (int j = 0; j < radius; ++j) after[j] = line[count - 2 - j];
+  } else {
+    for (int j = 0; j < radius; ++j) before[j] = line[Mirror(j - radius, count)];
+    for (int j = 0; j < radius; ++j) after[j] = line[Mirror(count + j, count)];
   }
+}
+
+// Box filter of every row of `window`, in place: output k is the rounded mean of the 2r + 1
+// samples around k, positions beyond the ends reflected. Each row's running totals are taken
+// over the row extended by its reflections (totals[e + 1] up to extended position e, which is
+// row position e - r), so each box is a difference of two totals.
+template <typename Divide>
+void FilterRows(std::uint8_t* window, int width, int height, int radius, Divide divide, WorkBuffers& buffers) {
+  const int size = 2 * radius + 1;
+  std::int32_t* totals = Grown(buffers.Totals, std::size_t(width) + std::size_t(2 * radius) + 1);
+  std::uint8_t* before = Grown(buffers.Margins, 2 * std::size_t(radius));
+  std::uint8_t* after = before + radius;
+  for (int row = 0; row < height; ++row) {
+    std::uint8_t* samples = window + std::size_t(width) * row;
+    ReflectMargins(samples, width, radius, before, after);
+    totals[0] = 0;
+    RunningTotals(before, radius, 0, totals + 1);
+    RunningTotals(samples, width, totals[radius], totals + radius + 1);
+    RunningTotals(after, radius, totals[radius + width], totals + radius + width + 1);
+    BoxesFromTotals(totals, size, width, divide, samples);
+  }
+}
+
+PELMORANT_PIXEL_KERNEL void AddRow(const std::uint8_t* __restrict row, std::int32_t* __restrict sums, int width) {
+  for (int c = 0; c < width; ++c) sums[c] += row[c];
 }
 
 // One output row of the column filter from the running column sums, which then move down a row.
 template <typename Divide>
-PELMORANT_PIXEL_KERNEL void ColumnStep(const std::int32_t* __restrict entering, const std::int32_t* __restrict leaving,
-                                       std::int32_t* __restrict sums, std::int32_t* __restrict out, int width,
+PELMORANT_PIXEL_KERNEL void ColumnStep(const std::uint8_t* __restrict entering, const std::uint8_t* __restrict leaving,
+                                       std::int32_t* __restrict sums, std::uint8_t* __restrict out, int width,
                                        Divide divide) {
   for (int c = 0; c < width; ++c) {
     out[c] = divide(sums[c]);
@@ -98,31 +151,42 @@ PELMORANT_PIXEL_KERNEL void ColumnStep(const std::int32_t* __restrict entering, 
   }
 }
 
-// The same along the window columns, all columns at once so that the rows stream through memory.
+// The same along the columns, from `source` into `out`: all columns at once, their sums side by
+// side, so that the rows stream through memory.
 template <typename Divide>
-void FilterColumns(std::int32_t* window, int width, int height, int radius, Divide divide, WorkBuffers& buffers) {
-  const std::size_t count = std::size_t(width) * std::size_t(height);
-  std::int32_t* source = Grown(buffers.Source, count);
+void FilterColumns(const std::uint8_t* source, std::uint8_t* out, int width, int height, int radius, Divide divide,
+                   WorkBuffers& buffers) {
   std::int32_t* sums = Grown(buffers.Sums, std::size_t(width));
-  std::copy(window, window + count, source);
   std::fill(sums, sums + width, 0);
   const auto rowAt = [&](int position) { return source + std::size_t(width) * Mirror(position, height); };
-  for (int j = -radius; j <= radius; ++j) {
-    const std::int32_t* in = rowAt(j);
-    for (int c = 0; c < width; ++c) sums[c] += in[c];
-  }
+  for (int j = -radius; j <= radius; ++j) AddRow(rowAt(j), sums, width);
   for (int k = 0; k < height; ++k) {
-    ColumnStep(rowAt(k + radius + 1), rowAt(k - radius), sums, window + std::size_t(width) * k, width, divide);
+    ColumnStep(rowAt(k + radius + 1), rowAt(k - radius), sums, out + std::size_t(width) * k, width, divide);
   }
 }
 
-// Three passes of the box filter, rows then columns, over the whole window.
+// Three passes of the box filter, rows then columns, over the whole window; the columns go from
+// one buffer to the other and back. Returns the buffer that holds the result.
 template <typename Divide>
-void FilterWindow(std::int32_t* window, int width, int height, int radius, Divide divide, WorkBuffers& buffers) {
+const std::uint8_t* FilterWindow(std::uint8_t* window, std::uint8_t* other, int width, int height, int radius,
+                                 Divide divide, WorkBuffers& buffers) {
   for (int pass = 0; pass < 3; ++pass) {
     FilterRows(window, width, height, radius, divide, buffers);
-    FilterColumns(window, width, height, radius, divide, buffers);
+    FilterColumns(window, other, width, height, radius, divide, buffers);
+    std::swap(window, other);
   }
+  return window;
+}
+
+// Copies `count` samples `Step` bytes apart into consecutive bytes, or back.
+template <int Step>
+PELMORANT_PIXEL_KERNEL void Gather(const std::uint8_t* __restrict in, int count, std::uint8_t* __restrict out) {
+  for (int x = 0; x < count; ++x) out[x] = in[Step * x];
+}
+
+template <int Step>
+PELMORANT_PIXEL_KERNEL void Scatter(const std::uint8_t* __restrict in, int count, std::uint8_t* __restrict out) {
+  for (int x = 0; x < count; ++x) out[Step * x] = in[x];
 }
 
 void BlurPlane(const Plane& plane, const Edges& region, int radius) {
@@ -130,25 +194,25 @@ void BlurPlane(const Plane& plane, const Edges& region, int radius) {
                      std::min(plane.Width, region.X1 + 3 * radius), std::min(plane.Height, region.Y1 + 3 * radius)};
   const int width = window.X1 - window.X0, height = window.Y1 - window.Y0;
   WorkBuffers& buffers = WorkBuffers::OfThisThread();
-  std::int32_t* samples = Grown(buffers.Window, std::size_t(width) * std::size_t(height));
+  const std::size_t count = std::size_t(width) * std::size_t(height);
+  std::uint8_t* samples = Grown(buffers.Window, count);
+  std::uint8_t* other = Grown(buffers.Other, count);
   const auto byteAt = [&](int x, int y) {
     return plane.Data + plane.RowBytes * std::size_t(y) + std::size_t(plane.Step) * std::size_t(x);
   };
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* in = byteAt(window.X0, window.Y0 + y);
-    std::int32_t* out = samples + std::size_t(width) * y;
-    for (int x = 0; x < width; ++x) out[x] = in[plane.Step * x];
+    std::uint8_t* out = samples + std::size_t(width) * y;
+    plane.Step == 1 ? Gather<1>(in, width, out) : Gather<2>(in, width, out);
   }
   const int size = 2 * radius + 1;
-  if (size <= ReciprocalDivide::kLargestSize) {
-    FilterWindow(samples, width, height, radius, ReciprocalDivide(size), buffers);
-  } else {
-    FilterWindow(samples, width, height, radius, PlainDivide(size), buffers);
-  }
+  const std::uint8_t* result = size <= RoundedDivide::kLargestSize
+                                   ? FilterWindow(samples, other, width, height, radius, RoundedDivide(size), buffers)
+                                   : FilterWindow(samples, other, width, height, radius, PlainDivide(size), buffers);
   for (int y = region.Y0; y < region.Y1; ++y) {
-    const std::int32_t* in = samples + std::size_t(width) * (y - window.Y0) + (region.X0 - window.X0);
+    const std::uint8_t* in = result + std::size_t(width) * (y - window.Y0) + (region.X0 - window.X0);
     std::uint8_t* out = byteAt(region.X0, y);
-    for (int x = 0; x < region.X1 - region.X0; ++x) out[plane.Step * x] = static_cast<std::uint8_t>(in[x]);
+    plane.Step == 1 ? Scatter<1>(in, region.X1 - region.X0, out) : Scatter<2>(in, region.X1 - region.X0, out);
   }
 }
 

@@ -10,7 +10,8 @@
 
 namespace pelmorant {
 
-Nv12Cropper::Nv12Cropper() : scratch_(kNv12LumaBytes), columns_(kNv12Width), rows_(kNv12Height) {}
+Nv12Cropper::Nv12Cropper()
+    : rowBuffers_(2 * std::size_t{kNv12Pitch}), columns_(kNv12Width), rows_(kNv12Height), horizontal_(kNv12Pitch) {}
 
 void Nv12Cropper::Taps(int sourceLength, int destinationLength, TapTable& table) {
   const double ratio = static_cast<double>(sourceLength) / static_cast<double>(destinationLength);
@@ -27,13 +28,18 @@ void Nv12Cropper::ScalePlane(const std::uint8_t* source, int stride, int left, i
                              int sampleBytes, int outputWidth, int outputHeight, std::uint8_t* destination) {
   Taps(width, outputWidth, columns_);
   Taps(height, outputHeight, rows_);
-  for (int y = 0; y < height; ++y) {
-    BilinearRow::Interpolate(source + std::size_t(stride) * std::size_t(top + y) + std::size_t(left) * sampleBytes,
-                             columns_.First.data(), columns_.Second.data(), columns_.Weight.data(), outputWidth,
-                             sampleBytes, scratch_.data() + std::size_t{kNv12Pitch} * y);
-  }
+  // Every plane row holds at least 1920 bytes (the last one no more).
+  horizontal_.Prepare(columns_.First.data(), columns_.Second.data(), columns_.Weight.data(), outputWidth, sampleBytes,
+                      kNv12Pitch - left * sampleBytes);
+  int held[2] = {-1, -1};
   const auto row = [&](int index) {
-    return std::span<const std::uint8_t>(scratch_.data() + std::size_t{kNv12Pitch} * index, kNv12Pitch);
+    std::uint8_t* buffer = rowBuffers_.data() + std::size_t{kNv12Pitch} * std::size_t(index & 1);
+    if (held[index & 1] != index) {
+      horizontal_.Interpolate(
+          source + std::size_t(stride) * std::size_t(top + index) + std::size_t(left) * sampleBytes, buffer);
+      held[index & 1] = index;
+    }
+    return std::span<const std::uint8_t>(buffer, kNv12Pitch);
   };
   for (int i = 0; i < outputHeight; ++i) {
     Nv12Blend::Blend(row(rows_.First[i]), row(rows_.Second[i]), rows_.Weight[i],

@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "model/core/PixelRect.h"
+#include "model/frames/BilinearRow.h"
 
 namespace pelmorant {
 
 // Crops a window out of a 1920x1080 NV12 frame and scales it bilinearly (pixel centres
-// aligned, edges clamped, weights in 256ths) to a whole frame. Keeps its scratch buffer and
-// tap tables between calls, so a call allocates nothing; one thread at a time.
+// aligned, edges clamped, weights in 256ths) to a whole frame: each source row is interpolated
+// horizontally once, when the first output row needs it, and each output row is blended from
+// its two. Keeps its row buffers and tap tables between calls, so a call allocates nothing;
+// one thread at a time.
 class Nv12Cropper {
  public:
   Nv12Cropper();
@@ -35,9 +38,11 @@ class Nv12Cropper {
   void ScalePlane(const std::uint8_t* source, int stride, int left, int top, int width, int height, int sampleBytes,
                   int outputWidth, int outputHeight, std::uint8_t* destination);
 
-  std::vector<std::uint8_t> scratch_;
+  // The two source rows interpolated last, by their parity (output rows need two neighbours).
+  std::vector<std::uint8_t> rowBuffers_;
   TapTable columns_;
   TapTable rows_;
+  BilinearRow::Taps horizontal_;
 };
 
 }  // namespace pelmorant

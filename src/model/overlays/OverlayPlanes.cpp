@@ -9,7 +9,7 @@
 #include "model/core/Rounding.h"
 #include "model/frames/Bt601.h"
 #include "model/frames/Nv12Frame.h"
-#include "model/frames/PixelKernel.h"
+#include "platform/core/PixelKernel.h"
 #include "model/overlays/OverlayLayout.h"
 #include "model/pictures/BgraImage.h"
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/camera/YuyvToNv12Rows.h"
 #include "platform/ffmpeg/FfmpegError.h"
 
 namespace pelmorant {
@@ -56,9 +57,22 @@ std::optional<CameraFramePlanes> CameraFrameConverter::ConvertNv12(std::span<con
 std::optional<CameraFramePlanes> CameraFrameConverter::ConvertYuyv(std::span<const std::uint8_t> frame) {
   const std::size_t needed = std::size_t(bytesPerLine_) * (height_ - 1) + std::size_t(width_) * 2;
   if (frame.size() < needed) return std::nullopt;
+  if (width_ == kWidth && height_ == kHeight) return RepackYuyv(frame.data());
   const std::uint8_t* planes[] = {frame.data()};
   const int strides[] = {bytesPerLine_};
   return Scale(planes, strides, AV_PIX_FMT_YUYV422, width_, height_, false);
+}
+
+CameraFramePlanes CameraFrameConverter::RepackYuyv(const std::uint8_t* frame) {
+  std::uint8_t* luma = output_.get();
+  std::uint8_t* chroma = luma + kLumaBytes;
+  for (int row = 0; row < kHeight; row += 2) {
+    const std::uint8_t* top = frame + std::size_t(bytesPerLine_) * std::size_t(row);
+    YuyvToNv12Rows::Luma(top, luma + std::size_t{kWidth} * std::size_t(row), kWidth);
+    YuyvToNv12Rows::LumaAndChroma(top + bytesPerLine_, luma + std::size_t{kWidth} * std::size_t(row + 1),
+                                  chroma + std::size_t{kWidth} * std::size_t(row / 2), kWidth);
+  }
+  return OutputPlanes();
 }
 
 void CameraFrameConverter::CopyIntoPacket(std::span<const std::uint8_t> frame) {
@@ -99,8 +113,12 @@ std::optional<CameraFramePlanes> CameraFrameConverter::ConvertMjpeg(std::span<co
 CameraFramePlanes CameraFrameConverter::Scale(const std::uint8_t* const planes[], const int strides[],
                                               AVPixelFormat format, int width, int height, bool fullRange) {
   scaler_.Scale(planes, strides, format, width, height, fullRange, output_.get(), output_.get() + kLumaBytes);
-  return CameraFramePlanes{{output_.get(), kLumaBytes * 3 / 2}, kWidth, {output_.get() + kLumaBytes, kLumaBytes / 2},
-                           kWidth};
+  return OutputPlanes();
+}
+
+CameraFramePlanes CameraFrameConverter::OutputPlanes() const {
+  return CameraFramePlanes{
+      {output_.get(), kLumaBytes * 3 / 2}, kWidth, {output_.get() + kLumaBytes, kLumaBytes / 2}, kWidth};
 }
 
 }  // namespace pelmorant

@@ -11,9 +11,10 @@
 namespace pelmorant {
 
 // Turns camera frames of one format and size into 1920x1080 NV12: NV12 of that size passes
-// through without a copy; other sizes and YUYV are converted with libswscale, MJPEG is
-// decoded with libavcodec first. Full-range (JPEG) pictures become limited range, as NV12
-// is everywhere else. All buffers are made once; a frame allocates nothing of its own.
+// through without a copy and YUYV of that size is repacked by our own row kernels (luma of
+// every row, chroma of the second row of each pair, as libswscale's nearest-row conversion
+// gives); other sizes are converted with libswscale, MJPEG is decoded with libavcodec first. Full-range (JPEG) pictures
+// become limited range, as NV12 is everywhere else. All buffers are made once; a frame allocates nothing of its own.
 class CameraFrameConverter {
  public:
   static constexpr int kWidth = 1920;
@@ -34,6 +35,9 @@ class CameraFrameConverter {
   // Scales a picture into the output buffer; returns its planes.
   CameraFramePlanes Scale(const std::uint8_t* const planes[], const int strides[], AVPixelFormat format, int width,
                           int height, bool fullRange);
+  // Repacks a 1920x1080 YUYV frame into the output buffer; returns its planes.
+  CameraFramePlanes RepackYuyv(const std::uint8_t* frame);
+  CameraFramePlanes OutputPlanes() const;
   void CopyIntoPacket(std::span<const std::uint8_t> frame);
 
   CameraPixelFormat format_;

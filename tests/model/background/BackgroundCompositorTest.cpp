@@ -274,5 +274,40 @@ TEST(BackgroundCompositorTest, UpscalerEnlargesBilinearlyWithCentresAligned) {
   EXPECT_EQ(out, (std::vector<std::uint8_t>{10, 200, 20, 175, 40, 125, 50, 100}));
 }
 
+// Compose as it was first written: both masks enlarged whole, then every row mixed.
+void FirstCompose(const std::vector<float>& mask, const std::vector<std::uint8_t>& frame,
+                  const std::vector<std::uint8_t>& background, std::vector<std::uint8_t>& output) {
+  std::vector<std::uint8_t> maskBytes(BackgroundCompositor::kMaskValues),
+      chromaMaskBytes(2 * BackgroundCompositor::kMaskValues), fullLuma(kLumaBytes),
+      fullChroma(kFrameBytes - kLumaBytes);
+  for (std::size_t i = 0; i < BackgroundCompositor::kMaskValues; ++i) {
+    const auto m = static_cast<std::uint8_t>(static_cast<std::int32_t>(255 * mask[i] + 0.5f));
+    maskBytes[i] = m;
+    chromaMaskBytes[2 * i] = chromaMaskBytes[2 * i + 1] = m;
+  }
+  BackgroundCompositor::Upscaler(256, 160, 1, 1920, 1080).Scale(maskBytes, fullLuma);
+  BackgroundCompositor::Upscaler(256, 160, 2, 960, 540).Scale(chromaMaskBytes, fullChroma);
+  for (std::size_t i = 0; i < kFrameBytes; ++i) {
+    const int m = i < kLumaBytes ? fullLuma[i] : fullChroma[i - kLumaBytes];
+    output[i] = static_cast<std::uint8_t>(Mix(m, frame[i], background[i]));
+  }
+}
+
+// Compose against its first implementation on random frames, backgrounds and masks.
+TEST(BackgroundCompositorTest, ComposeEqualsTheFirstImplementationOnRandomInput) {
+  for (std::uint32_t seed = 60; seed < 63; ++seed) {
+    const auto frame = testing::RandomBytes(kFrameBytes, seed), background = testing::RandomBytes(kFrameBytes, ~seed);
+    const auto maskBytes = testing::RandomBytes(BackgroundCompositor::kMaskValues, seed * 7);
+    std::vector<float> mask(BackgroundCompositor::kMaskValues);
+    for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<float>(maskBytes[i]) / 255.0f;
+    BackgroundCompositor compositor;
+    compositor.UpdateMask(mask);
+    std::vector<std::uint8_t> actual(kFrameBytes), expected(kFrameBytes);
+    compositor.Compose(ReadOnlyNv12Image::FromFrame(frame), background, actual);
+    FirstCompose(mask, frame, background, expected);
+    EXPECT_TRUE(actual == expected) << seed;
+  }
+}
+
 }  // namespace
 }  // namespace pelmorant

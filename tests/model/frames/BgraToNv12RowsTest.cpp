@@ -13,8 +13,6 @@
 namespace pelmorant {
 namespace {
 
-using BgraToNv12Rows::InstructionSet;
-
 // Every instruction set this processor runs, against the definition, on random pixels and on
 // pixels of only 0 and 255, for lengths around every lane count and rows starting at odd pixels.
 TEST(BgraToNv12RowsTest, EveryInstructionSetMatchesTheDefinition) {
@@ -22,7 +20,7 @@ TEST(BgraToNv12RowsTest, EveryInstructionSetMatchesTheDefinition) {
   auto bgra = testing::RandomBytes(2 * kStride, 7);
   const int lengths[] = {0, 1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 127, 128, 129, 191, 1917, 1920};
   for (const auto set : {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
-    if (!BgraToNv12Rows::Runs(set)) {
+    if (!Runs(set)) {
       std::cout << "instruction set " << int(set) << " not run by this processor\n";
       continue;
     }

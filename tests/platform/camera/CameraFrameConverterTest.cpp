@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/camera/TestPictures.h"
+#include "platform/ffmpeg/Nv12Scaler.h"
 
 namespace pelmorant {
 namespace {
@@ -101,6 +104,27 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScaledFlatPictureTest,
                            return std::string(c.Format == CameraPixelFormat::Yuyv ? "Yuyv" : "Nv12") +
                                   std::to_string(c.Width) + "x" + std::to_string(c.Height);
                          });
+
+// The repacked 1920x1080 YUYV frame is byte for byte what libswscale's nearest-row conversion
+// gives (its luma, and the chroma of the second row of each pair), on random bytes and at pitches
+// with and without padding.
+TEST(CameraFrameConverterTest, YuyvOfTheOutputSizeEqualsLibswscalesConversion) {
+  for (const int pitch : {W * 2, W * 2 + 64, W * 2 + 6}) {
+    SCOPED_TRACE(pitch);
+    std::mt19937 random(pitch);
+    std::vector<std::uint8_t> frame(std::size_t(pitch) * H);
+    for (auto& byte : frame) byte = std::uint8_t(random() >> 24);
+    std::vector<std::uint8_t> expected(std::size_t(W) * H * 3 / 2);
+    Nv12Scaler scaler(W, H);
+    const std::uint8_t* planes[] = {frame.data()};
+    const int strides[] = {pitch};
+    scaler.Scale(planes, strides, AV_PIX_FMT_YUYV422, W, H, false, expected.data(), expected.data() + W * H);
+    CameraFrameConverter converter(CameraPixelFormat::Yuyv, W, H, pitch);
+    const auto converted = converter.Convert(frame);
+    ASSERT_TRUE(converted);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), converted->Luma.begin()));
+  }
+}
 
 // Blocks of one full-range colour each: the decoded picture comes out in limited range.
 TEST(CameraFrameConverterTest, MjpegIsDecodedAndMappedToLimitedRange) {

@@ -20,3 +20,21 @@
 #define PELMORANT_HAS_AVX2_VERSION 0
 #define PELMORANT_BASELINE_VERSION
 #endif
+
+namespace pelmorant {
+
+// The instruction sets the hand-written kernels are written for.
+enum class InstructionSet { Baseline, Avx2, Avx512 };
+
+// Whether this processor runs `set` (Avx512 means the x86-64-v4 level). Kernels run the best set
+// the processor has; their forms that take a set run the one asked for, so that tests cover each.
+inline bool Runs(InstructionSet set) {
+#if PELMORANT_HAS_AVX2_VERSION
+  __builtin_cpu_init();
+  if (set == InstructionSet::Avx2) return __builtin_cpu_supports("avx2");
+  if (set == InstructionSet::Avx512) return __builtin_cpu_supports("x86-64-v4");
+#endif
+  return set == InstructionSet::Baseline;
+}
+
+}  // namespace pelmorant
