@@ -28,9 +28,12 @@ void Render(Nv12TextRenderer& renderer, std::span<std::uint8_t> frame, std::uint
   // The text is formatted into a buffer on the stack: a frame allocates nothing.
   std::array<char, 64> text{};
   const auto end = fmt::format_to_n(text.data(), text.size(), "Pelmorant test pattern\nframe {}", n).out;
-  renderer.Render(std::string_view(text.data(), std::size_t(end - text.data())), kBackground, frame);
   // (16 n) mod 1872, without overflowing for any n: 1872 is 117 steps.
   const std::size_t bar = std::size_t(kBarStep) * std::size_t(n % (kBarTravel / kBarStep));
+  // The card is kept in the frame between calls: only the text's changes and the bar's old
+  // place are drawn again; the squares are drawn whole every time.
+  renderer.Update(std::string_view(text.data(), std::size_t(end - text.data())), kBackground, frame,
+                  {PixelRect{static_cast<int>(bar), kBarTop, kBarWidth, kNv12Height - kBarTop}});
   for (int y = kBarTop; y < kNv12Height; ++y) {
     std::fill_n(frame.data() + std::size_t(y) * kNv12Pitch + bar, kBarWidth, kLight);
   }

@@ -1,5 +1,6 @@
 #include "model/frames/Nv12TextRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -14,6 +15,26 @@ namespace {
 constexpr RgbaColor kTextColor{1, 1, 1, 1};
 constexpr RgbaColor kSubtitleColor{0.55f, 0.55f, 0.6f, 1};
 
+constexpr CanvasBox kWholeFrame{0, 0, kNv12Width, kNv12Height};
+
+// The smallest rectangle with even edges around `area` (its 2x2 chroma blocks whole).
+PixelRect EvenCover(const PixelRect& area) {
+  const int x0 = area.X - (area.X & 1), y0 = area.Y - (area.Y & 1);
+  const int x1 = area.X + area.Width + ((area.X + area.Width) & 1);
+  const int y1 = area.Y + area.Height + ((area.Y + area.Height) & 1);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool IsEmpty(const PixelRect& area) { return area.Width <= 0 || area.Height <= 0; }
+
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+  if (IsEmpty(a)) return b;
+  if (IsEmpty(b)) return a;
+  const int x0 = std::min(a.X, b.X), y0 = std::min(a.Y, b.Y);
+  const int x1 = std::max(a.X + a.Width, b.X + b.Width), y1 = std::max(a.Y + a.Height, b.Y + b.Height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 float CheckedFontSize(float fontSize) {
   if (!(fontSize > 0) || !std::isfinite(fontSize)) throw std::invalid_argument("fontSize");
   return fontSize;
@@ -27,7 +48,7 @@ Nv12TextRenderer::Nv12TextRenderer(float fontSize)
 void Nv12TextRenderer::Render(std::string_view text, const RgbaColor& background, std::span<std::uint8_t> frame,
                               std::optional<std::string_view> subtitle) {
   canvas_.Clear(background);
-  canvas_.DrawTextCentred(text, format_, {0, 0, kNv12Width, kNv12Height}, kTextColor);
+  canvas_.DrawTextCentred(text, format_, kWholeFrame, kTextColor);
   if (subtitle) {
     if (!subtitleFormat_) subtitleFormat_ = std::make_unique<TextFormat>(kUiFontFamily, 0.3f * fontSize_);
     const float bandHeight = 0.6f * fontSize_;
@@ -35,6 +56,35 @@ void Nv12TextRenderer::Render(std::string_view text, const RgbaColor& background
                             kSubtitleColor);
   }
   Nv12::FromBgra32Region(canvas_.Pixels(), canvas_.Stride(), {0, 0, kNv12Width, kNv12Height}, frame);
+  card_.reset();
+}
+
+void Nv12TextRenderer::Update(std::string_view text, const RgbaColor& background, std::span<std::uint8_t> frame,
+                              std::initializer_list<PixelRect> toRestore) {
+  if (toRestore.size() > kMostRestored) throw std::invalid_argument("toRestore");
+  const CanvasArea inkArea = canvas_.TextCentredInk(text, format_, kWholeFrame);
+  const PixelRect ink{inkArea.X, inkArea.Y, inkArea.Width, inkArea.Height};
+  if (card_ && card_->Frame == frame.data() && card_->Background == background) {
+    // The canvas holds the previous card; only where the old or the new text has ink does it change.
+    const PixelRect changed = EvenCover(Union(card_->Ink, ink));
+    if (!IsEmpty(changed)) {
+      const CanvasArea area{changed.X, changed.Y, changed.Width, changed.Height};
+      canvas_.Clear(background, area);
+      canvas_.DrawTextCentred(text, format_, kWholeFrame, kTextColor, area);
+      Nv12::FromBgra32Region(canvas_.Pixels(), canvas_.Stride(), changed, frame);
+    }
+    for (std::size_t i = 0; i < card_->Restored; ++i) {
+      Nv12::FromBgra32Region(canvas_.Pixels(), canvas_.Stride(), EvenCover(card_->ToRestore[i]), frame);
+    }
+  } else {
+    Render(text, background, frame);
+    card_.emplace();
+  }
+  card_->Frame = frame.data();
+  card_->Background = background;
+  card_->Ink = ink;
+  card_->Restored = toRestore.size();
+  std::copy(toRestore.begin(), toRestore.end(), card_->ToRestore.begin());
 }
 
 }  // namespace pelmorant

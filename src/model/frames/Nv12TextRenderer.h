@@ -1,11 +1,14 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 
+#include "model/core/PixelRect.h"
 #include "platform/canvas/Canvas2D.h"
 #include "platform/canvas/RgbaColor.h"
 #include "platform/canvas/TextFormat.h"
@@ -28,6 +31,16 @@ class Nv12TextRenderer {
   void Render(std::string_view text, const RgbaColor& background, std::span<std::uint8_t> frame,
               std::optional<std::string_view> subtitle = std::nullopt);
 
+  // The same card without a subtitle, rewriting only what changed when `frame` is the frame of
+  // this renderer's previous call, made without a subtitle on the same background and left
+  // as that call gave it except inside the areas it was told to restore: then only the old and
+  // the new text's ink and those areas are drawn again. `toRestore` (at most kMostRestored
+  // areas) are areas the caller will draw over before the next call, which puts the card back
+  // there. Any other frame gets the whole card. Either way the bytes equal Render's.
+  static constexpr std::size_t kMostRestored = 4;
+  void Update(std::string_view text, const RgbaColor& background, std::span<std::uint8_t> frame,
+              std::initializer_list<PixelRect> toRestore);
+
   // The subtitle's font: absent until the first render with a subtitle, then kept.
   const TextFormat* SubtitleFormat() const { return subtitleFormat_.get(); }
 
@@ -36,6 +49,16 @@ class Nv12TextRenderer {
   TextFormat format_;
   Canvas2D canvas_;
   std::unique_ptr<TextFormat> subtitleFormat_;
+
+  // What the frame of the last call without a subtitle holds, for Update.
+  struct Card {
+    const std::uint8_t* Frame = nullptr;
+    RgbaColor Background;
+    PixelRect Ink;
+    std::array<PixelRect, kMostRestored> ToRestore{};
+    std::size_t Restored = 0;
+  };
+  std::optional<Card> card_;
 };
 
 }  // namespace pelmorant

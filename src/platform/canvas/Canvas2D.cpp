@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,28 @@ void UseMachineIndependentTextRendering(PangoContext* context) {
   cairo_font_options_destroy(options);
   pango_context_set_round_glyph_positions(context, FALSE);
 }
+
+// A laid-out text and the top of its block, as DrawTextCentred places it.
+struct CentredLayout {
+  PangoLayout* Layout;
+  double Top;
+
+  CentredLayout(PangoContext* context, std::string_view text, const PangoFontDescription* font, const CanvasBox& box)
+      : Layout(pango_layout_new(context)) {
+    pango_layout_set_font_description(Layout, font);
+    pango_layout_set_text(Layout, text.data(), static_cast<int>(text.size()));
+    pango_layout_set_width(Layout, static_cast<int>(static_cast<double>(box.Width) * PANGO_SCALE));
+    pango_layout_set_wrap(Layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_alignment(Layout, PANGO_ALIGN_CENTER);
+    PangoRectangle logical;
+    pango_layout_get_extents(Layout, nullptr, &logical);
+    Top = box.Y + (box.Height - static_cast<double>(logical.height) / PANGO_SCALE) / 2 -
+          static_cast<double>(logical.y) / PANGO_SCALE;
+  }
+  ~CentredLayout() { g_object_unref(Layout); }
+  CentredLayout(const CentredLayout&) = delete;
+  CentredLayout& operator=(const CentredLayout&) = delete;
+};
 
 }  // namespace
 
@@ -79,41 +102,57 @@ int Canvas2D::Height() const { return cairo_image_surface_get_height(surface_->P
 
 int Canvas2D::Stride() const { return cairo_image_surface_get_stride(surface_->Picture); }
 
-void Canvas2D::Clear(const RgbaColor& color) {
+void Canvas2D::Clear(const RgbaColor& color) { Clear(color, {0, 0, Width(), Height()}); }
+
+void Canvas2D::Clear(const RgbaColor& color, const CanvasArea& area) {
+  const int x0 = std::max(area.X, 0), y0 = std::max(area.Y, 0);
+  const int x1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{area.X} + area.Width, Width()));
+  const int y1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{area.Y} + area.Height, Height()));
+  if (x0 >= x1 || y0 >= y1) return;
   const auto bytes = PremultipliedBgra(color);
   std::uint32_t pixel;
   std::memcpy(&pixel, bytes.data(), sizeof pixel);
   cairo_surface_flush(surface_->Picture);
   unsigned char* data = cairo_image_surface_get_data(surface_->Picture);
   const int stride = Stride();
-  const int width = Width();
-  for (int row = 0; row < Height(); ++row) {
+  for (int row = y0; row < y1; ++row) {
     auto* words = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
-    std::fill_n(words, width, pixel);
+    std::fill(words + x0, words + x1, pixel);
   }
   cairo_surface_mark_dirty(surface_->Picture);
 }
 
 void Canvas2D::DrawTextCentred(std::string_view text, const TextFormat& format, const CanvasBox& box,
                                const RgbaColor& color) {
-  PangoLayout* layout = pango_layout_new(surface_->Context);
-  pango_layout_set_font_description(layout, format.font_->Description);
-  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-  pango_layout_set_width(layout, static_cast<int>(static_cast<double>(box.Width) * PANGO_SCALE));
-  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-  pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
-  PangoRectangle logical;
-  pango_layout_get_extents(layout, nullptr, &logical);
-  const double top = box.Y + (box.Height - static_cast<double>(logical.height) / PANGO_SCALE) / 2 -
-                     static_cast<double>(logical.y) / PANGO_SCALE;
+  DrawTextCentred(text, format, box, color, {0, 0, Width(), Height()});
+}
 
+void Canvas2D::DrawTextCentred(std::string_view text, const TextFormat& format, const CanvasBox& box,
+                               const RgbaColor& color, const CanvasArea& clip) {
+  const CentredLayout layout(surface_->Context, text, format.font_->Description, box);
   const auto bytes = PremultipliedBgra({color.R, color.G, color.B, 1});
+  cairo_save(surface_->Cairo);
+  cairo_rectangle(surface_->Cairo, clip.X, clip.Y, clip.Width, clip.Height);
+  cairo_clip(surface_->Cairo);
   cairo_set_source_rgba(surface_->Cairo, bytes[2] / 255.0, bytes[1] / 255.0, bytes[0] / 255.0,
                         std::clamp<double>(color.A, 0, 1));
-  cairo_move_to(surface_->Cairo, box.X, top);
-  pango_cairo_show_layout(surface_->Cairo, layout);
-  g_object_unref(layout);
+  cairo_move_to(surface_->Cairo, box.X, layout.Top);
+  pango_cairo_show_layout(surface_->Cairo, layout.Layout);
+  cairo_restore(surface_->Cairo);
   ThrowIfFailed("pango_cairo_show_layout", cairo_status(surface_->Cairo));
+}
+
+CanvasArea Canvas2D::TextCentredInk(std::string_view text, const TextFormat& format, const CanvasBox& box) {
+  const CentredLayout layout(surface_->Context, text, format.font_->Description, box);
+  PangoRectangle ink;
+  pango_layout_get_extents(layout.Layout, &ink, nullptr);
+  if (ink.width <= 0 || ink.height <= 0) return {};
+  const auto scaled = [](int units) { return static_cast<double>(units) / PANGO_SCALE; };
+  const int x0 = static_cast<int>(std::floor(box.X + scaled(ink.x))) - 1;
+  const int y0 = static_cast<int>(std::floor(layout.Top + scaled(ink.y))) - 1;
+  const int x1 = static_cast<int>(std::ceil(box.X + scaled(ink.x + ink.width))) + 1;
+  const int y1 = static_cast<int>(std::ceil(layout.Top + scaled(ink.y + ink.height))) + 1;
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
 std::span<const std::uint8_t> Canvas2D::Pixels() {

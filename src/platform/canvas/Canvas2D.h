@@ -18,6 +18,14 @@ struct CanvasBox {
   float Height = 0;
 };
 
+// Whole pixels of a canvas: the top-left pixel and the count across and down.
+struct CanvasArea {
+  int X = 0;
+  int Y = 0;
+  int Width = 0;
+  int Height = 0;
+};
+
 // A picture in premultiplied BGRA (4 bytes a pixel: blue, green, red, alpha) that text is
 // drawn into with anti-aliasing, one unit a pixel. Text is shaped the same on every machine:
 // grey-scale anti-aliasing, no hinting, glyphs at their exact (fractional) positions.
@@ -38,11 +46,20 @@ class Canvas2D {
 
   // Sets every pixel to the colour (see PremultipliedBgra).
   void Clear(const RgbaColor& color);
+  // The same for the pixels of `area` that lie on the canvas.
+  void Clear(const RgbaColor& color, const CanvasArea& area);
 
   // Draws the text (UTF-8, "\n" breaks lines) over what is there: lines wrap at word ends
   // (inside a word when it is wider than the box), each line is centred horizontally in the
   // box and the block of lines vertically. Text outside the box is not cut off.
   void DrawTextCentred(std::string_view text, const TextFormat& format, const CanvasBox& box, const RgbaColor& color);
+  // The same, changing only the pixels inside `clip`: they come out as the whole drawing gives them.
+  void DrawTextCentred(std::string_view text, const TextFormat& format, const CanvasBox& box, const RgbaColor& color,
+                       const CanvasArea& clip);
+
+  // The pixels that DrawTextCentred with these arguments may change: the ink of its glyphs,
+  // rounded out to whole pixels with one more all round. Empty (no width) for text without ink.
+  CanvasArea TextCentredInk(std::string_view text, const TextFormat& format, const CanvasBox& box);
 
   // The picture: Height() rows of Stride() bytes, valid until the next drawing call.
   std::span<const std::uint8_t> Pixels();

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string_view>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "engine/live/LiveFrames.h"
 #include "engine/live/SyntheticPattern.h"
@@ -48,6 +54,47 @@ TEST_F(SyntheticLiveSourceTest, ThePatternCarriesItsNumberInSquaresAndAMovingBar
   const std::vector<std::uint8_t> dark(kNv12FrameBytes, 16);
   EXPECT_EQ(testing::WholePatternNumber(dark), std::nullopt);
   EXPECT_FALSE(testing::TornPattern(dark));
+}
+
+// The pattern as it was first drawn, every frame whole: the reference for the kept-card drawing.
+void ReferenceRender(Nv12TextRenderer& renderer, std::span<std::uint8_t> frame, std::uint64_t n) {
+  constexpr RgbaColor kBackground{0.1f, 0.2f, 0.35f, 1};
+  constexpr int kBarTop = 864, kBarWidth = 48, kBarStep = 16, kBarTravel = 1872, kSquare = 64, kBits = 24;
+  constexpr std::uint8_t kLight = 235, kDark = 16, kNeutralChroma = 128;
+  std::array<char, 64> text{};
+  const auto end = fmt::format_to_n(text.data(), text.size(), "Pelmorant test pattern\nframe {}", n).out;
+  renderer.Render(std::string_view(text.data(), std::size_t(end - text.data())), kBackground, frame);
+  const std::size_t bar = std::size_t(kBarStep) * std::size_t(n % (kBarTravel / kBarStep));
+  for (int y = kBarTop; y < kNv12Height; ++y) {
+    std::fill_n(frame.data() + std::size_t(y) * kNv12Pitch + bar, kBarWidth, kLight);
+  }
+  for (int j = 0; j < kBits; ++j) {
+    const std::uint8_t luma = (n >> j) & 1 ? kLight : kDark;
+    const std::size_t left = std::size_t(kSquare) * std::size_t(j);
+    for (int y = 0; y < kSquare; ++y) std::fill_n(frame.data() + std::size_t(y) * kNv12Pitch + left, kSquare, luma);
+    for (int y = 0; y < kSquare / 2; ++y) {
+      std::fill_n(frame.data() + kNv12LumaBytes + std::size_t(y) * kNv12Pitch + left, kSquare, kNeutralChroma);
+    }
+  }
+}
+
+// Frames drawn one after another into one kept frame equal the whole drawing of each: runs of
+// numbers (the bar wrapping round, the number growing a digit, the squares carrying) and random jumps.
+TEST_F(SyntheticLiveSourceTest, KeptFramesEqualTheWholeDrawing) {
+  std::vector<std::uint64_t> numbers;
+  for (std::uint64_t n = 0; n < 12; ++n) numbers.push_back(n);
+  for (std::uint64_t n = 95; n < 121; ++n) numbers.push_back(n);
+  for (const std::uint64_t n : {999'999u, 1'000'000u, 0xFFFFFFu, 0x1000000u, 7u}) numbers.push_back(n);
+  std::mt19937_64 random(24);
+  for (int i = 0; i < 12; ++i) numbers.push_back(random() >> (i * 5));
+  Nv12TextRenderer renderer(96), reference(96);
+  std::vector<std::uint8_t> frame(kNv12FrameBytes), expected(kNv12FrameBytes);
+  for (const std::uint64_t n : numbers) {
+    SCOPED_TRACE(n);
+    SyntheticPattern::Render(renderer, frame, n);
+    ReferenceRender(reference, expected, n);
+    ASSERT_TRUE(frame == expected);
+  }
 }
 
 TEST_F(SyntheticLiveSourceTest, DeliversNumberedFramesThatResumeAfterAStall) {

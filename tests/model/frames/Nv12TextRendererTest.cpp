@@ -191,5 +191,50 @@ TEST_F(Nv12TextRendererTest, RefusesBadArguments) {
   EXPECT_TRUE(std::all_of(shortFrame.begin(), shortFrame.end(), [](std::uint8_t b) { return b == 0xA5; }));
 }
 
+// A run of Updates into one kept frame gives, call after call, the bytes a whole Render gives:
+// texts of other widths, lines and wrapping, no text, areas drawn over and restored, a change
+// of background and a frame the renderer did not draw last.
+TEST_F(Nv12TextRendererTest, UpdatesGiveTheBytesOfAWholeRender) {
+  struct Step {
+    std::string Text;
+    RgbaColor Background;
+    bool OtherFrame;
+  };
+  const std::vector<Step> steps = {
+      {"frame 9", kTestPatternBackground, false},
+      {"frame 10", kTestPatternBackground, false},
+      {"Pelmorant test pattern\nframe 11", kTestPatternBackground, false},
+      {"Pelmorant test pattern\nframe 1000000", kTestPatternBackground, false},
+      {"", kTestPatternBackground, false},
+      {"W", kTestPatternBackground, false},
+      {std::string(60, 'W') + " gjpqy", kTestPatternBackground, false},
+      {"Offline", kPlaceholderBackground, false},
+      {"Offline again", kPlaceholderBackground, true},
+      {"Offline at last", kPlaceholderBackground, false},
+  };
+  Nv12TextRenderer renderer(96), reference(96);
+  std::vector<std::uint8_t> other(kNv12FrameBytes, 0x3C), expected(kNv12FrameBytes);
+  const PixelRect drawnOver{101, 861, 49, 219};
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Step& step = steps[i];
+    auto& frame = step.OtherFrame ? other : frame_;
+    renderer.Update(step.Text, step.Background, frame, {drawnOver});
+    reference.Render(step.Text, step.Background, expected);
+    EXPECT_TRUE(frame == expected);
+    // Drawn over, as a caller does between calls; the next Update puts the card back.
+    for (int y = drawnOver.Y; y < drawnOver.Y + drawnOver.Height; ++y) {
+      std::fill_n(frame.begin() + std::ptrdiff_t(y) * kNv12Pitch + drawnOver.X, drawnOver.Width, 235);
+    }
+  }
+}
+
+TEST_F(Nv12TextRendererTest, UpdateRefusesMoreAreasToRestoreThanItKeeps) {
+  Nv12TextRenderer renderer(96);
+  const PixelRect area{0, 0, 2, 2};
+  EXPECT_THROW(renderer.Update("x", kTestPatternBackground, frame_, {area, area, area, area, area}),
+               std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace pelmorant
