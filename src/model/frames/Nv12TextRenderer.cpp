@@ -25,6 +25,8 @@ PixelRect EvenCover(const PixelRect& area) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+PixelRect PixelOf(const CanvasArea& area) { return {area.X, area.Y, area.Width, area.Height}; }
+
 bool IsEmpty(const PixelRect& area) { return area.Width <= 0 || area.Height <= 0; }
 
 PixelRect Union(const PixelRect& a, const PixelRect& b) {
@@ -62,11 +64,25 @@ void Nv12TextRenderer::Render(std::string_view text, const RgbaColor& background
 void Nv12TextRenderer::Update(std::string_view text, const RgbaColor& background, std::span<std::uint8_t> frame,
                               std::initializer_list<PixelRect> toRestore) {
   if (toRestore.size() > kMostRestored) throw std::invalid_argument("toRestore");
-  const CanvasArea inkArea = canvas_.TextCentredInk(text, format_, kWholeFrame);
-  const PixelRect ink{inkArea.X, inkArea.Y, inkArea.Width, inkArea.Height};
-  if (card_ && card_->Frame == frame.data() && card_->Background == background) {
-    // The canvas holds the previous card; only where the old or the new text has ink does it change.
-    const PixelRect changed = EvenCover(Union(card_->Ink, ink));
+  std::array<CanvasTextLine, kMostLines> lines;
+  const int lineCount = canvas_.TextCentredLines(text, format_, kWholeFrame, lines);
+  const bool kept = card_ && card_->Frame == frame.data() && card_->Background == background &&
+                    lineCount <= int(kMostLines) && card_->LineCount <= int(kMostLines);
+  if (kept) {
+    // The canvas holds the previous card; only where a line changed its text or its place does it change.
+    PixelRect changed;
+    for (int i = 0; i < std::max(lineCount, card_->LineCount); ++i) {
+      const CanvasTextLine* before = i < card_->LineCount ? &card_->Lines[std::size_t(i)] : nullptr;
+      const CanvasTextLine* after = i < lineCount ? &lines[std::size_t(i)] : nullptr;
+      if (before && after && before->X == after->X && before->Baseline == after->Baseline &&
+          std::string_view(card_->Text).substr(std::size_t(before->Start), std::size_t(before->Length)) ==
+              text.substr(std::size_t(after->Start), std::size_t(after->Length))) {
+        continue;
+      }
+      if (before) changed = Union(changed, PixelOf(before->Ink));
+      if (after) changed = Union(changed, PixelOf(after->Ink));
+    }
+    changed = EvenCover(changed);
     if (!IsEmpty(changed)) {
       const CanvasArea area{changed.X, changed.Y, changed.Width, changed.Height};
       canvas_.Clear(background, area);
@@ -79,10 +95,13 @@ void Nv12TextRenderer::Update(std::string_view text, const RgbaColor& background
   } else {
     Render(text, background, frame);
     card_.emplace();
+    card_->Text.reserve(256);
   }
   card_->Frame = frame.data();
   card_->Background = background;
-  card_->Ink = ink;
+  card_->Text.assign(text);
+  card_->Lines = lines;
+  card_->LineCount = lineCount;
   card_->Restored = toRestore.size();
   std::copy(toRestore.begin(), toRestore.end(), card_->ToRestore.begin());
 }

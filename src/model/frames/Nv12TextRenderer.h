@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "model/core/PixelRect.h"
@@ -34,10 +35,12 @@ class Nv12TextRenderer {
   // The same card without a subtitle, rewriting only what changed when `frame` is the frame of
   // this renderer's previous call, made without a subtitle on the same background and left
   // as that call gave it except inside the areas it was told to restore: then only the old and
-  // the new text's ink and those areas are drawn again. `toRestore` (at most kMostRestored
-  // areas) are areas the caller will draw over before the next call, which puts the card back
-  // there. Any other frame gets the whole card. Either way the bytes equal Render's.
+  // the new ink of the lines that changed (text or place) and those areas are drawn again. `toRestore` (at most
+  // kMostRestored areas) are areas the caller will draw over before the next call, which puts the card back there. Any
+  // other frame gets the whole card. Either way the bytes equal Render's.
   static constexpr std::size_t kMostRestored = 4;
+  // Texts of more lines than this are drawn whole.
+  static constexpr std::size_t kMostLines = 8;
   void Update(std::string_view text, const RgbaColor& background, std::span<std::uint8_t> frame,
               std::initializer_list<PixelRect> toRestore);
 
@@ -54,7 +57,9 @@ class Nv12TextRenderer {
   struct Card {
     const std::uint8_t* Frame = nullptr;
     RgbaColor Background;
-    PixelRect Ink;
+    std::string Text;
+    std::array<CanvasTextLine, kMostLines> Lines{};
+    int LineCount = 0;
     std::array<PixelRect, kMostRestored> ToRestore{};
     std::size_t Restored = 0;
   };

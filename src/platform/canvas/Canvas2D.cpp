@@ -142,17 +142,35 @@ void Canvas2D::DrawTextCentred(std::string_view text, const TextFormat& format, 
   ThrowIfFailed("pango_cairo_show_layout", cairo_status(surface_->Cairo));
 }
 
-CanvasArea Canvas2D::TextCentredInk(std::string_view text, const TextFormat& format, const CanvasBox& box) {
+int Canvas2D::TextCentredLines(std::string_view text, const TextFormat& format, const CanvasBox& box,
+                               std::span<CanvasTextLine> lines) {
   const CentredLayout layout(surface_->Context, text, format.font_->Description, box);
-  PangoRectangle ink;
-  pango_layout_get_extents(layout.Layout, &ink, nullptr);
-  if (ink.width <= 0 || ink.height <= 0) return {};
-  const auto scaled = [](int units) { return static_cast<double>(units) / PANGO_SCALE; };
-  const int x0 = static_cast<int>(std::floor(box.X + scaled(ink.x))) - 1;
-  const int y0 = static_cast<int>(std::floor(layout.Top + scaled(ink.y))) - 1;
-  const int x1 = static_cast<int>(std::ceil(box.X + scaled(ink.x + ink.width))) + 1;
-  const int y1 = static_cast<int>(std::ceil(layout.Top + scaled(ink.y + ink.height))) + 1;
-  return {x0, y0, x1 - x0, y1 - y0};
+  const auto pixels = [](int units) { return static_cast<double>(units) / PANGO_SCALE; };
+  PangoLayoutIter* iterator = pango_layout_get_iter(layout.Layout);
+  int count = 0;
+  do {
+    if (count < static_cast<int>(lines.size())) {
+      const PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iterator);
+      PangoRectangle ink, logical;
+      pango_layout_iter_get_line_extents(iterator, &ink, &logical);
+      CanvasTextLine& out = lines[static_cast<std::size_t>(count)];
+      out.Start = line->start_index;
+      out.Length = line->length;
+      out.X = box.X + pixels(logical.x);
+      out.Baseline = layout.Top + pixels(pango_layout_iter_get_baseline(iterator));
+      out.Ink = {};
+      if (ink.width > 0 && ink.height > 0) {
+        const int x0 = static_cast<int>(std::floor(box.X + pixels(ink.x))) - 1;
+        const int y0 = static_cast<int>(std::floor(layout.Top + pixels(ink.y))) - 1;
+        const int x1 = static_cast<int>(std::ceil(box.X + pixels(ink.x + ink.width))) + 1;
+        const int y1 = static_cast<int>(std::ceil(layout.Top + pixels(ink.y + ink.height))) + 1;
+        out.Ink = {x0, y0, x1 - x0, y1 - y0};
+      }
+    }
+    ++count;
+  } while (pango_layout_iter_next_line(iterator));
+  pango_layout_iter_free(iterator);
+  return count;
 }
 
 std::span<const std::uint8_t> Canvas2D::Pixels() {

@@ -26,6 +26,17 @@ struct CanvasArea {
   int Height = 0;
 };
 
+// One line of a text as DrawTextCentred lays it out: the bytes of the text it shows, where its
+// baseline starts (in pixels, exactly) and the pixels its glyphs may change, rounded out to whole
+// pixels with one more all round (no width for a line without ink).
+struct CanvasTextLine {
+  int Start = 0;
+  int Length = 0;
+  double X = 0;
+  double Baseline = 0;
+  CanvasArea Ink;
+};
+
 // A picture in premultiplied BGRA (4 bytes a pixel: blue, green, red, alpha) that text is
 // drawn into with anti-aliasing, one unit a pixel. Text is shaped the same on every machine:
 // grey-scale anti-aliasing, no hinting, glyphs at their exact (fractional) positions.
@@ -57,9 +68,10 @@ class Canvas2D {
   void DrawTextCentred(std::string_view text, const TextFormat& format, const CanvasBox& box, const RgbaColor& color,
                        const CanvasArea& clip);
 
-  // The pixels that DrawTextCentred with these arguments may change: the ink of its glyphs,
-  // rounded out to whole pixels with one more all round. Empty (no width) for text without ink.
-  CanvasArea TextCentredInk(std::string_view text, const TextFormat& format, const CanvasBox& box);
+  // The lines DrawTextCentred with these arguments draws: the first lines.size() of them go into
+  // `lines`; returns how many there are.
+  int TextCentredLines(std::string_view text, const TextFormat& format, const CanvasBox& box,
+                       std::span<CanvasTextLine> lines);
 
   // The picture: Height() rows of Stride() bytes, valid until the next drawing call.
   std::span<const std::uint8_t> Pixels();

@@ -192,8 +192,9 @@ TEST_F(Nv12TextRendererTest, RefusesBadArguments) {
 }
 
 // A run of Updates into one kept frame gives, call after call, the bytes a whole Render gives:
-// texts of other widths, lines and wrapping, no text, areas drawn over and restored, a change
-// of background and a frame the renderer did not draw last.
+// texts of other widths, lines changing alone or moving with another line, lines added and
+// removed, wrapping, no text, areas drawn over and restored, a change of background and a frame
+// the renderer did not draw last.
 TEST_F(Nv12TextRendererTest, UpdatesGiveTheBytesOfAWholeRender) {
   struct Step {
     std::string Text;
@@ -205,7 +206,13 @@ TEST_F(Nv12TextRendererTest, UpdatesGiveTheBytesOfAWholeRender) {
       {"frame 10", kTestPatternBackground, false},
       {"Pelmorant test pattern\nframe 11", kTestPatternBackground, false},
       {"Pelmorant test pattern\nframe 1000000", kTestPatternBackground, false},
+      {"Pelmorant test pattern\nframe 1000001", kTestPatternBackground, false},
+      {"Pelmorant test pattern!\nframe 1000001", kTestPatternBackground, false},
+      {"Pelmorant test pattern!\nframe 1000001\nthird", kTestPatternBackground, false},
+      {"Pelmorant test pattern!\nframe 1000001", kTestPatternBackground, false},
       {"", kTestPatternBackground, false},
+      {"1\n2\n3\n4\n5\n6\n7\n8\n9", kTestPatternBackground, false},
+      {"1\n2\n3\n4\n5\n6\n7\n8\n0", kTestPatternBackground, false},
       {"W", kTestPatternBackground, false},
       {std::string(60, 'W') + " gjpqy", kTestPatternBackground, false},
       {"Offline", kPlaceholderBackground, false},
