@@ -1,0 +1,47 @@
+#include "model/core/OnceOperation.h"
+
+namespace pelmorant {
+
+bool OnceOperation::Start(IExecutor& executor, std::function<void()> work) {
+  if (started_.exchange(true, std::memory_order_acq_rel)) return false;
+  executor.Post([this, work = std::move(work)] {
+    std::exception_ptr failure;
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    Finish(failure);
+  });
+  return true;
+}
+
+void OnceOperation::Finish(std::exception_ptr failure) {
+  {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    failure_ = std::move(failure);
+    ended_.notify_all();
+  }
+  finished_.Set();
+}
+
+Task<> OnceOperation::WaitAsync(IExecutor& resumeOn) {
+  co_await finished_.WaitAsync(resumeOn);
+  RethrowFailure();
+}
+
+void OnceOperation::Wait() {
+  {
+    std::unique_lock lock(mutex_);
+    ended_.wait(lock, [this] { return done_; });
+  }
+  RethrowFailure();
+}
+
+void OnceOperation::RethrowFailure() const {
+  std::lock_guard lock(mutex_);
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+}  // namespace pelmorant

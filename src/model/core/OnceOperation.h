@@ -1,0 +1,49 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+
+#include "model/core/AsyncEvent.h"
+#include "model/core/Executor.h"
+#include "model/core/Task.h"
+
+namespace pelmorant {
+
+// An operation that runs at most once, started by whichever caller comes first, and whose end
+// any number of callers await, from a coroutine or by blocking. Its outcome is success or the
+// exception the work threw, which every waiter receives.
+class OnceOperation {
+ public:
+  OnceOperation() = default;
+  OnceOperation(const OnceOperation&) = delete;
+  OnceOperation& operator=(const OnceOperation&) = delete;
+
+  // Posts `work` to `executor` the first time; later calls do nothing. True for the first call.
+  bool Start(IExecutor& executor, std::function<void()> work);
+
+  bool Started() const { return started_.load(std::memory_order_acquire); }
+  bool Finished() const { return finished_.IsSet(); }
+
+  // Completes on `resumeOn` once the work has ended; throws what the work threw.
+  Task<> WaitAsync(IExecutor& resumeOn);
+
+  // Blocks until the work has ended; throws what the work threw. Never call it from the work's
+  // own executor thread while that executor has no other thread to run it.
+  void Wait();
+
+ private:
+  void Finish(std::exception_ptr failure);
+  void RethrowFailure() const;
+
+  std::atomic<bool> started_{false};
+  mutable std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::exception_ptr failure_;
+  AsyncEvent finished_;
+};
+
+}  // namespace pelmorant
