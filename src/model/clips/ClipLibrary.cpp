@@ -1,7 +1,6 @@
 #include "model/clips/ClipLibrary.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -127,6 +126,28 @@ Result<> ClipLibrary::Rename(const std::string& idOrName, const std::string& new
   return saved;
 }
 
+Result<ClipInfo> ClipLibrary::Import(const std::filesystem::path& source, const std::string& name,
+                                     std::int32_t frameCount, const DateTimeOffset& created) {
+  if (const auto existing = Find(name); existing && EqualsIgnoringAsciiCase(existing->Name, name)) {
+    return Result<ClipInfo>::Fail("There is already a Clip called " + Quoted(existing->Name) + ".");
+  }
+  const std::string fileName = NewFileName(source.extension().string());
+  const std::filesystem::path copy = folder_ / fileName;
+  try {
+    std::filesystem::create_directories(folder_);
+    std::filesystem::copy_file(source, copy, std::filesystem::copy_options::none);
+  } catch (const std::filesystem::filesystem_error& error) {
+    return Result<ClipInfo>::Fail("Could not copy " + source.string() +
+                                  " into the Clip Library: " + error.code().message());
+  }
+  Result<ClipInfo> added = Add(name, fileName, frameCount, created);
+  if (!added.Ok()) {
+    std::error_code ignored;
+    std::filesystem::remove(copy, ignored);
+  }
+  return added;
+}
+
 Result<> ClipLibrary::Remove(const std::string& idOrName) {
   const auto found = Find(idOrName);
   if (!found) return Result<>::Fail("No Clip " + Quoted(idOrName) + ".");
@@ -136,12 +157,9 @@ Result<> ClipLibrary::Remove(const std::string& idOrName) {
   const std::filesystem::path aside = folder_ / (".removing-" + NewFileName(""));
   bool moved = false;
   try {
-    MoveNoReplace(path, aside);
-    moved = true;
+    moved = MoveNoReplaceIfPresent(path, aside);
   } catch (const PlatformError& error) {
-    if (error.Code() != ENOENT) {
-      return Result<>::Fail("Could not delete " + path.string() + ": " + SystemMessage(error.Code()));
-    }
+    return Result<>::Fail("Could not delete " + path.string() + ": " + SystemMessage(error.Code()));
   }
   const auto position = std::find(clips_.begin(), clips_.end(), *found);
   const auto index = position - clips_.begin();

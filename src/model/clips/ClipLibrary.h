@@ -43,6 +43,12 @@ class ClipLibrary {
   Result<ClipInfo> Add(const std::string& name, const std::string& fileName, std::optional<std::int32_t> frameCount,
                        const DateTimeOffset& created);
 
+  // Copies the video at `source` (an absolute path) into the folder under a new file name,
+  // never overwriting, and adds it as `name`; the copy is deleted again when the entry is
+  // refused. A Clip of that name (ignoring case) already there is refused first.
+  Result<ClipInfo> Import(const std::filesystem::path& source, const std::string& name, std::int32_t frameCount,
+                          const DateTimeOffset& created);
+
   // The entry whose id is the trimmed text, else the first whose name equals it ignoring case.
   std::optional<ClipInfo> Find(std::string_view idOrName) const;
 

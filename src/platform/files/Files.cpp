@@ -98,4 +98,10 @@ void MoveNoReplace(const std::filesystem::path& source, const std::filesystem::p
   }
 }
 
+bool MoveNoReplaceIfPresent(const std::filesystem::path& source, const std::filesystem::path& target) {
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == ENOENT) return false;
+  PlatformError::ThrowLast("renameat2");
+}
+
 }  // namespace pelmorant

@@ -25,4 +25,7 @@ void ReplaceFile(const std::filesystem::path& source, const std::filesystem::pat
 // fails with EEXIST (renameat2 with RENAME_NOREPLACE), so a file that must not be overwritten stays.
 void MoveNoReplace(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// MoveNoReplace, except that a missing `source` is no failure: false then, true when moved.
+bool MoveNoReplaceIfPresent(const std::filesystem::path& source, const std::filesystem::path& target);
+
 }  // namespace pelmorant

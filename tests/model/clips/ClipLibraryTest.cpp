@@ -208,6 +208,25 @@ TEST(ClipLibraryTest, RemoveDeletesTheFileAndTheEntry) {
   EXPECT_EQ(left, std::vector<std::string>{"clips.json"});
 }
 
+TEST(ClipLibraryTest, ImportCopiesUnderANewNameAndLeavesNothingWhenRefused) {
+  const TempFolder folder, elsewhere;
+  ClipLibrary library = WithTwoClips(folder);
+  WriteText(elsewhere / "take.mp4", "video");
+  const Result<ClipInfo> imported = library.Import(elsewhere / "take.mp4", "Take", 60, Created());
+  ASSERT_TRUE(imported.Ok()) << imported.Error().value_or("");
+  EXPECT_EQ(imported.Value().Name, "Take");
+  EXPECT_EQ(ReadText(library.PathOf(imported.Value())), "video");
+  EXPECT_EQ(library.Import(elsewhere / "take.mp4", "tAKE", 60, Created()).Error(),
+            R"(There is already a Clip called "Take".)");
+  const auto filesBefore = std::distance(std::filesystem::directory_iterator(folder.Path()), {});
+  EXPECT_EQ(library.Import(elsewhere / "take.mp4", "  ", 60, Created()).Error(), "A Clip needs a name.");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), filesBefore);
+  const std::string missing = (elsewhere / "missing.mp4").string();
+  const auto copyFailed = library.Import(elsewhere / "missing.mp4", "Missing", 60, Created()).Error().value_or("");
+  EXPECT_EQ(copyFailed.rfind("Could not copy " + missing + " into the Clip Library: ", 0), 0u) << copyFailed;
+  EXPECT_EQ(library.Clips().size(), 3u);
+}
+
 TEST(ClipLibraryTest, FailedSavesLoseNothing) {
   const TempFolder folder;
   ClipLibrary library = WithTwoClips(folder);

@@ -75,5 +75,15 @@ TEST(FilesTest, MoveNoReplaceMovesButNeverOverwrites) {
   EXPECT_EQ(ReadText(folder / "c"), "first");
 }
 
+TEST(FilesTest, MoveNoReplaceIfPresentTellsAMissingSourceFromAFailure) {
+  const TempFolder folder;
+  EXPECT_FALSE(MoveNoReplaceIfPresent(folder / "missing", folder / "b"));
+  WriteText(folder / "a", "first");
+  WriteText(folder / "b", "second");
+  EXPECT_THROW(MoveNoReplaceIfPresent(folder / "a", folder / "b"), PlatformError);
+  EXPECT_TRUE(MoveNoReplaceIfPresent(folder / "a", folder / "c"));
+  EXPECT_EQ(ReadText(folder / "c"), "first");
+}
+
 }  // namespace
 }  // namespace pelmorant
