@@ -7,12 +7,12 @@
 
 #include "bench/BenchUtil.h"
 #include "model/background/BackgroundCompositor.h"
-#include "model/frames/ReadOnlyNv12Image.h"
+#include "model/frames/Nv12View.h"
 
 namespace {
 
 using pelmorant::BackgroundCompositor;
-using pelmorant::ReadOnlyNv12Image;
+using pelmorant::Nv12View;
 using pelmorant::bench::kNv12FrameBytes;
 
 std::vector<std::uint8_t> Pattern(std::size_t bytes, unsigned step) {
@@ -53,7 +53,7 @@ void BM_BackgroundModelInput(benchmark::State& state) {
   RunOverSets(
       state, RegimeOf(state), kNv12FrameBytes, kNv12FrameBytes, [] { return Pattern(kNv12FrameBytes, 3); },
       [&](const Bytes& frame) {
-        compositor.ModelInput(ReadOnlyNv12Image::FromFrame(frame), input);
+        compositor.ModelInput(Nv12View::FromFrame(frame), input);
         benchmark::DoNotOptimize(input.data());
       });
 }
@@ -65,7 +65,7 @@ void BM_BackgroundBlur(benchmark::State& state) {
   RunOverSets(
       state, RegimeOf(state, 1), 3 * kNv12FrameBytes, kNv12FrameBytes, [] { return MakeFrames(5); },
       [&](Frames& set) {
-        compositor.Blur(ReadOnlyNv12Image::FromFrame(set.Frame), set.Background, strength);
+        compositor.Blur(Nv12View::FromFrame(set.Frame), set.Background, strength);
         benchmark::DoNotOptimize(set.Background.data());
       });
 }
@@ -77,7 +77,7 @@ void BM_BackgroundCompose(benchmark::State& state) {
   RunOverSets(
       state, RegimeOf(state), 3 * kNv12FrameBytes, kNv12FrameBytes, [] { return MakeFrames(7); },
       [&](Frames& set) {
-        compositor.Compose(ReadOnlyNv12Image::FromFrame(set.Frame), set.Background, set.Output);
+        compositor.Compose(Nv12View::FromFrame(set.Frame), set.Background, set.Output);
         benchmark::DoNotOptimize(set.Output.data());
       });
 }
@@ -93,7 +93,7 @@ void BM_BackgroundWholeFrame(benchmark::State& state) {
   RunOverSets(
       state, RegimeOf(state), 3 * kNv12FrameBytes, kNv12FrameBytes, [] { return MakeFrames(13); },
       [&](Frames& set) {
-        const auto view = ReadOnlyNv12Image::FromFrame(set.Frame);
+        const auto view = Nv12View::FromFrame(set.Frame);
         compositor.ModelInput(view, input);
         compositor.UpdateMask(mask);
         compositor.Blur(view, set.Background, 100);

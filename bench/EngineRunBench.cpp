@@ -19,7 +19,6 @@
 namespace {
 
 using pelmorant::kNv12FrameBytes;
-using pelmorant::kNv12LumaBytes;
 
 // A camera stand-in: one 1080p frame 30 times a second on its own thread.
 class ThirtyFramesASecond final : public pelmorant::ILiveSource {
@@ -31,7 +30,7 @@ class ThirtyFramesASecond final : public pelmorant::ILiveSource {
       pelmorant::WaitableTimer timer;
       const std::span<const std::uint8_t> frame(frame_);
       while (!stop.stop_requested()) {
-        onFrame(frame.first(kNv12LumaBytes), 1920, frame.subspan(kNv12LumaBytes), 1920);
+        onFrame(pelmorant::Nv12View::FromFrame(frame));
         timer.Wait(333'333);
       }
     });
@@ -100,7 +99,7 @@ void BM_EngineRunning(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::seconds(10));
     const double cpu = ProcessCpuSeconds() - cpuBefore;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-    result.Engine->DisposeAsync();
+    result.Engine->DisposeAsync().Wait();
     state.counters["cpuPercentOfOneCore"] = 100.0 * cpu / wall;
   }
 }

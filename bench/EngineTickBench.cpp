@@ -14,7 +14,6 @@
 namespace {
 
 using pelmorant::kNv12FrameBytes;
-using pelmorant::kNv12LumaBytes;
 
 // The frame work of one engine tick: take the newest live frame, compose it (mirrored, and
 // crossfaded with a Clip frame when `weight` is above 0) and write it into a real Output Feed.
@@ -22,13 +21,12 @@ void BM_EngineTick(benchmark::State& state) {
   const auto weight = static_cast<std::int32_t>(state.range(0));
   const auto section = pelmorant::OutputFeedSection::Create(pelmorant::OutputFeedName::New());
   const std::vector<std::uint8_t> live(kNv12FrameBytes, 90), clip(kNv12FrameBytes, 160);
-  const std::span<const std::uint8_t> liveFrame(live);
   pelmorant::FrameComposer composer;
   std::int64_t tick = 0;
   // Each set is the hand-off with one live frame published into it (three frame buffers).
   const auto published = [&] {
     auto latest = std::make_unique<pelmorant::LatestFrame>();
-    latest->Publish(liveFrame.first(kNv12LumaBytes), 1920, liveFrame.subspan(kNv12LumaBytes), 1920, 1);
+    latest->Publish(pelmorant::Nv12View::FromFrame(live), 1);
     return latest;
   };
   pelmorant::bench::RunOverSets(state, pelmorant::bench::RegimeOf(state, 1), 3 * kNv12FrameBytes, kNv12FrameBytes,
@@ -36,14 +34,13 @@ void BM_EngineTick(benchmark::State& state) {
                                   const auto acquired = latest->TryAcquire();
                                   pelmorant::ComposerInput input;
                                   input.Live = acquired->Frame;
-                                  input.LiveUtcTicks = acquired->UtcTicks;
                                   input.LiveFresh = true;
-                                  if (weight > 0) input.Clip = clip;
+                                  if (weight > 0) input.Clip = pelmorant::Nv12View::FromFrame(clip);
                                   input.StandInWeight = weight;
                                   input.Mirror = true;
                                   input.TickUtcTicks = ++tick;
                                   const auto composed = composer.Compose(input);
-                                  section->Write(composed->Frame, composed->UtcTicks);
+                                  section->Write(*composed);
                                 });
 }
 BENCHMARK(BM_EngineTick)->ArgNames({"standInWeight", "cold"})->ArgsProduct({{0, 128}, {0, 1}});

@@ -7,11 +7,11 @@
 #include "model/faces/Affine2x3.h"
 #include "model/faces/PersonaTensor.h"
 #include "model/faces/ScrfdInput.h"
-#include "model/frames/ReadOnlyNv12Image.h"
+#include "model/frames/Nv12View.h"
 
 namespace {
 
-using pelmorant::ReadOnlyNv12Image;
+using pelmorant::Nv12View;
 using pelmorant::bench::kNv12FrameBytes;
 
 std::vector<std::uint8_t> Pattern(std::size_t bytes, unsigned step) {
@@ -28,7 +28,7 @@ void BM_ScrfdInputPrepare(benchmark::State& state) {
       state, pelmorant::bench::RegimeOf(state), kNv12FrameBytes, kNv12FrameBytes,
       [] { return Pattern(kNv12FrameBytes, 3); },
       [&](const std::vector<std::uint8_t>& frame) {
-        input.Prepare(ReadOnlyNv12Image::FromFrame(frame), tensor);
+        input.Prepare(Nv12View::FromFrame(frame), tensor);
         benchmark::DoNotOptimize(tensor.data());
       });
 }
@@ -46,7 +46,7 @@ void BM_PersonaTensorCrop(benchmark::State& state) {
       state, pelmorant::bench::RegimeOf(state, 1), kNv12FrameBytes, tensor.size() * sizeof(float),
       [] { return Pattern(kNv12FrameBytes, 5); },
       [&](const std::vector<std::uint8_t>& frame) {
-        pelmorant::PersonaTensor::FromNv12Crop(ReadOnlyNv12Image::FromFrame(frame), crop, size, tensor);
+        pelmorant::PersonaTensor::FromNv12Crop(Nv12View::FromFrame(frame), crop, size, tensor);
         benchmark::DoNotOptimize(tensor.data());
       });
 }

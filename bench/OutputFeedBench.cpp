@@ -15,7 +15,6 @@
 namespace {
 
 using pelmorant::kNv12FrameBytes;
-using pelmorant::kNv12LumaBytes;
 
 // A real Output Feed section for the run, removed again at the end.
 struct Section {
@@ -49,8 +48,8 @@ void BM_OutputFeedWrite(benchmark::State& state) {
         return Planes{std::vector<std::uint8_t>(lumaBytes, 40), std::vector<std::uint8_t>(chromaBytes, 128)};
       },
       [&](const Planes& planes) {
-        pelmorant::OutputFeedWriter::WriteFrame(section.feed.Span(), planes.Luma, stride, planes.Chroma, stride,
-                                                ++timestamp);
+        pelmorant::OutputFeedWriter::WriteFrame(
+            section.feed.Span(), pelmorant::Nv12View(planes.Luma, stride, planes.Chroma, stride, 1920, 1080, ++timestamp));
       });
 }
 BENCHMARK(BM_OutputFeedWrite)->ArgNames({"stride", "cold"})->ArgsProduct({{1920, 2048}, {0, 1}});
@@ -60,8 +59,7 @@ void BM_OutputFeedRead(benchmark::State& state) {
   Section section;
   const std::vector<std::uint8_t> frame(kNv12FrameBytes, 77);
   const std::span<const std::uint8_t> whole(frame);
-  pelmorant::OutputFeedWriter::WriteFrame(section.feed.Span(), whole.first(kNv12LumaBytes), 1920,
-                                          whole.subspan(kNv12LumaBytes), 1920, 1);
+  pelmorant::OutputFeedWriter::WriteFrame(section.feed.Span(), pelmorant::Nv12View::FromFrame(whole, 1));
   RunOverSets(
       state, RegimeOf(state), kNv12FrameBytes, kNv12FrameBytes,
       [] { return std::vector<std::uint8_t>(kNv12FrameBytes); },

@@ -66,7 +66,7 @@ int RunEngineUntilStopped() {
          (options.CreateVirtualCamera ? "on" : "off") + ". SIGINT or SIGTERM ends it.");
   while (!StopSignals::WaitForOne(std::chrono::hours(1))) {
   }
-  started.Engine->DisposeAsync();
+  started.Engine->DisposeAsync().Wait();
   Report("Pelmorant stopped.");
   return 0;
 }

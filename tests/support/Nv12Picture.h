@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/frames/ReadOnlyNv12Image.h"
+#include "model/frames/Nv12View.h"
 
 namespace pelmorant::testing {
 
@@ -22,7 +22,7 @@ struct Nv12Picture {
   std::uint8_t& U(int x, int y) { return ChromaPlane[std::size_t(y / 2) * Width + (x & ~1)]; }
   std::uint8_t& V(int x, int y) { return ChromaPlane[std::size_t(y / 2) * Width + (x | 1)]; }
 
-  ReadOnlyNv12Image View() const { return ReadOnlyNv12Image(LumaPlane, Width, ChromaPlane, Width, Width, Height); }
+  Nv12View View() const { return Nv12View(LumaPlane, Width, ChromaPlane, Width, Width, Height); }
 };
 
 }  // namespace pelmorant::testing

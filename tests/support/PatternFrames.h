@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/frames/Nv12Frame.h"
+#include "model/frames/Nv12View.h"
 
 namespace pelmorant::testing {
 
@@ -35,6 +36,7 @@ class PatternFrames {
     }
     return seed;
   }
+  static std::optional<std::uint8_t> SeedOf(const Nv12View& frame) { return SeedOf(frame.Bytes()); }
 
  private:
   std::vector<std::uint8_t> bytes_;

@@ -1,5 +1,5 @@
-// Recording Stand-In Clips from the live picture: started and stopped through the API lock, fed
-// by the tick without waiting, discarded by the tick when the live picture goes away.
+// Recording Stand-In Clips from the live picture: started and stopped through the API lock; the
+// tick state feeds the recording without waiting and discards it when the live picture goes away.
 #include <filesystem>
 #include <system_error>
 
@@ -13,10 +13,6 @@ namespace pelmorant {
 
 namespace {
 
-constexpr const char* kDiscarded =
-    "Recording stopped and discarded: the Live Source became unavailable, and a Clip with a gap cannot be used as a "
-    "Stand-In.";
-
 // "Clip " + the local time as yyyy-MM-dd HH-mm-ss.
 std::string DefaultClipName(const DateTimeOffset& now) {
   const CivilTime time = ToCivil(now.Ticks);
@@ -27,16 +23,9 @@ std::string DefaultClipName(const DateTimeOffset& now) {
 }  // namespace
 
 Result<> PelmorantEngine::StartRecording() {
-  std::lock_guard api(apiLock_);
+  MutexLock api(apiLock_);
   if (const auto refusal = LibraryRefusal()) return Result<>::Fail(*refusal);
-  {
-    std::lock_guard tick(tickLock_);
-    if (recording_) return Result<>::Fail("Already recording.");
-    if (status_ != LiveSourceStatus::Ok) {
-      return Result<>::Fail("Cannot record: the Live Source is " + ToString(status_) +
-                            (liveFailure_ ? " (" + *liveFailure_ + ")" : "") + ".");
-    }
-  }
+  if (const auto refusal = tick_.RecordingRefusal()) return Result<>::Fail(*refusal);
   std::error_code created;
   std::filesystem::create_directories(ClipsFolder(), created);
   if (created) return Result<>::Fail("Could not create " + ClipsFolder().string() + ": " + created.message());
@@ -44,47 +33,16 @@ Result<> PelmorantEngine::StartRecording() {
       ClipRecorder::Start(ClipsFolder() / ClipLibrary::NewFileName(".mp4"), log_);
   if (!started.Ok()) return Result<>::Fail(*started.Error());
   std::shared_ptr<ClipRecorder> recorder = std::move(started).Value();
-  {
-    std::lock_guard tick(tickLock_);
-    recording_ = recorder;
-    discardText_.reset();
-  }
+  tick_.BeginRecording(recorder);
   log_("Recording with the " + recorder->Encoder() + " encoder.");
   return Result<>::Success();
 }
 
-void PelmorantEngine::RecordTick(std::span<const std::uint8_t> live, bool liveFresh) {
-  if (!recording_) return;
-  if (liveFresh) {
-    recording_->TryWrite(live);  // a frame that finds no room is counted as dropped
-    return;
-  }
-  // A Clip with a gap cannot serve as a Stand-In: the recording is given up at once.
-  std::shared_ptr<ClipRecorder> recorder = std::move(recording_);
-  discardText_ = kDiscarded;
-  recorder->Abandon(kDiscarded);
-  cleanup_ = std::async(std::launch::async, [previous = cleanup_, recorder, log = log_] {
-               if (previous.valid()) previous.wait();
-               const Result<RecordingSummary> stopped = recorder->Stop();
-               log(stopped.Ok() ? "A failed recording unexpectedly finalized at " + stopped.Value().Path + "."
-                                : "Discarded recording: " + *stopped.Error());
-             }).share();
-  pending_.Queue([this] { Raise(Error, EngineMessage{EngineMessageKind::Problem, kDiscarded}); });
-}
-
 Result<StoppedRecording> PelmorantEngine::StopRecording(const std::optional<std::string>& name) {
-  std::lock_guard api(apiLock_);
-  std::shared_ptr<ClipRecorder> recorder;
-  {
-    std::lock_guard tick(tickLock_);
-    recorder = std::move(recording_);
-    if (!recorder) {
-      if (!discardText_) return Result<StoppedRecording>::Fail("Not recording.");
-      std::string text = std::move(*discardText_);
-      discardText_.reset();
-      return Result<StoppedRecording>::Fail(text);
-    }
-  }
+  MutexLock api(apiLock_);
+  Result<std::shared_ptr<ClipRecorder>> taken = tick_.TakeRecording();
+  if (!taken.Ok()) return Result<StoppedRecording>::Fail(*taken.Error());
+  const std::shared_ptr<ClipRecorder> recorder = std::move(taken).Value();
   Result<RecordingSummary> stopped = recorder->Stop();
   if (!stopped.Ok()) return Result<StoppedRecording>::Fail(*stopped.Error());
   const RecordingSummary summary = std::move(stopped).Value();

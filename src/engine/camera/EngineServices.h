@@ -2,14 +2,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "engine/camera/VirtualCamera.h"
+#include "model/core/Executor.h"
 #include "platform/core/Clocks.h"
 
 namespace pelmorant {
 
-// What the engine takes from the program around it besides its options: its clocks and the
-// maker of the virtual camera. Tests shift the clocks to make time pass.
+// The thread pool the engine runs its shutdown on unless told otherwise.
+std::shared_ptr<IExecutor> EngineThreadPool();
+
+// What the engine takes from the program around it besides its options: its clocks, the pool
+// its shutdown runs on, and the maker of the virtual camera. Tests shift or drive the clocks
+// to make time pass, and may step the tick by hand.
 struct EngineServices {
   // The engine's own time: monotonic 100-ns ticks for timers, throttles and pacing.
   std::function<std::int64_t()> MonotonicNow = MonotonicTicks;
@@ -17,6 +23,10 @@ struct EngineServices {
   std::function<std::int64_t()> UtcNow = UtcNowTicks;
   // Makes the virtual camera when the options ask for one: by default with the installed host.
   VirtualCameraFactory CreateVirtualCamera = VirtualCamera::CreateInstalled;
+  // Where the shutdown runs.
+  std::shared_ptr<IExecutor> Pool = EngineThreadPool();
+  // No tick thread: the caller runs each tick with PelmorantEngine::RunTick.
+  bool ManualTick = false;
 };
 
 }  // namespace pelmorant

@@ -14,30 +14,17 @@ constexpr std::chrono::seconds kTickStopWait{2};
 
 }  // namespace
 
-void PelmorantEngine::DisposeAsync() {
-  std::promise<void> finished;
-  std::shared_future<void> shutdown;
-  bool first = false;
-  {
-    std::lock_guard lock(tickLock_);
-    if (!shutdown_.valid()) {
-      shutdown_ = finished.get_future().share();
-      first = true;
-    }
-    shutdown = shutdown_;
-  }
-  if (first) {
-    Shutdown();
-    finished.set_value();
-  }
-  shutdown.wait();
+OnceOperation& PelmorantEngine::DisposeAsync() {
+  // The shutdown keeps the engine alive until it has finished; a caller on the tick thread
+  // returns at once, so the shutdown's wait for the tick never waits for that caller.
+  shutdown_.Start(*services_.Pool, [engine = shared_from_this()] { engine->Shutdown(); });
+  return shutdown_;
 }
 
 void PelmorantEngine::Shutdown() {
   ShutdownSteps steps(log_);
   bool tickStopped = true;
   steps.Step("stop the tick", [&] {
-    stop_.request_stop();
     tickStopped = tickThread_.StopAndWait(kTickStopWait);
     if (!tickStopped) {
       log_(
@@ -46,39 +33,27 @@ void PelmorantEngine::Shutdown() {
     }
   });
   {
-    std::lock_guard lock(apiLock_);
+    MutexLock api(apiLock_);
     shuttingDown_ = true;
   }
   steps.Step("release the Live Source", [&] { LiveSource()->DisposeAsync(); });
   steps.Step("finish the recording", [&] {
-    {
-      std::lock_guard lock(tickLock_);
-      if (!recording_) return;
-    }
+    if (!tick_.Recording()) return;
     const Result<StoppedRecording> stopped = StopRecording(std::nullopt);
     log_(stopped.Ok() ? "Recording stopped at shutdown and saved as \"" + stopped.Value().Clip.Name + "\"."
                       : "Recording at shutdown: " + *stopped.Error());
   });
   steps.Step("clean up a failed recording", [&] {
-    std::shared_future<void> cleanup;
-    {
-      std::lock_guard lock(tickLock_);
-      cleanup = cleanup_;
-    }
+    const std::shared_future<void> cleanup = tick_.RecordingCleanup();
     if (cleanup.valid()) cleanup.wait();
   });
   steps.Step("close the Clip", [&] {
-    std::unique_ptr<ClipPlayer> player;
-    {
-      std::lock_guard lock(tickLock_);
-      player = std::move(player_);
-    }
-    if (player) player->Dispose();
+    if (const std::unique_ptr<ClipPlayer> player = tick_.CloseClip()) player->Dispose();
   });
   steps.Step("remove the virtual camera", [&] {
     std::unique_ptr<IVirtualCamera> camera;
     {
-      std::lock_guard lock(apiLock_);
+      MutexLock api(apiLock_);
       camera = std::move(virtualCamera_);
     }
     if (camera) camera->Dispose();

@@ -71,17 +71,14 @@ EngineStartResult PelmorantEngine::StartAsync(EngineOptions options, std::shared
   return EngineStartResult{.Engine = std::move(engine), .Error = std::nullopt, .Failure = EngineStartFailure::None};
 }
 
-std::optional<std::string> PelmorantEngine::StartLiveSource(const std::shared_ptr<ILiveSource>& source,
-                                                            std::uint32_t generation, bool quiet) {
+void PelmorantEngine::StartLiveSource(const std::shared_ptr<ILiveSource>& source, std::uint32_t generation, bool quiet) {
   // Handlers of a replaced source go quiet at once; the engine outlives every handler call
   // because it releases its source before it ends.
-  auto current = [this, generation] { return generation_.load(std::memory_order_acquire) == generation; };
-  LiveFrameHandler onFrame = [this, current](std::span<const std::uint8_t> luma, int lumaStride,
-                                             std::span<const std::uint8_t> chroma, int chromaStride) {
-    if (current()) latest_.Publish(luma, lumaStride, chroma, chromaStride, services_.UtcNow());
+  LiveFrameHandler onFrame = [this, generation](const Nv12View& frame) {
+    if (tick_.IsCurrent(generation)) latest_.Publish(frame, services_.UtcNow());
   };
-  LiveFailureHandler onFailure = [this, current](const std::string& text) {
-    if (current()) OnLiveFailed(text);
+  LiveFailureHandler onFailure = [this, generation](const std::string& text) {
+    if (tick_.IsCurrent(generation)) OnLiveFailed(text);
   };
 
   std::optional<std::string> failure;
@@ -91,20 +88,31 @@ std::optional<std::string> PelmorantEngine::StartLiveSource(const std::shared_pt
   } catch (...) {
     failure = "Could not open the Live Source: " + ExceptionMessage(std::current_exception());
   }
+  tick_.LiveOpened(generation, failure);
+  if (failure && !quiet && tick_.IsCurrent(generation)) LogLiveFailure(*failure);
+}
 
-  std::lock_guard lock(tickLock_);
-  if (!current()) return failure;
-  // The 5 s that a silent source may take count from here.
-  changeInProgress_ = false;
-  startingSince_ = services_.MonotonicNow();
-  if (failure) {
-    if (quiet) {
-      SetLiveFailure(*failure);
-    } else {
-      OnLiveFailed(*failure);
-    }
+// The engine's "settings.json": loaded once at the start (the overlays, then the selected
+// Clip), saved after every change of either.
+void PelmorantEngine::LoadSettings() {
+  const Result<std::optional<std::string>> loaded = settings_.Load();
+  if (!loaded.Ok()) {
+    log_("Settings not loaded (and will not be saved this session): " + *loaded.Error());
+    return;
   }
-  return failure;
+  const std::optional<std::string> selectedClipId = loaded.Value();
+  if (!selectedClipId) return;
+  settings_.SetRestoring(true);
+  const Result<ClipInfo> selected = SelectClip(*selectedClipId);
+  settings_.SetRestoring(false);
+  if (!selected.Ok()) log_("The previously selected Clip could not be selected again: " + *selected.Error());
+}
+
+Result<> PelmorantEngine::SaveSettings() {
+  const std::optional<ClipInfo> selected = SelectedClip();
+  Result<> saved = settings_.Save(selected ? std::optional(selected->Id) : std::nullopt);
+  if (!saved.Ok()) Raise(Error, EngineMessage{EngineMessageKind::Problem, *saved.Error()});
+  return saved;
 }
 
 }  // namespace pelmorant

@@ -17,34 +17,34 @@ constexpr int kBandRows = 36;
 
 }  // namespace
 
-FrameComposer::FrameComposer() : blend_(kNv12FrameBytes), mirror_(kNv12FrameBytes) {}
-
-std::optional<FrameComposer::Composed> FrameComposer::Compose(const ComposerInput& input) {
+std::optional<Nv12View> FrameComposer::Compose(const ComposerInput& input) {
   if (input.StandInWeight == 0) {
-    if (!input.LiveFresh) return std::nullopt;
-    return Mirrored(Composed{input.Live, input.LiveUtcTicks}, input.Mirror);
+    if (!input.LiveFresh || !input.Live) return std::nullopt;
+    return Mirrored(*input.Live, input.Mirror);
   }
-  if (input.Clip.empty()) throw std::logic_error("A Stand-In weight needs a Clip frame.");
+  if (!input.Clip) throw std::logic_error("A Stand-In weight needs a Clip frame.");
   if (!input.LiveFresh && input.ClipStalled) return std::nullopt;
   if (!input.LiveFresh || input.StandInWeight >= kAllClip) {
-    return Mirrored(Composed{input.Clip, input.TickUtcTicks}, input.Mirror);
+    return Mirrored(input.Clip->At(input.TickUtcTicks), input.Mirror);
   }
   // The crossfade goes through the frame in bands small enough to be flipped while still in the
   // cache, which saves a whole pass over memory.
+  const std::span<const std::uint8_t> live = input.Live->Bytes(), clip = input.Clip->Bytes();
+  const std::span<std::uint8_t> blend = blend_.Bytes();
   for (int row = 0; row < kNv12Rows; row += kBandRows) {
     const int rows = std::min(kBandRows, kNv12Rows - row);
     const std::size_t offset = std::size_t(row) * kNv12Pitch, bytes = std::size_t(rows) * kNv12Pitch;
-    Nv12Blend::Blend(input.Live.subspan(offset, bytes), input.Clip.subspan(offset, bytes), input.StandInWeight,
-                     std::span(blend_).subspan(offset, bytes));
-    if (input.Mirror) Nv12::MirrorRowsInPlace(blend_, row, rows);
+    Nv12Blend::Blend(live.subspan(offset, bytes), clip.subspan(offset, bytes), input.StandInWeight,
+                     blend.subspan(offset, bytes));
+    if (input.Mirror) Nv12::MirrorRowsInPlace(blend, row, rows);
   }
-  return Composed{blend_, input.TickUtcTicks};
+  return blend_.View(input.TickUtcTicks);
 }
 
-FrameComposer::Composed FrameComposer::Mirrored(Composed base, bool mirror) {
+Nv12View FrameComposer::Mirrored(const Nv12View& base, bool mirror) {
   if (!mirror) return base;
-  Nv12::Mirror(base.Frame, mirror_);
-  return Composed{mirror_, base.UtcTicks};
+  Nv12::Mirror(base.Bytes(), mirror_.Bytes());
+  return mirror_.View(base.UtcTicks());
 }
 
 }  // namespace pelmorant

@@ -39,18 +39,23 @@ void LatestFrame::CopyPlane(std::span<const std::uint8_t> source, int stride, st
   }
 }
 
-void LatestFrame::Publish(std::span<const std::uint8_t> luma, int lumaStride, std::span<const std::uint8_t> chroma,
-                          int chromaStride, std::int64_t utcTicks) {
-  CheckPlane(luma, lumaStride, kNv12Height, "luma");
-  CheckPlane(chroma, chromaStride, kNv12ChromaHeight, "chroma");
+void LatestFrame::Publish(const Nv12View& frame, std::int64_t utcTicks) {
+  if (frame.Width() != kNv12Width || frame.Height() != kNv12Height) {
+    throw ArgumentError("A Live Source frame must be " + std::to_string(kNv12Width) + "x" +
+                            std::to_string(kNv12Height) + ", not " + std::to_string(frame.Width()) + "x" +
+                            std::to_string(frame.Height()) + ".",
+                        "frame");
+  }
+  CheckPlane(frame.Luma(), frame.LumaStride(), kNv12Height, "luma");
+  CheckPlane(frame.Chroma(), frame.ChromaStride(), kNv12ChromaHeight, "chroma");
   int target = 0;
   {
     std::lock_guard lock(lock_);
     while (target == latest_ || target == held_) ++target;
   }
   const std::span<std::uint8_t> buffer = Buffer(target);
-  CopyPlane(luma, lumaStride, buffer.first(kNv12LumaBytes), kNv12Height);
-  CopyPlane(chroma, chromaStride, buffer.subspan(kNv12LumaBytes), kNv12ChromaHeight);
+  CopyPlane(frame.Luma(), frame.LumaStride(), buffer.first(kNv12LumaBytes), kNv12Height);
+  CopyPlane(frame.Chroma(), frame.ChromaStride(), buffer.subspan(kNv12LumaBytes), kNv12ChromaHeight);
   std::lock_guard lock(lock_);
   latest_ = target;
   latestUtcTicks_ = utcTicks;
@@ -61,7 +66,7 @@ std::optional<LatestFrame::Acquired> LatestFrame::TryAcquire() {
   std::lock_guard lock(lock_);
   held_ = latest_;
   if (latest_ < 0) return std::nullopt;
-  return Acquired{Buffer(latest_), latestUtcTicks_, sequence_};
+  return Acquired{Nv12View::FromFrame(Buffer(latest_), latestUtcTicks_), sequence_};
 }
 
 void LatestFrame::Clear() {

@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "model/frames/Nv12View.h"
+
 namespace pelmorant {
 
 // The hand-off of live frames from a Live Source's thread to the engine's tick: three frame
@@ -15,8 +17,7 @@ namespace pelmorant {
 class LatestFrame {
  public:
   struct Acquired {
-    std::span<const std::uint8_t> Frame;  // one pitch-1920 NV12 frame, valid until the next TryAcquire
-    std::int64_t UtcTicks = 0;
+    Nv12View Frame;  // one packed 1920x1080 frame stamped with its arrival, valid until the next TryAcquire
     std::uint64_t Sequence = 0;  // how many frames were published before this one was taken, itself included
   };
 
@@ -24,10 +25,9 @@ class LatestFrame {
   LatestFrame(const LatestFrame&) = delete;
   LatestFrame& operator=(const LatestFrame&) = delete;
 
-  // Copies one frame in and makes it the newest. Throws ArgumentError when a plane is too
-  // small for its stride, before anything changes.
-  void Publish(std::span<const std::uint8_t> luma, int lumaStride, std::span<const std::uint8_t> chroma,
-               int chromaStride, std::int64_t utcTicks);
+  // Copies one frame in and makes it the newest, stamped with `utcTicks`. Throws ArgumentError
+  // when the frame is not 1920x1080 or a plane is too small for its stride, before anything changes.
+  void Publish(const Nv12View& frame, std::int64_t utcTicks);
 
   // The newest frame since the last Clear, held for the caller until its next call; the same
   // frame again when nothing newer came. None when there is none.

@@ -87,9 +87,9 @@ ClipRecorder::~ClipRecorder() {
   }
 }
 
-bool ClipRecorder::TryWrite(std::span<const std::uint8_t> frame) {
-  if (frame.size() < kNv12FrameBytes) {
-    throw ArgumentError(fmt::format("Frame must be {} bytes.", kNv12FrameBytes), "frame");
+bool ClipRecorder::TryWrite(const Nv12View& frame) {
+  if (frame.Width() != kNv12Width || frame.Height() != kNv12Height || !frame.Packed()) {
+    throw ArgumentError(fmt::format("Frame must be a packed {}x{} frame.", kNv12Width, kNv12Height), "frame");
   }
   int buffer;
   {
@@ -100,7 +100,7 @@ bool ClipRecorder::TryWrite(std::span<const std::uint8_t> frame) {
     }
     buffer = freeBuffers_[std::size_t(--freeCount_)];
   }
-  std::memcpy(pool_.data() + kNv12FrameBytes * std::size_t(buffer), frame.data(), kNv12FrameBytes);
+  std::memcpy(pool_.data() + kNv12FrameBytes * std::size_t(buffer), frame.Luma().data(), kNv12FrameBytes);
   // The queue holds at most the pool less this buffer, so it has room.
   std::lock_guard guard(lock_);
   queue_[std::size_t((queueStart_ + queueCount_++) % kPoolSize)] = buffer;

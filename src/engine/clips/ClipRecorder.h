@@ -16,6 +16,7 @@
 
 #include "engine/clips/RecordingSummary.h"
 #include "model/core/Result.h"
+#include "model/frames/Nv12View.h"
 
 namespace pelmorant {
 
@@ -61,9 +62,9 @@ class ClipRecorder {
   ClipRecorder(const ClipRecorder&) = delete;
   ClipRecorder& operator=(const ClipRecorder&) = delete;
 
-  // Offers one packed 1920x1080 NV12 frame (at least 3,110,400 bytes, else ArgumentError):
-  // true when it was queued, false when it was dropped. Never blocks or allocates.
-  bool TryWrite(std::span<const std::uint8_t> frame);
+  // Offers one packed 1920x1080 NV12 frame (else ArgumentError): true when it was queued, false
+  // when it was dropped. Never blocks or allocates.
+  bool TryWrite(const Nv12View& frame);
 
   const std::string& Encoder() const { return encoder_; }
 

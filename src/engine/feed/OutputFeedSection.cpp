@@ -45,16 +45,16 @@ std::unique_ptr<OutputFeedSection> OutputFeedSection::Create(const std::string& 
       new OutputFeedSection("/" + sectionName, std::move(*creation), std::move(view), std::move(utcNow)));
 }
 
-void OutputFeedSection::Write(std::span<const std::uint8_t> luma, int lumaPitch, std::span<const std::uint8_t> chroma,
-                              int chromaPitch, std::int64_t timestamp) {
+void OutputFeedSection::Write(const Nv12View& frame) {
   std::lock_guard guard(lock_);
   if (closed_) return;
-  OutputFeedWriter::WriteFrame(view_.Span(), luma, lumaPitch, chroma, chromaPitch, timestamp);
+  OutputFeedWriter::WriteFrame(view_.Span(), frame);
 }
 
 void OutputFeedSection::Write(std::span<const std::uint8_t> frame, std::int64_t timestamp) {
   if (frame.size() < kNv12LumaBytes) throw ArgumentOutOfRangeError("frame");
-  Write(frame.first(kNv12LumaBytes), kNv12Pitch, frame.subspan(kNv12LumaBytes), kNv12Pitch, timestamp);
+  Write(Nv12View::Unchecked(frame.first(kNv12LumaBytes), kNv12Pitch, frame.subspan(kNv12LumaBytes), kNv12Pitch,
+                            kNv12Width, kNv12Height, timestamp));
 }
 
 FrameReadStatus OutputFeedSection::Read(std::span<std::uint8_t> destination) {

@@ -9,6 +9,7 @@
 
 #include "model/feed/FrameReadStatus.h"
 #include "model/feed/MappedOutputFeed.h"
+#include "model/frames/Nv12View.h"
 #include "platform/shm/SharedSection.h"
 
 namespace pelmorant {
@@ -31,9 +32,8 @@ class OutputFeedSection {
   OutputFeedSection(const OutputFeedSection&) = delete;
   OutputFeedSection& operator=(const OutputFeedSection&) = delete;
 
-  // Writes one frame given as two planes at their pitches; does nothing once closed.
-  void Write(std::span<const std::uint8_t> luma, int lumaPitch, std::span<const std::uint8_t> chroma, int chromaPitch,
-             std::int64_t timestamp);
+  // Writes one frame stamped with its UTC time; does nothing once closed.
+  void Write(const Nv12View& frame);
 
   // The same for one contiguous pitch-1920 frame: luma is its first 2,073,600 bytes.
   void Write(std::span<const std::uint8_t> frame, std::int64_t timestamp);

@@ -10,6 +10,7 @@
 #include "engine/live/CameraSharing.h"
 #include "engine/live/LiveSourceChooser.h"
 #include "model/core/ArgumentError.h"
+#include "model/frames/Nv12Frame.h"
 #include "model/text/Quoted.h"
 #include "platform/core/PlatformError.h"
 
@@ -146,7 +147,8 @@ OpenOutcome CameraLiveSource::OpenAsync(const CameraDevice& device, const LiveFr
     }
     auto frameCallback = [signal, onFrame](const CameraFramePlanes& planes) {
       signal->TryComplete(std::nullopt);
-      onFrame(planes.Luma, planes.LumaStride, planes.Chroma, planes.ChromaStride);
+      onFrame(Nv12View::Unchecked(planes.Luma, planes.LumaStride, planes.Chroma, planes.ChromaStride, kNv12Width,
+                                  kNv12Height));
     };
     auto failureCallback = [signal, quoted, onFailure](int code, const std::string& message) {
       // Taken by another application while opening: the open itself reports it.

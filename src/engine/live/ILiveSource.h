@@ -9,14 +9,14 @@
 
 #include "model/camera/CameraSetting.h"
 #include "model/core/Result.h"
+#include "model/frames/Nv12View.h"
 
 namespace pelmorant {
 
-// The engine's frame callback: one 1920x1080 NV12 picture as its luma bytes and stride and
-// its interleaved chroma bytes and stride, valid only during the call. It copies the frame
-// into the engine's newest-frame hand-off and returns without waiting for the tick.
-using LiveFrameHandler = std::function<void(std::span<const std::uint8_t> luma, int lumaStride,
-                                            std::span<const std::uint8_t> chroma, int chromaStride)>;
+// The engine's frame callback: one 1920x1080 NV12 picture, valid only during the call. It
+// copies the frame into the engine's newest-frame hand-off and returns without waiting for the
+// tick; a frame of another size or with planes too small for their strides is refused there.
+using LiveFrameHandler = std::function<void(const Nv12View& frame)>;
 
 // Told, on any thread, when a started Live Source fails.
 using LiveFailureHandler = std::function<void(const std::string& failure)>;

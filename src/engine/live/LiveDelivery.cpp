@@ -7,7 +7,8 @@ namespace pelmorant {
 void LiveDelivery::Frame(std::span<const std::uint8_t> frame) {
   std::lock_guard guard(lock_);
   if (cutOff_) return;
-  onFrame_(frame.first(kNv12LumaBytes), kNv12Pitch, frame.subspan(kNv12LumaBytes, kNv12ChromaBytes), kNv12Pitch);
+  onFrame_(Nv12View::Unchecked(frame.first(kNv12LumaBytes), kNv12Pitch, frame.subspan(kNv12LumaBytes, kNv12ChromaBytes),
+                               kNv12Pitch, kNv12Width, kNv12Height));
 }
 
 void LiveDelivery::Failure(const std::string& text) {

@@ -23,7 +23,7 @@ constexpr std::int32_t kSmallChromaRows = kSmallHeight / 2;
 constexpr std::int32_t kLumaBlurRadius = 4;
 constexpr std::int32_t kChromaBlurRadius = 2;
 
-void ValidateFrame(const ReadOnlyNv12Image& frame) {
+void ValidateFrame(const Nv12View& frame) {
   if (frame.Width() != kNv12Width || frame.Height() != kNv12Height) {
     throw ArgumentError("Background effects need a " + std::to_string(kNv12Width) + "x" + std::to_string(kNv12Height) +
                             " frame, got " + std::to_string(frame.Width()) + "x" + std::to_string(frame.Height()) +
@@ -83,7 +83,7 @@ BackgroundCompositor::BackgroundCompositor()
       blurLuma_(kSmallWidth, kSmallHeight, 1, kNv12Width, kNv12Height),
       blurChroma_(kSmallChromaPairs, kSmallChromaRows, 2, kNv12Width / 2, kNv12ChromaHeight) {}
 
-void BackgroundCompositor::ModelInput(const ReadOnlyNv12Image& frame, std::span<float> input) const {
+void BackgroundCompositor::ModelInput(const Nv12View& frame, std::span<float> input) const {
   ValidateFrame(frame);
   if (input.size() != kModelInputValues) {
     throw ArgumentError("The model input must be " + std::to_string(kModelInputValues) + " floats.", "input");
@@ -129,7 +129,7 @@ void BackgroundCompositor::ForgetMask() {
   hasMask_ = false;
 }
 
-void BackgroundCompositor::Blur(const ReadOnlyNv12Image& frame, std::span<std::uint8_t> background,
+void BackgroundCompositor::Blur(const Nv12View& frame, std::span<std::uint8_t> background,
                                 std::int32_t strength) {
   ValidateFrame(frame);
   ValidateBuffer(background.size(), "background");
@@ -167,7 +167,7 @@ void BackgroundCompositor::Blur(const ReadOnlyNv12Image& frame, std::span<std::u
   }
 }
 
-void BackgroundCompositor::Compose(const ReadOnlyNv12Image& frame, std::span<const std::uint8_t> background,
+void BackgroundCompositor::Compose(const Nv12View& frame, std::span<const std::uint8_t> background,
                                    std::span<std::uint8_t> output) {
   ValidateFrame(frame);
   ValidateBuffer(background.size(), "background");

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/frames/BilinearRow.h"
-#include "model/frames/ReadOnlyNv12Image.h"
+#include "model/frames/Nv12View.h"
 
 namespace pelmorant {
 
@@ -58,7 +58,7 @@ class BackgroundCompositor {
 
   // Fills `input` (exactly 122,880 floats) with the model's planar R, G, B picture of the
   // frame at 256x160, each value in -1..1.
-  void ModelInput(const ReadOnlyNv12Image& frame, std::span<float> input) const;
+  void ModelInput(const Nv12View& frame, std::span<float> input) const;
 
   // Takes the model's 256x160 mask (0 background .. 1 person): the first replaces the kept
   // mask, later ones move it half way.
@@ -71,10 +71,10 @@ class BackgroundCompositor {
   std::span<const float> Mask() const { return mask_; }
 
   // Writes the frame blurred by `strength` (0 sharp .. 100 fully blurred) into `background`.
-  void Blur(const ReadOnlyNv12Image& frame, std::span<std::uint8_t> background, std::int32_t strength);
+  void Blur(const Nv12View& frame, std::span<std::uint8_t> background, std::int32_t strength);
 
   // Writes the frame where the mask says person and the background elsewhere into `output`.
-  void Compose(const ReadOnlyNv12Image& frame, std::span<const std::uint8_t> background,
+  void Compose(const Nv12View& frame, std::span<const std::uint8_t> background,
                std::span<std::uint8_t> output);
 
  private:

@@ -11,7 +11,7 @@ struct Colour {
 };
 
 // One camera pixel in RGB, black outside the picture.
-[[gnu::always_inline]] inline Colour PixelAt(const ReadOnlyNv12Image& frame, std::int32_t x, std::int32_t y) {
+[[gnu::always_inline]] inline Colour PixelAt(const Nv12View& frame, std::int32_t x, std::int32_t y) {
   if (x < 0 || y < 0 || x >= frame.Width() || y >= frame.Height()) return {};
   const std::uint8_t* chroma = frame.ChromaRow(y / 2) + (x & ~1);
   const int u = chroma[0], v = chroma[1];
@@ -28,7 +28,7 @@ float Mix(float c00, float c10, float c01, float c11, float fx, float fy) {
 
 }  // namespace
 
-Rgb One(const ReadOnlyNv12Image& frame, double sx, double sy) {
+Rgb One(const Nv12View& frame, double sx, double sy) {
   const std::int32_t x0 = AffineWarp::Floor(sx), y0 = AffineWarp::Floor(sy);
   if (x0 >= frame.Width() || y0 >= frame.Height() || x0 < -1 || y0 < -1) return {0, 0, 0};
   const Colour c00 = PixelAt(frame, x0, y0), c10 = PixelAt(frame, x0 + 1, y0);
@@ -39,7 +39,7 @@ Rgb One(const ReadOnlyNv12Image& frame, double sx, double sy) {
           AffineWarp::ToByte(Mix(c00.B, c10.B, c01.B, c11.B, fx, fy))};
 }
 
-void ToRgbPlanes(const ReadOnlyNv12Image& frame, const Affine2x3& inverse, std::int32_t size, std::span<float> tensor) {
+void ToRgbPlanes(const Nv12View& frame, const Affine2x3& inverse, std::int32_t size, std::span<float> tensor) {
   const std::size_t plane = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
   float* red = tensor.data();
   float* green = red + plane;

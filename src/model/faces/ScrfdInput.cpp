@@ -51,7 +51,7 @@ ScrfdInput::ScrfdInput(std::int32_t width, std::int32_t height, std::int32_t inp
   chromaRow_.resize(static_cast<std::size_t>(width));
 }
 
-void ScrfdInput::Prepare(const ReadOnlyNv12Image& frame, std::span<float> tensor) {
+void ScrfdInput::Prepare(const Nv12View& frame, std::span<float> tensor) {
   if (frame.Width() != width_ || frame.Height() != height_) {
     throw ArgumentError("Expected a " + std::to_string(width_) + "x" + std::to_string(height_) + " frame.", "frame");
   }
@@ -82,7 +82,7 @@ void ScrfdInput::Letterbox(std::span<float> tensor) const {
   }
 }
 
-void ScrfdInput::FilterRows(const ReadOnlyNv12Image& frame, std::int32_t row) {
+void ScrfdInput::FilterRows(const Nv12View& frame, std::int32_t row) {
   float* __restrict luma = lumaRow_.data();
   float* __restrict chroma = chromaRow_.data();
   for (std::int32_t k = 0; k < rowTapCount_; ++k) {

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "model/frames/ReadOnlyNv12Image.h"
+#include "model/frames/Nv12View.h"
 
 namespace pelmorant {
 
@@ -22,11 +22,11 @@ class ScrfdInput {
   std::int32_t ScaledHeight() const { return scaledHeight_; }
 
   // Fills the first 3 x inputSize^2 floats of `tensor` from a width x height frame.
-  void Prepare(const ReadOnlyNv12Image& frame, std::span<float> tensor);
+  void Prepare(const Nv12View& frame, std::span<float> tensor);
 
  private:
   void Letterbox(std::span<float> tensor) const;
-  void FilterRows(const ReadOnlyNv12Image& frame, std::int32_t row);
+  void FilterRows(const Nv12View& frame, std::int32_t row);
   void FilterColumns(float* y, float* u, float* v) const;
   void ToBgr(float* blueY, float* greenU, float* redV) const;
 

@@ -54,11 +54,16 @@ void Initialize(std::span<std::uint8_t> mapping) {
   if (counter % 2 != 0) sequence.store(counter + 1, std::memory_order_release);
 }
 
-void WriteFrame(std::span<std::uint8_t> mapping, std::span<const std::uint8_t> luma, int lumaStride,
-                std::span<const std::uint8_t> chroma, int chromaStride, std::int64_t timestamp) {
+void WriteFrame(std::span<std::uint8_t> mapping, const Nv12View& frame) {
   RequireMapping(mapping);
-  RequirePlane(luma, lumaStride, kNv12Height, "luma");
-  RequirePlane(chroma, chromaStride, kNv12ChromaHeight, "chroma");
+  if (frame.Width() != kNv12Width || frame.Height() != kNv12Height) {
+    throw ArgumentError("The Output Feed takes " + std::to_string(kNv12Width) + "x" + std::to_string(kNv12Height) +
+                            " frames, not " + std::to_string(frame.Width()) + "x" + std::to_string(frame.Height()) +
+                            ".",
+                        "frame");
+  }
+  RequirePlane(frame.Luma(), frame.LumaStride(), kNv12Height, "luma");
+  RequirePlane(frame.Chroma(), frame.ChromaStride(), kNv12ChromaHeight, "chroma");
   std::uint8_t* base = mapping.data();
   auto sequence = OutputFeedHeader::Sequence(base);
   std::uint64_t counter = sequence.load(std::memory_order_relaxed);
@@ -66,9 +71,9 @@ void WriteFrame(std::span<std::uint8_t> mapping, std::span<const std::uint8_t> l
   sequence.store(counter + 1, std::memory_order_relaxed);
   // The odd counter is visible before any byte of the frame changes.
   std::atomic_thread_fence(std::memory_order_seq_cst);
-  CopyPlane(luma.data(), lumaStride, kNv12Height, base + kLumaOffset);
-  CopyPlane(chroma.data(), chromaStride, kNv12ChromaHeight, base + kChromaOffset);
-  OutputFeedHeader::Timestamp(base).store(timestamp, std::memory_order_relaxed);
+  CopyPlane(frame.Luma().data(), frame.LumaStride(), kNv12Height, base + kLumaOffset);
+  CopyPlane(frame.Chroma().data(), frame.ChromaStride(), kNv12ChromaHeight, base + kChromaOffset);
+  OutputFeedHeader::Timestamp(base).store(frame.UtcTicks(), std::memory_order_relaxed);
   // No reader can see the even counter before the planes and the timestamp.
   sequence.store(counter + 2, std::memory_order_release);
 }

@@ -33,7 +33,7 @@ PersonaDriver::PersonaDriver(std::shared_ptr<IPersonaNetworks> networks, std::sh
   if (!source_) throw ArgumentError("The source is required.", "source");
 }
 
-DriveOutcome PersonaDriver::Drive(const ReadOnlyNv12Image& frame, std::span<float> drivingKeypoints) {
+DriveOutcome PersonaDriver::Drive(const Nv12View& frame, std::span<float> drivingKeypoints) {
   if (drivingKeypoints.size() < MotionInfo::kKeypointValues) {
     throw ArgumentError("Need room for " + std::to_string(MotionInfo::kKeypointValues) + " keypoints.",
                         "drivingKeypoints");
@@ -69,7 +69,7 @@ DriveOutcome PersonaDriver::Drive(const ReadOnlyNv12Image& frame, std::span<floa
   return DriveOutcome::Driven;
 }
 
-DriveOutcome PersonaDriver::DetectAndTakeLandmarks(const ReadOnlyNv12Image& frame, bool tracking) {
+DriveOutcome PersonaDriver::DetectAndTakeLandmarks(const Nv12View& frame, bool tracking) {
   const auto faces = networks_->Detect(frame);
   if (faces.empty()) return DriveOutcome::NoFace;
   const DetectedFace face = faces.front();
@@ -81,7 +81,7 @@ DriveOutcome PersonaDriver::DetectAndTakeLandmarks(const ReadOnlyNv12Image& fram
   return result;
 }
 
-DriveOutcome PersonaDriver::LandmarkPass(const ReadOnlyNv12Image& frame, std::span<const PointF> points,
+DriveOutcome PersonaDriver::LandmarkPass(const Nv12View& frame, std::span<const PointF> points,
                                          double scale) {
   Affine2x3 crop;
   if (!CropGeometry::TryCropMatrix(points, kLandmarkCropSide, scale, kCropShift, true, crop)) {

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "model/faces/CropGeometry.h"
-#include "model/frames/ReadOnlyNv12Image.h"
+#include "model/frames/Nv12View.h"
 #include "model/persona/IPersonaNetworks.h"
 #include "model/persona/MotionInfo.h"
 #include "model/persona/PersonaSource.h"
@@ -35,7 +35,7 @@ class PersonaDriver {
 
   // Drives one frame; the first 63 values of `drivingKeypoints` hold the driven keypoints when
   // the result is Driven (unstitched ones after a stitching failure).
-  DriveOutcome Drive(const ReadOnlyNv12Image& frame, std::span<float> drivingKeypoints);
+  DriveOutcome Drive(const Nv12View& frame, std::span<float> drivingKeypoints);
 
   // The next driven frame becomes the new neutral pose.
   void ResetReference() { hasReference_ = false; }
@@ -43,8 +43,8 @@ class PersonaDriver {
  private:
   using Landmarks = std::array<PointF, CropGeometry::kLandmarkCount>;
 
-  DriveOutcome DetectAndTakeLandmarks(const ReadOnlyNv12Image& frame, bool tracking);
-  DriveOutcome LandmarkPass(const ReadOnlyNv12Image& frame, std::span<const PointF> points, double scale);
+  DriveOutcome DetectAndTakeLandmarks(const Nv12View& frame, bool tracking);
+  DriveOutcome LandmarkPass(const Nv12View& frame, std::span<const PointF> points, double scale);
 
   std::shared_ptr<IPersonaNetworks> networks_;
   std::shared_ptr<const PersonaSource> source_;

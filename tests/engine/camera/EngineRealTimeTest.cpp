@@ -96,7 +96,7 @@ TEST(EngineRealTimeTest, AReaderInAnotherProcessSeesFreshWholeFramesAdvancingInO
   auto result = PelmorantEngine::StartAsync(options, std::make_shared<PacedPatternSource>(), log.Callback());
   ASSERT_NE(result.Engine, nullptr);
   const ReaderReport report = reader.Wait();
-  result.Engine->DisposeAsync();
+  result.Engine->DisposeAsync().Wait();
 
   EXPECT_EQ(report.Torn, 0);
   EXPECT_EQ(report.OutOfOrder, 0);

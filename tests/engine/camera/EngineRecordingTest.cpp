@@ -23,7 +23,7 @@ struct RecordingEngine {
     feed = std::make_unique<FeedView>(engine->FeedName());
     EXPECT_TRUE(WaitUntil([&] { return engine->LiveStatus() == LiveSourceStatus::Ok; }));
   }
-  ~RecordingEngine() { engine->DisposeAsync(); }
+  ~RecordingEngine() { engine->DisposeAsync().Wait(); }
 
   // Waits until `ticks` more frames were written into the Output Feed.
   void WaitForTicks(int ticks) {
@@ -75,7 +75,7 @@ TEST(EngineRecordingTest, ALostLiveSourceDiscardsTheRecordingOnce) {
   ASSERT_TRUE(run.events->WaitForEvent("Problem: " + discarded));
   EXPECT_EQ(run.engine->StopRecording(std::nullopt).Error(), discarded);
   EXPECT_EQ(run.engine->StopRecording(std::nullopt).Error(), "Not recording.");
-  run.engine->DisposeAsync();  // waits for the clean-up
+  run.engine->DisposeAsync().Wait();  // waits for the clean-up
   EXPECT_TRUE(run.Videos().empty());
   EXPECT_TRUE(run.log.Contains("Discarded recording: " + discarded));
 }
@@ -84,7 +84,7 @@ TEST(EngineRecordingTest, TheShutdownKeepsARunningRecordingAsAClip) {
   RecordingEngine run;
   ASSERT_TRUE(run.engine->StartRecording().Ok());
   run.WaitForTicks(150);
-  run.engine->DisposeAsync();
+  run.engine->DisposeAsync().Wait();
   EXPECT_TRUE(run.log.Contains("Recording stopped at shutdown and saved as \"Clip "))
       << ::testing::PrintToString(run.log.Lines());
   EXPECT_EQ(run.Videos().size(), 1u);
@@ -96,7 +96,7 @@ TEST(EngineRecordingTest, ARecordingNeedsAnOkLiveSource) {
   auto engine =
       PelmorantEngine::StartAsync(TestOptions(folder), std::make_shared<FakeLiveSource>(), log.Callback()).Engine;
   EXPECT_EQ(engine->StartRecording().Error(), "Cannot record: the Live Source is Starting.");
-  engine->DisposeAsync();
+  engine->DisposeAsync().Wait();
 }
 
 }  // namespace

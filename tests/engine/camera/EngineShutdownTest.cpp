@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <thread>
 
 #include "engine/camera/EngineTestKit.h"
@@ -44,8 +46,8 @@ struct CameraEngine {
 TEST(EngineShutdownTest, TwoCallsFromTwoThreadsRunOneShutdownAndBothReturnAfterIt) {
   CameraEngine run(false);
   ASSERT_NE(run.engine, nullptr);
-  std::thread other([&] { run.engine->DisposeAsync(); });
-  run.engine->DisposeAsync();
+  std::thread other([&] { run.engine->DisposeAsync().Wait(); });
+  run.engine->DisposeAsync().Wait();
   EXPECT_EQ(*run.cameraDisposals, 1) << "the shutdown of the first call had not finished";
   other.join();
   EXPECT_EQ(*run.cameraDisposals, 1);
@@ -57,7 +59,7 @@ TEST(EngineShutdownTest, TwoCallsFromTwoThreadsRunOneShutdownAndBothReturnAfterI
 TEST(EngineShutdownTest, AFailingStepIsReportedByNameAndTheLaterStepsStillRun) {
   CameraEngine run(true);
   ASSERT_NE(run.engine, nullptr);
-  run.engine->DisposeAsync();
+  run.engine->DisposeAsync().Wait();
   EXPECT_EQ(*run.cameraDisposals, 1);
   EXPECT_FALSE(SharedSection::Open(run.engine->FeedName(), SharedAccess::ReadOnly).has_value())
       << "the Output Feed was not closed after the failing step";
@@ -67,6 +69,26 @@ TEST(EngineShutdownTest, AFailingStepIsReportedByNameAndTheLaterStepsStillRun) {
   EXPECT_EQ(run.log.Lines().back(),
             "Shutdown finished with 1 failure(s): remove the virtual camera: runtime_error: the camera host did not "
             "answer");
+}
+
+TEST(EngineShutdownTest, AHandlerOnTheTickThreadStartsTheShutdownWithoutWaitingForItself) {
+  CameraEngine run(false);
+  ASSERT_NE(run.engine, nullptr);
+  std::promise<OnceOperation*> started;
+  std::atomic<bool> once{false};
+  const std::weak_ptr<PelmorantEngine> weak = run.engine;
+  run.engine->LiveStatusChanged.Subscribe([&, weak](LiveSourceStatus) {
+    if (once.exchange(true)) return;
+    if (const auto engine = weak.lock()) started.set_value(&engine->DisposeAsync());
+  });
+  run.source->Send(1);  // the first frame makes the status Ok, raised on the tick thread
+  OnceOperation* shutdown = started.get_future().get();
+  EXPECT_EQ(shutdown, &run.engine->DisposeAsync()) << "every caller gets the one shutdown";
+  shutdown->Wait();
+  EXPECT_EQ(*run.cameraDisposals, 1);
+  EXPECT_FALSE(run.log.Contains("did not stop within 2 s")) << "the shutdown waited for the handler's own tick";
+  EXPECT_FALSE(SharedSection::Open(run.engine->FeedName(), SharedAccess::ReadOnly).has_value())
+      << "the Output Feed was left mapped";
 }
 
 }  // namespace

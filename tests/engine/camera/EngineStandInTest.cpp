@@ -46,7 +46,7 @@ struct StandInEngine {
     events = std::make_unique<EngineEvents>(*engine);
     EXPECT_TRUE(engine->ImportClip(folder / "wave.mp4", "Wave").Ok());
   }
-  ~StandInEngine() { engine->DisposeAsync(); }
+  ~StandInEngine() { engine->DisposeAsync().Wait(); }
 };
 
 // Every frame the Output Feed shows, by its luma value, read on a thread.
@@ -208,7 +208,41 @@ TEST(EngineStandInTest, TheLiveSourceLostOnTheClipKeepsTheClipAndRefusesLive) {
   EXPECT_GT(shown.Timestamp, readAt) << "the Clip is no longer written";
   EXPECT_GE(NumberOf(feed.Frame()), 0);
   EXPECT_EQ(engine->State(), SwitchState::StandIn);
-  engine->DisposeAsync();
+  engine->DisposeAsync().Wait();
+}
+
+TEST(EngineStandInTest, TheSwitchAdvancesTickByTickAndRefusesLiveWhileTheSourceIsLost) {
+  TempFolder folder;
+  LogLines log;
+  ManualClocks clocks;
+  MakeNumberedClip(folder / "wave.mp4", kClipFrames);
+  auto source = std::make_shared<FakeLiveSource>();
+  auto engine = PelmorantEngine::StartAsync(TestOptions(folder), source, log.Callback(), clocks.Services()).Engine;
+  EngineEvents events(*engine);
+  ASSERT_TRUE(engine->ImportClip(folder / "wave.mp4", "Wave").Ok());
+  ASSERT_TRUE(engine->SelectClip("Wave").Ok());
+  const auto tick = [&] {
+    clocks.Advance(333'333);
+    engine->RunTick();
+  };
+  source->Send(1);
+  tick();
+  ASSERT_TRUE(engine->RequestStandIn().Ok());
+  EXPECT_EQ(engine->State(), SwitchState::SwitchingToStandIn) << "the switch answers at once";
+  // The fade takes 16 ticks; the Clip's first frames are decoded at its selection.
+  for (std::uint64_t k = 2; k <= 16; ++k) {
+    source->Send(k);
+    tick();
+  }
+  EXPECT_EQ(engine->State(), SwitchState::SwitchingToStandIn);
+  source->Send(17);
+  tick();
+  EXPECT_EQ(events.Raised(), (Strings{"status Ok", "state SwitchingToStandIn", "state StandIn"}));
+  clocks.Advance(6 * kTicksPerSecond / 10);
+  tick();
+  EXPECT_EQ(engine->RequestLive().Error(), "The Live Source is unavailable (Lost); staying on the Clip.");
+  EXPECT_EQ(engine->State(), SwitchState::StandIn);
+  engine->DisposeAsync().Wait();
 }
 
 TEST(EngineStandInTest, TheSelectedClipIsStoredAndSelectedAgainAtTheNextStart) {
@@ -223,7 +257,7 @@ TEST(EngineStandInTest, TheSelectedClipIsStoredAndSelectedAgainAtTheNextStart) {
     const auto selected = engine->SelectClip("Wave");
     ASSERT_TRUE(selected.Ok());
     id = selected.Value().Id;
-    engine->DisposeAsync();
+    engine->DisposeAsync().Wait();
   }
   auto engine =
       PelmorantEngine::StartAsync(TestOptions(folder), std::make_shared<FakeLiveSource>(), log.Callback()).Engine;
@@ -232,7 +266,7 @@ TEST(EngineStandInTest, TheSelectedClipIsStoredAndSelectedAgainAtTheNextStart) {
   const auto still = engine->SelectedClipFirstFrame();
   ASSERT_TRUE(still.has_value());
   EXPECT_EQ(NumberOf(*still), 0);
-  engine->DisposeAsync();
+  engine->DisposeAsync().Wait();
 }
 
 TEST(EngineStandInTest, AStoredClipThatIsGoneIsLoggedAndTheStartGoesOn) {
@@ -247,7 +281,7 @@ TEST(EngineStandInTest, AStoredClipThatIsGoneIsLoggedAndTheStartGoesOn) {
   ASSERT_NE(engine, nullptr);
   EXPECT_FALSE(engine->SelectedClip().has_value());
   EXPECT_TRUE(log.Contains("The previously selected Clip could not be selected again: No Clip \"0123456789ab\"."));
-  engine->DisposeAsync();
+  engine->DisposeAsync().Wait();
 }
 
 }  // namespace

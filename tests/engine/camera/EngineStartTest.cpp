@@ -80,7 +80,7 @@ TEST(EngineStartTest, ASectionNameInUseFailsTheStartAndReleasesTheSource) {
   ASSERT_TRUE(second.Error.has_value());
   EXPECT_EQ(second.Error->rfind("Could not create the Output Feed section: ", 0), 0u) << *second.Error;
   EXPECT_EQ(source->Disposals(), 1);
-  first.Engine->DisposeAsync();
+  first.Engine->DisposeAsync().Wait();
 }
 
 TEST(EngineStartTest, TheVirtualCameraIsMadeForTheFeedNameAndRemovedAtShutdown) {
@@ -100,7 +100,7 @@ TEST(EngineStartTest, TheVirtualCameraIsMadeForTheFeedNameAndRemovedAtShutdown) 
   EXPECT_EQ(result.Failure, EngineStartFailure::None);
   EXPECT_EQ(cameraFeed, result.Engine->FeedName());
   EXPECT_TRUE(OutputFeedName::IsValid(cameraFeed));
-  result.Engine->DisposeAsync();
+  result.Engine->DisposeAsync().Wait();
   EXPECT_EQ(*disposals, 1);
   EXPECT_FALSE(SectionExists(cameraFeed));
 }
@@ -124,7 +124,7 @@ TEST_P(EngineOpenFailureTest, StillStartsTheEngineWithTheStatusFailed) {
   EXPECT_EQ(result.Error, std::nullopt);
   EXPECT_TRUE(log.Contains(GetParam().Failure));
   EXPECT_TRUE(WaitUntil([&] { return result.Engine->LiveStatus() == LiveSourceStatus::Failed; }));
-  result.Engine->DisposeAsync();
+  result.Engine->DisposeAsync().Wait();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EngineOpenFailureTest,

@@ -21,6 +21,7 @@
 #include "model/feed/OutputFeedReader.h"
 #include "model/frames/Nv12Frame.h"
 #include "platform/core/Clocks.h"
+#include "platform/core/Ticks.h"
 #include "platform/timing/WaitableTimer.h"
 #include "support/PatternFrames.h"
 #include "support/TempFolder.h"
@@ -56,6 +57,27 @@ class ShiftedClocks {
   std::shared_ptr<std::atomic<std::int64_t>> offset_ = std::make_shared<std::atomic<std::int64_t>>(0);
 };
 
+// Clocks that stand still until the test moves them, for an engine whose ticks the test runs
+// by hand (RunTick): no tick thread, no waiting.
+class ManualClocks {
+ public:
+  void Advance(std::int64_t ticks) { now_->fetch_add(ticks); }
+  std::int64_t UtcNow() const { return kUtcOrigin + now_->load(); }
+
+  EngineServices Services() const {
+    EngineServices services;
+    services.MonotonicNow = [now = now_] { return now->load(); };
+    services.UtcNow = [now = now_] { return kUtcOrigin + now->load(); };
+    services.ManualTick = true;
+    return services;
+  }
+
+ private:
+  // Some day in 2026, in UTC ticks since the year 1.
+  static constexpr std::int64_t kUtcOrigin = 639'000'000'000'000'000;
+  std::shared_ptr<std::atomic<std::int64_t>> now_ = std::make_shared<std::atomic<std::int64_t>>(kTicksPerHour);
+};
+
 // A Live Source that the test drives: frames and failures arrive when the test sends them, on
 // the test's thread.
 class FakeLiveSource final : public ILiveSource {
@@ -85,7 +107,7 @@ class FakeLiveSource final : public ILiveSource {
   void Send(std::uint64_t seed) {
     std::lock_guard lock(mutex_);
     const auto frame = frames_.Frame(seed);
-    if (onFrame_) onFrame_(frame.first(kNv12LumaBytes), kNv12Pitch, frame.subspan(kNv12LumaBytes), kNv12Pitch);
+    if (onFrame_) onFrame_(Nv12View::FromFrame(frame));
   }
   void Fail(const std::string& text) {
     std::lock_guard lock(mutex_);
@@ -120,7 +142,7 @@ class PacedPatternSource final : public ILiveSource {
       WaitableTimer timer;
       for (std::uint64_t seed = 1; !stop.stop_requested(); ++seed) {
         const auto frame = frameOf_(seed);
-        onFrame(frame.first(kNv12LumaBytes), kNv12Pitch, frame.subspan(kNv12LumaBytes), kNv12Pitch);
+        onFrame(Nv12View::FromFrame(frame));
         timer.Wait(333'333);
       }
     });
@@ -215,6 +237,12 @@ class EngineEvents {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, kWaitCap, [&] { return states().size() >= count; });
     return states();
+  }
+
+  // The events raised so far.
+  std::vector<std::string> Raised() {
+    std::lock_guard lock(mutex_);
+    return events_;
   }
 
   // Waits until `count` events were raised; all of them, also when fewer came within the cap.

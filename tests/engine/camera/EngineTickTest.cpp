@@ -30,7 +30,7 @@ struct DrivenEngine {
     feed = std::make_unique<FeedView>(engine->FeedName());
   }
   ~DrivenEngine() {
-    if (engine) engine->DisposeAsync();
+    if (engine) engine->DisposeAsync().Wait();
   }
 
   std::int64_t UtcNow() const { return clocks.Services().UtcNow(); }
@@ -48,31 +48,66 @@ struct DrivenEngine {
   }
 };
 
+// An engine on a driven source whose ticks the test runs by hand on clocks it moves.
+struct SteppedEngine {
+  TempFolder folder;
+  ManualClocks clocks;
+  LogLines log;
+  std::shared_ptr<FakeLiveSource> source = std::make_shared<FakeLiveSource>();
+  std::shared_ptr<PelmorantEngine> engine;
+  std::unique_ptr<EngineEvents> events;
+  std::unique_ptr<FeedView> feed;
+
+  SteppedEngine() {
+    engine = PelmorantEngine::StartAsync(TestOptions(folder), source, log.Callback(), clocks.Services()).Engine;
+    events = std::make_unique<EngineEvents>(*engine);
+    feed = std::make_unique<FeedView>(engine->FeedName());
+  }
+  ~SteppedEngine() {
+    if (engine) engine->DisposeAsync().Wait();
+  }
+
+  // One frame period passes and a tick runs.
+  void Tick() {
+    clocks.Advance(333'333);
+    engine->RunTick();
+  }
+};
+
 TEST(EngineTickTest, ASourceThatNeverSendsIsStartingForFiveSecondsThenLostAndNothingIsWritten) {
-  DrivenEngine run;
+  SteppedEngine run;
   ASSERT_TRUE(run.engine && run.feed->Open());
+  run.Tick();
   EXPECT_EQ(run.engine->LiveStatus(), LiveSourceStatus::Starting);
-  run.clocks.Advance(5 * kTicksPerSecond);
-  EXPECT_EQ(run.events->WaitFor(2),
+  run.clocks.Advance(5 * kTicksPerSecond - 3 * 333'333);
+  run.Tick();
+  EXPECT_EQ(run.engine->LiveStatus(), LiveSourceStatus::Starting) << "a moment before the 5 s";
+  run.Tick();
+  EXPECT_EQ(run.events->Raised(),
             (Strings{"status Lost", "LiveSource: Live Source lost: it started but sent no frame within 5 s."}));
-  EXPECT_EQ(run.feed->Read(run.UtcNow()).Sequence, 0u) << "a frame was written";
+  EXPECT_EQ(run.feed->Read(run.clocks.UtcNow()).Sequence, 0u) << "a frame was written";
 }
 
 TEST(EngineTickTest, TheFirstFrameIsOkQuietlyAGapIsLostAndTheNextFrameIsBack) {
-  DrivenEngine run;
+  SteppedEngine run;
   run.source->Send(1);
-  EXPECT_EQ(run.events->WaitFor(1), (Strings{"status Ok"}));
+  run.Tick();
+  EXPECT_EQ(run.events->Raised(), (Strings{"status Ok"}));
 
   run.clocks.Advance(6 * kTicksPerSecond / 10);
-  EXPECT_EQ(run.events->WaitFor(3),
+  run.Tick();
+  EXPECT_EQ(run.events->Raised(),
             (Strings{"status Ok", "status Lost",
                      "LiveSource: Live Source lost: no frame for over 500 ms (unplugged or taken by another app?)."}));
   run.source->Send(2);
-  EXPECT_EQ(run.events->WaitFor(5), (Strings{"status Ok", "status Lost",
-                                             "LiveSource: Live Source lost: no frame for over 500 ms (unplugged or "
-                                             "taken by another app?).",
-                                             "status Ok", "LiveSource: Live Source is back."}));
-  EXPECT_EQ(run.SendUntilShown(2).Seed, 2);
+  run.Tick();
+  EXPECT_EQ(run.events->Raised(), (Strings{"status Ok", "status Lost",
+                                           "LiveSource: Live Source lost: no frame for over 500 ms (unplugged or "
+                                           "taken by another app?).",
+                                           "status Ok", "LiveSource: Live Source is back."}));
+  const auto shown = run.feed->Read(run.clocks.UtcNow());
+  EXPECT_EQ(shown.Status, FrameReadStatus::Fresh);
+  EXPECT_EQ(shown.Seed, 2);
 }
 
 TEST(EngineTickTest, AFrameIsSentAgainWithItsOwnTimeUntilANewerOneComes) {
@@ -93,11 +128,14 @@ TEST(EngineTickTest, AFrameIsSentAgainWithItsOwnTimeUntilANewerOneComes) {
 }
 
 TEST(EngineTickTest, AFailureTextMakesTheStatusFailedWithItsMessage) {
-  DrivenEngine run;
+  SteppedEngine run;
   run.source->Send(1);
-  ASSERT_EQ(run.events->WaitFor(1), (Strings{"status Ok"}));
+  run.Tick();
+  ASSERT_EQ(run.events->Raised(), (Strings{"status Ok"}));
   run.source->Fail("the camera was unplugged");
-  EXPECT_EQ(run.events->WaitFor(3).back(), "LiveSource: Live Source failed: the camera was unplugged");
+  run.source->Send(2);  // frames still arriving do not hide the failure
+  run.Tick();
+  EXPECT_EQ(run.events->Raised().back(), "LiveSource: Live Source failed: the camera was unplugged");
   EXPECT_EQ(run.engine->LiveStatus(), LiveSourceStatus::Failed);
   EXPECT_TRUE(run.log.Contains("the camera was unplugged"));
 }

@@ -34,10 +34,9 @@ TEST_P(FrameComposerTest, ChoosesTheBaseFrameAndItsTime) {
   PatternFrames frames;
   const auto live = frames.Frame(1), clip = frames.Frame(2);
   FrameComposer composer;
-  const auto composed = composer.Compose(ComposerInput{.Live = live,
-                                                       .LiveUtcTicks = kLiveTime,
+  const auto composed = composer.Compose(ComposerInput{.Live = Nv12View::FromFrame(live, kLiveTime),
                                                        .LiveFresh = c.LiveFresh,
-                                                       .Clip = clip,
+                                                       .Clip = Nv12View::FromFrame(clip),
                                                        .ClipStalled = c.ClipStalled,
                                                        .StandInWeight = c.Weight,
                                                        .TickUtcTicks = kTickTime});
@@ -46,12 +45,12 @@ TEST_P(FrameComposerTest, ChoosesTheBaseFrameAndItsTime) {
     return;
   }
   ASSERT_TRUE(composed.has_value());
-  EXPECT_EQ(composed->UtcTicks, c.Expected == Shown::Live ? kLiveTime : kTickTime);
+  EXPECT_EQ(composed->UtcTicks(), c.Expected == Shown::Live ? kLiveTime : kTickTime);
   std::vector<std::uint8_t> expected(kNv12FrameBytes);
   if (c.Expected == Shown::Live) expected.assign(live.begin(), live.end());
   if (c.Expected == Shown::Clip) expected.assign(clip.begin(), clip.end());
   if (c.Expected == Shown::Crossfade) Nv12Blend::Blend(live, clip, c.Weight, expected);
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), composed->Frame.begin()));
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), composed->Bytes().begin()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FrameComposerTest,
@@ -76,21 +75,21 @@ TEST(FrameComposerTest, MirrorsTheCrossfade) {
   Nv12::Mirror(expected, expected);
   FrameComposer composer;
   ComposerInput input;
-  input.Live = live;
+  input.Live = Nv12View::FromFrame(live);
   input.LiveFresh = true;
-  input.Clip = clip;
+  input.Clip = Nv12View::FromFrame(clip);
   input.StandInWeight = 100;
   input.Mirror = true;
   const auto composed = composer.Compose(input);
   ASSERT_TRUE(composed.has_value());
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), composed->Frame.begin()));
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), composed->Bytes().begin()));
 }
 
 TEST(FrameComposerTest, AStandInWeightWithoutAClipFrameIsAProgrammingError) {
   PatternFrames frames;
   FrameComposer composer;
   ComposerInput input;
-  input.Live = frames.Frame(1);
+  input.Live = Nv12View::FromFrame(frames.Frame(1));
   input.LiveFresh = true;
   input.StandInWeight = 1;
   EXPECT_THROW(composer.Compose(input), std::logic_error);

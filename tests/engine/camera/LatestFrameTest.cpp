@@ -8,6 +8,7 @@
 
 #include "model/frames/Nv12Frame.h"
 #include "support/ArgumentErrors.h"
+#include "support/Nv12Planes.h"
 #include "support/PatternFrames.h"
 #include "support/TestBytes.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 using testing::ExpectArgumentError;
 using testing::PatternFrames;
+using testing::Planes1080p;
 
 // One frame laid out at `stride`: the packed frame's rows, with filler between them.
 struct StridedFrame {
@@ -31,7 +33,7 @@ struct StridedFrame {
 };
 
 void Publish(LatestFrame& latest, std::span<const std::uint8_t> packed, std::int64_t utc) {
-  latest.Publish(packed.first(kNv12LumaBytes), kNv12Pitch, packed.subspan(kNv12LumaBytes), kNv12Pitch, utc);
+  latest.Publish(Nv12View::FromFrame(packed), utc);
 }
 
 TEST(LatestFrameTest, NothingIsAcquiredBeforeAPublishAndAfterAClear) {
@@ -52,12 +54,12 @@ TEST(LatestFrameTest, TheNewestFrameIsHandedOutWithItsTimeAndCountAndAgainUntilA
   auto first = latest.TryAcquire();
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(PatternFrames::SeedOf(first->Frame), 2);
-  EXPECT_EQ(first->UtcTicks, 200);
+  EXPECT_EQ(first->Frame.UtcTicks(), 200);
   EXPECT_EQ(first->Sequence, 2u);
 
   const auto again = latest.TryAcquire();
   ASSERT_TRUE(again.has_value());
-  EXPECT_EQ(again->Frame.data(), first->Frame.data());
+  EXPECT_EQ(again->Frame.Luma().data(), first->Frame.Luma().data());
   EXPECT_EQ(again->Sequence, 2u);
 
   // While the consumer holds a frame, two more publishes go to the other two buffers only.
@@ -66,7 +68,7 @@ TEST(LatestFrameTest, TheNewestFrameIsHandedOutWithItsTimeAndCountAndAgainUntilA
   EXPECT_EQ(PatternFrames::SeedOf(again->Frame), 2) << "the held frame was overwritten";
   const auto newer = latest.TryAcquire();
   EXPECT_EQ(PatternFrames::SeedOf(newer->Frame), 4);
-  EXPECT_EQ(newer->UtcTicks, 400);
+  EXPECT_EQ(newer->Frame.UtcTicks(), 400);
   EXPECT_EQ(newer->Sequence, 4u);
 }
 
@@ -75,11 +77,11 @@ TEST(LatestFrameTest, FramesAtAWiderStrideArriveIdenticalToPackedOnes) {
   LatestFrame straight, strided;
   Publish(straight, packed, 1);
   const StridedFrame wide(packed, 2048);
-  strided.Publish(wide.luma, 2048, wide.chroma, 2048, 1);
+  strided.Publish(Nv12View(wide.luma, 2048, wide.chroma, 2048, kNv12Width, kNv12Height), 1);
   const auto a = straight.TryAcquire(), b = strided.TryAcquire();
   ASSERT_TRUE(a && b);
-  EXPECT_TRUE(std::equal(a->Frame.begin(), a->Frame.end(), packed.begin()));
-  EXPECT_TRUE(std::equal(a->Frame.begin(), a->Frame.end(), b->Frame.begin()));
+  EXPECT_TRUE(std::equal(a->Frame.Bytes().begin(), a->Frame.Bytes().end(), packed.begin()));
+  EXPECT_TRUE(std::equal(a->Frame.Bytes().begin(), a->Frame.Bytes().end(), b->Frame.Bytes().begin()));
 }
 
 TEST(LatestFrameTest, APlaneTooSmallForItsStrideIsRefusedAndChangesNothing) {
@@ -87,15 +89,17 @@ TEST(LatestFrameTest, APlaneTooSmallForItsStrideIsRefusedAndChangesNothing) {
   PatternFrames frames;
   Publish(latest, frames.Frame(9), 5);
   const std::vector<std::uint8_t> luma(kNv12LumaBytes), chroma(kNv12ChromaBytes), shortChroma(kNv12ChromaBytes - 1);
-  ExpectArgumentError([&] { latest.Publish(luma, 1919, chroma, 1920, 6); },
+  ExpectArgumentError([&] { latest.Publish(Planes1080p(luma, 1919, chroma, 1920), 6); },
                       "Live Source plane needs stride >= 1920 and 1080 rows.", "luma");
-  ExpectArgumentError([&] { latest.Publish(luma, 1920, shortChroma, 1920, 6); },
+  ExpectArgumentError([&] { latest.Publish(Planes1080p(luma, 1920, shortChroma, 1920), 6); },
                       "Live Source plane needs stride >= 1920 and 540 rows.", "chroma");
-  ExpectArgumentError([&] { latest.Publish(luma, 2048, chroma, 1920, 6); },
+  ExpectArgumentError([&] { latest.Publish(Planes1080p(luma, 2048, chroma, 1920), 6); },
                       "Live Source plane needs stride >= 1920 and 1080 rows.", "luma");
+  ExpectArgumentError([&] { latest.Publish(Nv12View::Unchecked(luma, 1280, chroma, 1280, 1280, 720), 6); },
+                      "A Live Source frame must be 1920x1080, not 1280x720.", "frame");
   const auto kept = latest.TryAcquire();
   EXPECT_EQ(PatternFrames::SeedOf(kept->Frame), 9);
-  EXPECT_EQ(kept->UtcTicks, 5);
+  EXPECT_EQ(kept->Frame.UtcTicks(), 5);
 }
 
 TEST(LatestFrameTest, AConsumerRacingAPublisherNeverSeesAMixedFrame) {
@@ -111,7 +115,7 @@ TEST(LatestFrameTest, AConsumerRacingAPublisherNeverSeesAMixedFrame) {
     if (const auto acquired = latest.TryAcquire()) {
       const auto seed = PatternFrames::SeedOf(acquired->Frame);
       ASSERT_TRUE(seed.has_value()) << "a frame mixed two publishes";
-      EXPECT_EQ(*seed, acquired->UtcTicks % 256) << "the time belongs to another frame";
+      EXPECT_EQ(*seed, acquired->Frame.UtcTicks() % 256) << "the time belongs to another frame";
       ++checked;
     }
   }

@@ -10,18 +10,18 @@ namespace pelmorant {
 namespace {
 
 TEST(PendingEventsTest, ActionsRunInTheOrderQueuedOnceEach) {
-  std::recursive_mutex tickLock;
+  Mutex tickLock;
   PendingEvents pending(tickLock);
   std::vector<std::string> ran;
   {
-    std::lock_guard lock(tickLock);
-    pending.Queue([&] { ran.push_back("state"); });
-    pending.Queue([&] { ran.push_back("status"); });
+    MutexLock lock(tickLock);
+    pending.Queue(tickLock, [&] { ran.push_back("state"); });
+    pending.Queue(tickLock, [&] { ran.push_back("status"); });
   }
   pending.RunPending();
   {
-    std::lock_guard lock(tickLock);
-    pending.Queue([&] { ran.push_back("later"); });
+    MutexLock lock(tickLock);
+    pending.Queue(tickLock, [&] { ran.push_back("later"); });
   }
   pending.RunPending();
   pending.RunPending();
@@ -29,15 +29,15 @@ TEST(PendingEventsTest, ActionsRunInTheOrderQueuedOnceEach) {
 }
 
 TEST(PendingEventsTest, ActionsRunWithTheTickLockFreeForOtherThreads) {
-  std::recursive_mutex tickLock;
+  Mutex tickLock;
   PendingEvents pending(tickLock);
   bool otherThreadGotTheLock = false;
   {
-    std::lock_guard lock(tickLock);
-    pending.Queue([&] {
+    MutexLock lock(tickLock);
+    pending.Queue(tickLock, [&] {
       // Another thread (say a reader of the engine's state) must get the tick lock now.
       otherThreadGotTheLock = std::async(std::launch::async, [&] {
-                                std::lock_guard lock(tickLock);
+                                MutexLock lock(tickLock);
                                 return true;
                               }).get();
     });
@@ -47,16 +47,16 @@ TEST(PendingEventsTest, ActionsRunWithTheTickLockFreeForOtherThreads) {
 }
 
 TEST(PendingEventsTest, AnActionMayQueueAndRunMoreOnTheSameThread) {
-  std::recursive_mutex tickLock;
+  Mutex tickLock;
   PendingEvents pending(tickLock);
   std::vector<int> ran;
   {
-    std::lock_guard lock(tickLock);
-    pending.Queue([&] {
+    MutexLock lock(tickLock);
+    pending.Queue(tickLock, [&] {
       ran.push_back(1);
       {
-        std::lock_guard again(tickLock);
-        pending.Queue([&] { ran.push_back(2); });
+        MutexLock again(tickLock);
+        pending.Queue(tickLock, [&] { ran.push_back(2); });
       }
       pending.RunPending();
     });

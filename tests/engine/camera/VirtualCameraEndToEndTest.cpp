@@ -246,7 +246,7 @@ TEST_F(VirtualCameraEndToEndTest, TheHostServesTheEnginesFramesInOrderWholeAndEn
 
   EXPECT_EQ(CreateInAnotherProcess(), "refused: another Pelmorant (or Pelmorant.Host) in this session is already running it");
 
-  started.Engine->DisposeAsync();
+  started.Engine->DisposeAsync().Wait();
   EXPECT_TRUE(sink.WaitClosed()) << "the engine's shutdown ends the host";
   EXPECT_FALSE(fs::exists(Runtime() / VirtualCamera::OwnerMarkerName));
   EXPECT_FALSE(fs::exists(Runtime() / VirtualCamera::HostPidFileName));

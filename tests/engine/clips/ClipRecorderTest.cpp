@@ -148,7 +148,7 @@ TEST(ClipRecorderTest, NinetyFramesBecomeAnH264ClipAt30FramesASecond) {
     if (n >= ClipRecorder::kPoolSize - 1) {
       ASSERT_TRUE(log->WaitDone(n - ClipRecorder::kPoolSize + 2));
     }
-    ASSERT_TRUE(recorder->TryWrite(frames[std::size_t(n % 8)]));
+    ASSERT_TRUE(recorder->TryWrite(Nv12View::FromFrame(frames[std::size_t(n % 8)])));
   }
   const Result<RecordingSummary> summary = recorder->Stop();
   ASSERT_TRUE(summary.Ok()) << *summary.Error();
@@ -183,7 +183,7 @@ TEST(ClipRecorderTest, AnAbandonedRecordingLeavesNoFile) {
   const TempFolder folder;
   const auto recorder = Started(folder / "clip.mp4", ClipRecorder::MediaWriterFactory());
   const auto frame = MovingFrame(0);
-  EXPECT_TRUE(recorder->TryWrite(frame));
+  EXPECT_TRUE(recorder->TryWrite(Nv12View::FromFrame(frame)));
   recorder->Abandon("The Live Source went away.");
   recorder->Abandon("A later reason.");
   EXPECT_EQ(recorder->Stop().Error(), "The Live Source went away.");
@@ -196,8 +196,8 @@ TEST(ClipRecorderTest, ASlowEncoderNeverHoldsUpTheCallerAndDropsAreCounted) {
   log->Hold();
   const auto recorder = Started(folder / "clip.mp4", FakeFactory(log));
   const std::vector<std::uint8_t> frame(kNv12FrameBytes, 16);
-  for (int n = 0; n < 8; ++n) EXPECT_TRUE(recorder->TryWrite(frame)) << n;
-  EXPECT_FALSE(recorder->TryWrite(frame));
+  for (int n = 0; n < 8; ++n) EXPECT_TRUE(recorder->TryWrite(Nv12View::FromFrame(frame))) << n;
+  EXPECT_FALSE(recorder->TryWrite(Nv12View::FromFrame(frame)));
   log->Release();
   const Result<RecordingSummary> summary = recorder->Stop();
   ASSERT_TRUE(summary.Ok()) << *summary.Error();
@@ -212,17 +212,17 @@ TEST(ClipRecorderTest, AfterAnEncodingFailureFreeBuffersRunOutAndTheFileGoes) {
   log->FailAt(2);
   const auto recorder = Started(folder / "clip.mp4", FakeFactory(log));
   const std::vector<std::uint8_t> frame(kNv12FrameBytes, 16);
-  for (int n = 0; n < 3; ++n) EXPECT_TRUE(recorder->TryWrite(frame));
+  for (int n = 0; n < 3; ++n) EXPECT_TRUE(recorder->TryWrite(Nv12View::FromFrame(frame)));
   ASSERT_TRUE(log->WaitDone(3));
   // Each of the 8 buffers is taken once more (the failed frame's may take a moment to come back)
   // and then kept: every later frame is dropped.
   int accepted = 0;
   for (const auto until = std::chrono::steady_clock::now() + kCap;
        accepted < ClipRecorder::kPoolSize && std::chrono::steady_clock::now() < until;) {
-    accepted += recorder->TryWrite(frame) ? 1 : 0;
+    accepted += recorder->TryWrite(Nv12View::FromFrame(frame)) ? 1 : 0;
   }
   EXPECT_EQ(accepted, ClipRecorder::kPoolSize);
-  for (int n = 0; n < 10; ++n) EXPECT_FALSE(recorder->TryWrite(frame));
+  for (int n = 0; n < 10; ++n) EXPECT_FALSE(recorder->TryWrite(Nv12View::FromFrame(frame)));
   EXPECT_EQ(recorder->Stop().Error(), "Encoding failed after 2 frames: the encoder broke");
   EXPECT_FALSE(std::filesystem::exists(folder / "clip.mp4"));
 }

@@ -76,7 +76,7 @@ TEST(OutputFeedSectionTest, WritesOfPlanesAtTheirPitchesReachOtherProcesses) {
   std::vector<std::uint8_t> luma(2000 * 1079 + 1920), chroma(1930 * 539 + 1920);
   for (int r = 0; r < 1080; ++r) std::copy_n(&frame[1920 * r], 1920, &luma[2000 * r]);
   for (int r = 0; r < 540; ++r) std::copy_n(&frame[kNv12LumaBytes + 1920 * r], 1920, &chroma[1930 * r]);
-  feed.section->Write(luma, 2000, chroma, 1930, kNow);
+  feed.section->Write(Nv12View(luma, 2000, chroma, 1930, kNv12Width, kNv12Height, kNow));
 
   const auto outside = BytesSeenOutside(feed.name);
   ASSERT_EQ(outside.size(), OutputFeedLayout::kSectionBytes);

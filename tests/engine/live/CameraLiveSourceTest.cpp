@@ -30,12 +30,14 @@ struct Harness {
 
   Result<> Start(ILiveSource& live) {
     return live.StartAsync(
-        [this](std::span<const std::uint8_t> luma, int lumaStride, std::span<const std::uint8_t> chroma, int chromaStride) {
+        [this](const Nv12View& frame) {
           std::lock_guard lock(mutex);
-          frames.push_back(luma.front());
-          EXPECT_EQ(lumaStride, 1920);
-          EXPECT_EQ(chromaStride, 1920);
-          EXPECT_EQ(chroma.data(), luma.data() + 1920 * 1080);
+          frames.push_back(frame.Luma().front());
+          EXPECT_EQ(frame.LumaStride(), 1920);
+          EXPECT_EQ(frame.ChromaStride(), 1920);
+          EXPECT_EQ(frame.Chroma().data(), frame.Luma().data() + 1920 * 1080);
+          EXPECT_EQ(frame.Width(), 1920);
+          EXPECT_EQ(frame.Height(), 1080);
         },
         [this](const std::string& failure) {
           std::lock_guard lock(mutex);

@@ -21,8 +21,8 @@ class LiveFrames {
       : numberOf_(std::move(numberOf)) {}
 
   LiveFrameHandler Handler() {
-    return [this](std::span<const std::uint8_t> luma, int, std::span<const std::uint8_t>, int) {
-      const int number = numberOf_(luma);
+    return [this](const Nv12View& frame) {
+      const int number = numberOf_(frame.Luma());
       std::lock_guard lock(mutex_);
       numbers_.push_back(number);
       changed_.notify_all();

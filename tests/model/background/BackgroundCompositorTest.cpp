@@ -154,7 +154,7 @@ TEST(BackgroundCompositorTest, StrengthZeroIsTheSharpFrameReadThroughItsStrides)
   std::vector<std::uint8_t> luma(2048 * 1080, 0xEE), chroma(2048 * 540, 0xEE);
   for (int y = 0; y < 1080; ++y) std::copy_n(compact.LumaPlane.begin() + y * 1920, 1920, luma.begin() + y * 2048);
   for (int y = 0; y < 540; ++y) std::copy_n(compact.ChromaPlane.begin() + y * 1920, 1920, chroma.begin() + y * 2048);
-  const ReadOnlyNv12Image frame(luma, 2048, chroma, 2048, 1920, 1080);
+  const Nv12View frame(luma, 2048, chroma, 2048, 1920, 1080);
   BackgroundCompositor compositor;
   std::vector<std::uint8_t> background(kFrameBytes);
   compositor.Blur(frame, background, 0);
@@ -303,7 +303,7 @@ TEST(BackgroundCompositorTest, ComposeEqualsTheFirstImplementationOnRandomInput)
     BackgroundCompositor compositor;
     compositor.UpdateMask(mask);
     std::vector<std::uint8_t> actual(kFrameBytes), expected(kFrameBytes);
-    compositor.Compose(ReadOnlyNv12Image::FromFrame(frame), background, actual);
+    compositor.Compose(Nv12View::FromFrame(frame), background, actual);
     FirstCompose(mask, frame, background, expected);
     EXPECT_TRUE(actual == expected) << seed;
   }

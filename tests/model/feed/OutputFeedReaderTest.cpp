@@ -29,8 +29,7 @@ std::vector<std::uint8_t> SectionWith(std::uint8_t seed, std::int64_t timestamp)
   std::vector<std::uint8_t> section(kSectionBytes);
   OutputFeedWriter::Initialize(section);
   const auto frame = frames.Frame(seed);
-  OutputFeedWriter::WriteFrame(section, frame.first(kNv12LumaBytes), 1920, frame.subspan(kNv12LumaBytes), 1920,
-                               timestamp);
+  OutputFeedWriter::WriteFrame(section, Nv12View::FromFrame(frame, timestamp));
   return section;
 }
 

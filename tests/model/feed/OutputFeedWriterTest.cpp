@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "model/feed/OutputFeedLayout.h"
+#include "model/frames/Nv12View.h"
 #include "support/ArgumentErrors.h"
+#include "support/Nv12Planes.h"
 #include "support/PatternFrames.h"
 #include "support/TestBytes.h"
 
@@ -17,6 +19,7 @@ namespace {
 using namespace OutputFeedLayout;
 using testing::ExpectArgumentError;
 using testing::PatternFrames;
+using testing::Planes1080p;
 using testing::RandomBytes;
 
 std::uint64_t Counter(const std::vector<std::uint8_t>& section) {
@@ -61,7 +64,7 @@ TEST(OutputFeedWriterTest, EachFrameAdvancesTheCounterByTwoAndLandsAtPitch1920) 
       for (int r = 0; r < 1080; ++r) std::memcpy(&luma[std::size_t(stride) * r], &frame[1920 * r], 1920);
       for (int r = 0; r < 540; ++r)
         std::memcpy(&chroma[std::size_t(stride) * r], &frame[kNv12LumaBytes + 1920 * r], 1920);
-      OutputFeedWriter::WriteFrame(section, luma, stride, chroma, stride, 1000 + k);
+      OutputFeedWriter::WriteFrame(section, Planes1080p(luma, stride, chroma, stride, 1000 + k));
       EXPECT_EQ(Counter(section), 2 * k);
       EXPECT_EQ(TimestampOf(section), std::int64_t(1000 + k));
       EXPECT_TRUE(std::equal(frame.begin(), frame.end(), section.begin() + kHeaderBytes)) << "stride " << stride;
@@ -75,7 +78,7 @@ TEST(OutputFeedWriterTest, AWriteAfterAnOddCounterStartsAtTheNextEvenValue) {
   SetCounter(section, 5);
   const PatternFrames frames;
   const auto frame = frames.Frame(0);
-  OutputFeedWriter::WriteFrame(section, frame.first(kNv12LumaBytes), 1920, frame.subspan(kNv12LumaBytes), 1920, 1);
+  OutputFeedWriter::WriteFrame(section, Nv12View::FromFrame(frame, 1));
   EXPECT_EQ(Counter(section), 8u);
 }
 
@@ -84,7 +87,7 @@ TEST(OutputFeedWriterTest, RefusesShortMappingsAndPlanesWithoutTouchingTheSectio
   std::vector<std::uint8_t> shortSection(kSectionBytes - 1);
   ExpectArgumentError([&] { OutputFeedWriter::Initialize(shortSection); }, "Mapping must be at least 3110464 bytes.",
                       "mapping");
-  ExpectArgumentError([&] { OutputFeedWriter::WriteFrame(shortSection, luma, 1920, chroma, 1920, 1); },
+  ExpectArgumentError([&] { OutputFeedWriter::WriteFrame(shortSection, Planes1080p(luma, 1920, chroma, 1920, 1)); },
                       "Mapping must be at least 3110464 bytes.", "mapping");
 
   std::vector<std::uint8_t> section(kSectionBytes);
@@ -108,9 +111,11 @@ TEST(OutputFeedWriterTest, RefusesShortMappingsAndPlanesWithoutTouchingTheSectio
       {luma, 1920, chroma, 1921, "Plane needs stride >= 1920 and 540 rows.", "chroma"},
       {shortLuma, 1920, shortChroma, 1920, "Plane needs stride >= 1920 and 1080 rows.", "luma"},
   };
+  ExpectArgumentError([&] { OutputFeedWriter::WriteFrame(section, Nv12View::Unchecked(luma, 1280, chroma, 1280, 1280, 720)); },
+                      "The Output Feed takes 1920x1080 frames, not 1280x720.", "frame");
   for (const auto& c : cases) {
     ExpectArgumentError(
-        [&] { OutputFeedWriter::WriteFrame(section, c.luma, c.lumaStride, c.chroma, c.chromaStride, 1); }, c.message,
+        [&] { OutputFeedWriter::WriteFrame(section, Planes1080p(c.luma, c.lumaStride, c.chroma, c.chromaStride, 1)); }, c.message,
         c.parameter);
   }
   EXPECT_EQ(section, before);

@@ -35,7 +35,7 @@ class FakeNetworks : public IPersonaNetworks {
   int Detects = 0, LandmarkPasses = 0, Motions = 0, Stitches = 0;
   std::vector<Affine2x3> LandmarkCrops;
 
-  std::span<const DetectedFace> Detect(const ReadOnlyNv12Image&) override {
+  std::span<const DetectedFace> Detect(const Nv12View&) override {
     ++Detects;
     bool present = true;
     if (!FaceOnFrame.empty()) present = FaceOnFrame.front(), FaceOnFrame.pop_front();
@@ -46,7 +46,7 @@ class FakeNetworks : public IPersonaNetworks {
     return std::span<const DetectedFace>(&face_, 1);
   }
 
-  void Landmarks(const ReadOnlyNv12Image&, const Affine2x3& crop, std::span<PointF> destination) override {
+  void Landmarks(const Nv12View&, const Affine2x3& crop, std::span<PointF> destination) override {
     ++LandmarkPasses;
     LandmarkCrops.push_back(crop);
     // A face-like set: eye groups, mouth corners and the rest spread over the face box.
@@ -59,7 +59,7 @@ class FakeNetworks : public IPersonaNetworks {
     if (LandmarksNaN) destination[100].Y = std::numeric_limits<float>::quiet_NaN();
   }
 
-  void Motion(const ReadOnlyNv12Image&, const Affine2x3&, MotionInfo& motion) override {
+  void Motion(const Nv12View&, const Affine2x3&, MotionInfo& motion) override {
     ++Motions;
     Head head;
     if (!Heads.empty()) head = Heads.front(), Heads.pop_front();
@@ -242,7 +242,7 @@ TEST_F(PersonaDriverTest, RefusesBadArguments) {
 
 TEST_F(PersonaDriverTest, NetworkFailuresPassThrough) {
   struct Failing : FakeNetworks {
-    std::span<const DetectedFace> Detect(const ReadOnlyNv12Image&) override {
+    std::span<const DetectedFace> Detect(const Nv12View&) override {
       throw std::runtime_error("session failed");
     }
   };
