@@ -1,49 +1,38 @@
 #include "model/json/JsonNumberText.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstdlib>
 
 namespace pelmorant {
 namespace {
 
+// Writes into buffers on the stack: numbers are written by the thousand, so no allocation per
+// number. `plainFrom` and `plainBelow` are 1E-4 and 1E+15 (1E+7 for a single) in the type: a value
+// between them has a shortest form of exponent -4 up to 14 (6), whose plain layout is exactly the
+// shortest fixed form; the others are laid out from the shortest scientific form.
 template <typename Float>
-std::string Layout(Float value, int scientificFromExponent) {
-  char buffer[64];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));  // "-d.ddde+XX"
-  std::string out;
-  if (text.front() == '-') {
-    out += '-';
-    text.remove_prefix(1);
+void Layout(std::string& out, Float value, Float plainFrom, Float plainBelow) {
+  const Float size = value < 0 ? -value : value;
+  if (size == 0 || (size >= plainFrom && size < plainBelow)) {
+    char plain[48];
+    out.append(plain, std::to_chars(plain, plain + sizeof plain, value, std::chars_format::fixed).ptr);
+    return;
   }
-  const std::size_t e = text.find('e');
-  const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
-  std::string digits(text.substr(0, e));
-  if (digits.size() > 1) digits.erase(1, 1);  // drop the decimal point
-
-  if (exponent < -4 || exponent >= scientificFromExponent) {
-    out += digits.front();
-    if (digits.size() > 1) out.append(".").append(digits, 1);
-    const int magnitude = std::abs(exponent);
-    out += exponent < 0 ? "E-" : "E+";
-    if (magnitude < 10) out += '0';
-    out += std::to_string(magnitude);
-  } else if (exponent < 0) {
-    out.append("0.").append(static_cast<std::size_t>(-exponent - 1), '0').append(digits);
-  } else {
-    const auto whole = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= whole) {
-      out.append(digits).append(whole - digits.size(), '0');
-    } else {
-      out.append(digits, 0, whole).append(".").append(digits, whole);
-    }
-  }
-  return out;
+  char scientific[32];  // "-d.ddde+XXX"
+  const char* const begin = scientific;
+  const char* const end =
+      std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
+  const char* const e = std::find(begin, end, 'e');
+  out.append(begin, e);
+  out += 'E';
+  out += e[1];                  // the exponent's sign
+  if (end - e < 4) out += '0';  // at least two digits
+  out.append(e + 2, end);
 }
 
 }  // namespace
 
-std::string JsonNumberText(double value) { return Layout(value, 15); }
-std::string JsonNumberText(float value) { return Layout(value, 7); }
+void AppendJsonNumber(std::string& out, double value) { Layout(out, value, 1e-4, 1e15); }
+void AppendJsonNumber(std::string& out, float value) { Layout(out, value, 1e-4f, 1e7f); }
 
 }  // namespace pelmorant

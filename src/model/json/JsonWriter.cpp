@@ -40,11 +40,10 @@ bool AppendEscape(std::string& out, char32_t c) {
 }
 
 template <typename Float>
-std::string FiniteText(Float value) {
+void RequireFinite(Float value) {
   if (!std::isfinite(value)) {
     throw JsonError(fmt::format("{} cannot be written: JSON numbers are finite.", static_cast<double>(value)));
   }
-  return JsonNumberText(value);
 }
 
 }  // namespace
@@ -120,15 +119,15 @@ void JsonWriter::Integer(std::int64_t value) {
 }
 
 void JsonWriter::Double(double value) {
-  const std::string text = FiniteText(value);
+  RequireFinite(value);
   BeforeValue();
-  text_ += text;
+  AppendJsonNumber(text_, value);
 }
 
 void JsonWriter::Single(float value) {
-  const std::string text = FiniteText(value);
+  RequireFinite(value);
   BeforeValue();
-  text_ += text;
+  AppendJsonNumber(text_, value);
 }
 
 void JsonWriter::Boolean(bool value) {
