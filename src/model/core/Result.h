@@ -15,6 +15,7 @@
 
 #include "model/core/EnumMembers.h"
 #include "model/core/NumberText.h"
+#include "model/core/TimeSpan.h"
 
 namespace pelmorant {
 
@@ -71,8 +72,8 @@ struct IsMap<std::map<std::string, V>> : std::true_type {};
 
 // The text form of a value in diagnostics: an absent value prints nothing, true/false as
 // "True"/"False", an enumeration member by its name (a number no member has as the number),
-// numbers in their shortest invariant form, a list as "[a, b]" and a map as "[key, value]" pairs
-// inside braces.
+// numbers in their shortest invariant form, a time span in its constant form, a list as "[a, b]"
+// and a map as "[key, value]" pairs inside braces.
 template <typename T>
 std::string TextForm(const T& value) {
   if constexpr (IsOptional<T>::value || IsSharedPtr<T>::value) {
@@ -86,6 +87,8 @@ std::string TextForm(const T& value) {
     return std::to_string(static_cast<std::underlying_type_t<T>>(value));
   } else if constexpr (std::is_floating_point_v<T>) {
     return ShortestText(value);
+  } else if constexpr (std::is_same_v<T, TimeSpan>) {
+    return FormatTimeSpan(value);
   } else if constexpr (IsList<T>::value) {
     std::string text = "[";
     for (const auto& element : value) text += (text.size() > 1 ? ", " : "") + TextForm(element);
@@ -108,6 +111,8 @@ std::size_t HashOf(const T& value) {
     return value ? HashOf(*value) : 0;
   } else if constexpr (std::is_floating_point_v<T>) {
     return std::isnan(value) ? 0x7ff8 : value == 0 ? 0 : std::hash<T>{}(value);
+  } else if constexpr (std::is_same_v<T, TimeSpan>) {
+    return std::hash<TimeSpan::rep>{}(value.count());
   } else {
     return std::hash<T>{}(value);
   }
