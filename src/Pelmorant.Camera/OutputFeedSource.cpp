@@ -43,6 +43,7 @@ FrameReadStatus OutputFeedSource::Read(std::span<std::uint8_t> destination, int 
     nextReopen_ = counter + kReopenInterval;
     Reopen();
   }
+  if (mapping_) RefuseIfChanged();
   if (!mapping_) {
     // The destination is checked even when there is nothing to read.
     Nv12::ValidateDestination(destination, pitch);
@@ -64,8 +65,7 @@ void OutputFeedSource::Reopen() {
     std::optional<SharedSection> section = SharedSection::Open(*name_, SharedAccess::ReadOnly);
     if (!section) throw PlatformError("shm_open(/" + *name_ + ")", ENOENT);
     if (const auto problem = OutputFeedSectionCheck::Problem(section->Status(), owner_)) {
-      refused_ = true;
-      lastOpenError_ = "Output Feed section refused: " + *problem;
+      Refuse(*problem);
       return;
     }
     mapping_.emplace(std::move(*section), SharedAccess::ReadOnly);
@@ -75,6 +75,18 @@ void OutputFeedSource::Reopen() {
     const std::string text = ExceptionSimpleTypeName(error) + " " + ExceptionMessage(error);
     lastOpenError_ = "Output Feed section: " + ReplaceAll(ReplaceAll(text, *path_, "<name>"), *name_, "<name>");
   }
+}
+
+void OutputFeedSource::RefuseIfChanged() {
+  if (const auto problem = OutputFeedSectionCheck::Problem(mapping_->Status(), owner_)) {
+    mapping_.reset();
+    Refuse(*problem);
+  }
+}
+
+void OutputFeedSource::Refuse(const std::string& problem) {
+  refused_ = true;
+  lastOpenError_ = "Output Feed section refused: " + problem;
 }
 
 void OutputFeedSource::Dispose() {

@@ -42,6 +42,11 @@ class OutputFeedSource {
 
  private:
   void Reopen();
+  // Vets the mapped section again before a read: another process of the user may have shrunk
+  // it (a copy from a page past its end would kill this process) or changed its owner or mode.
+  // A section that now fails the vetting is released and refused.
+  void RefuseIfChanged();
+  void Refuse(const std::string& problem);
 
   std::optional<std::string> path_;
   std::optional<std::string> name_;

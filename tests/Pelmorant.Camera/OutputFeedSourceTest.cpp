@@ -19,12 +19,14 @@
 #include "platform/core/RuntimeFolder.h"
 #include "support/ForkedFeedWriter.h"
 #include "support/PatternFrames.h"
+#include "support/ResizeSharedObject.h"
 
 namespace pelmorant {
 namespace {
 
 using testing::ForkedWriter;
 using testing::PatternFrames;
+using testing::ResizeSharedObject;
 
 constexpr std::int64_t kSecond = 10'000'000;
 
@@ -197,6 +199,31 @@ TEST_F(OutputFeedSourceTest, OpeningIsTriedAtMostOnceASecondUntilTheSectionAppea
   source.Dispose();
   EXPECT_EQ(Read(source, written), FrameReadStatus::Fresh);
   EXPECT_EQ(PatternFrames::SeedOf(destination_), 9);
+}
+
+TEST_F(OutputFeedSourceTest, ASectionShrunkAfterItWasMappedIsRefusedInsteadOfRead) {
+  const std::int64_t written = UtcNowTicks();
+  const auto section = OutputFeedSection::Create(name_);
+  section->Write(PatternFrames().Frame(3), written);
+  OutputFeedSource source(session_, name_, clock_.Function());
+  ASSERT_EQ(Read(source, written), FrameReadStatus::Fresh);
+
+  ASSERT_TRUE(ResizeSharedObject(name_, 4096));
+  EXPECT_EQ(Read(source, written), FrameReadStatus::Invalid);
+  EXPECT_FALSE(source.IsOpen());
+  EXPECT_EQ(source.LastOpenError(), "Output Feed section refused: the section size 4096 is outside 3110464..3145728");
+  // Until the next opening is due the refusal stands without another look at the section.
+  clock_.Now += kSecond - 1;
+  EXPECT_EQ(Read(source, written), FrameReadStatus::Invalid);
+
+  // Grown back, the section is mapped again once a second has passed: the header kept in its
+  // first page still holds the last frame's counter and time, while the frame's bytes are zero.
+  ASSERT_TRUE(ResizeSharedObject(name_, 3'110'464));
+  clock_.Now += 1;
+  EXPECT_EQ(Read(source, written), FrameReadStatus::Fresh);
+  EXPECT_EQ(destination_.back(), 0);
+  EXPECT_TRUE(source.IsOpen());
+  EXPECT_FALSE(source.LastOpenError().has_value());
 }
 
 TEST(OutputFeedSectionCheckTest, TheFirstProblemOfASection) {

@@ -15,8 +15,13 @@ class MappedOutputFeed {
   // Maps the view; a failure releases the section and passes on (PlatformError).
   MappedOutputFeed(SharedSection section, SharedAccess access);
 
-  // The section's bytes; throws std::logic_error once disposed. Write only into a writable view.
+  // The section's bytes, cut to the part the section still holds: another process of the user
+  // may shrink it, and touching a mapped page past its end would kill this process. Throws
+  // std::logic_error once disposed. Write only into a writable view.
   std::span<std::uint8_t> Span() const;
+
+  // The section's size, owner and mode now.
+  SharedObjectStatus Status() const;
 
   // Releases the view and the section handle, once; later calls do nothing.
   void Dispose();
