@@ -109,6 +109,14 @@ TEST_F(MediaSourceTest, StartSamplesStopAndShutdownComeWithTheirEventsInOrder) {
   EXPECT_EQ(service.Stream().RequestSample(nullptr), MF_E_MEDIA_SOURCE_WRONGSTATE);
 }
 
+TEST_F(MediaSourceTest, ASecondShutdownAndTheDestructionAfterItSucceedQuietly) {
+  EXPECT_EQ(source_->Shutdown(), S_OK);
+  EXPECT_EQ(source_->Shutdown(), S_OK);
+  EXPECT_EQ(source_->BeginGetEvent(nullptr, nullptr), MF_E_SHUTDOWN);  // event calls stay refused
+  source_.Reset();  // the destruction shuts down once more
+  for (const auto& [level, line] : trace_.Lines()) EXPECT_NE(level, TraceLevel::Error) << line;
+}
+
 TEST_F(MediaSourceTest, WithoutTheApplicationEverySampleIsTheOpenTheAppPlaceholderTracedOnce) {
   CameraService service(source_);
   service.Start();

@@ -121,7 +121,8 @@ class EventQueue final : public ComObject<IMediaEventQueue> {
     ComPtr<EventResult> result;
     {
       std::lock_guard guard(lock_);
-      if (shutDown_) return MF_E_SHUTDOWN;
+      // Only event calls are refused once shut down; shutting down again changes nothing.
+      if (shutDown_) return S_OK;
       shutDown_ = true;
       dropped.swap(events_);
       callback = std::move(pending_);

@@ -11,7 +11,8 @@ ComPtr<IMediaEvent> CreateMediaEvent(std::uint32_t type, const Guid& extendedTyp
 // A new event queue: events in the order queued; a blocking GetEvent waits for the next one; a
 // BeginGetEvent (one at a time, else MF_E_MULTIPLE_BEGIN) calls its callback on the
 // asynchronous callback thread once an event waits, and EndGetEvent hands that event over.
-// After Shutdown every call returns MF_E_SHUTDOWN, and waiting calls end with it.
+// After Shutdown every event call returns MF_E_SHUTDOWN, and waiting calls end with it; a
+// second Shutdown succeeds quietly.
 ComPtr<IMediaEventQueue> CreateEventQueue();
 
 }  // namespace pelmorant

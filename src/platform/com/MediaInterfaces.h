@@ -72,7 +72,8 @@ struct IMediaEventQueue : IUnknown {
   virtual HResult EndGetEvent(IAsyncResult* result, IMediaEvent** event) = 0;
   virtual HResult QueueEventParamVar(std::uint32_t type, const Guid& extendedType, HResult status,
                                      const PropValue& value) = 0;
-  // Refuses every later call with MF_E_SHUTDOWN and wakes waiting callers.
+  // Refuses every later event call with MF_E_SHUTDOWN and wakes waiting callers; a second
+  // Shutdown succeeds and changes nothing.
   virtual HResult Shutdown() = 0;
 };
 

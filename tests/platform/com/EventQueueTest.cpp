@@ -65,7 +65,7 @@ TEST(EventQueueTest, ABlockingGetWaitsForTheNextEventAndEndsAtShutdown) {
   ComPtr<IMediaEvent> event;
   EXPECT_EQ(queue->GetEvent(kEventNoWait, event.Put()), MF_E_SHUTDOWN);
   EXPECT_EQ(queue->QueueEventParamVar(MEMediaSample, kNoGuid, S_OK, {}), MF_E_SHUTDOWN);
-  EXPECT_EQ(queue->Shutdown(), MF_E_SHUTDOWN);
+  EXPECT_EQ(queue->Shutdown(), S_OK);  // a second shutdown succeeds quietly
 }
 
 TEST(EventQueueTest, BeginGetEventCallsBackOnAnotherThreadAndEndGetEventHandsTheEventOver) {
