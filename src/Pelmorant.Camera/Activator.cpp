@@ -7,6 +7,7 @@
 
 #include "Pelmorant.Camera/EventProvider.h"
 #include "Pelmorant.Camera/MediaSource.h"
+#include "model/camera/CameraHostProgram.h"
 #include "model/feed/CameraIdentity.h"
 #include "model/feed/OutputFeedName.h"
 #include "platform/com/ComIds.h"
@@ -16,6 +17,8 @@ namespace pelmorant {
 namespace {
 
 constexpr const char* kSource = "Activator";
+// What a trace writes in place of an Output Feed name.
+constexpr const char* kNameInTrace = "<name>";
 
 }  // namespace
 
@@ -32,9 +35,16 @@ void Activator::SetDefaultAttributes(IAttributes& attributes) {
 std::string Activator::CommandLineForTrace(const std::string& commandLine) {
   std::istringstream words(commandLine);
   std::string result;
+  bool nameFollows = false;
   for (std::string word; words >> word;) {
     const std::size_t slash = word.rfind('/');
     if (slash != std::string::npos) word = word.substr(slash + 1);
+    if (nameFollows) {
+      word = kNameInTrace;
+    } else if (const std::size_t name = word.find(OutputFeedName::kPrefix); name != std::string::npos) {
+      word = word.substr(0, name) + kNameInTrace;
+    }
+    nameFollows = word == CameraHostProgram::FeedArgument;
     if (!result.empty()) result += ' ';
     result += word;
   }

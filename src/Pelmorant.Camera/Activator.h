@@ -25,7 +25,9 @@ class Activator final : public AttributesForwarder<ComObject<IActivate>> {
   HResult DetachObject() override;
 
   // The hosting process's command line with every argument that holds a path cut to its last
-  // part, so that no folder of the user or the build reaches a trace.
+  // part and every Output Feed name (the argument after "--feed-name", or any word holding the
+  // name's prefix from there on) written as "<name>", so that neither a folder of the user nor
+  // the section's name reaches a trace.
   static std::string CommandLineForTrace(const std::string& commandLine);
 };
 

@@ -28,6 +28,25 @@ TEST_F(ActivatorTest, ConstructionTracesTheCommandLineWithoutPathsAndWritesTheDe
             "pelmorant-camera-host --sink out.nv12 --fps 30");
 }
 
+TEST_F(ActivatorTest, TheCommandLineTraceWritesTheOutputFeedNameAsAPlaceholder) {
+  const std::string name = OutputFeedName::New();
+  struct Case {
+    std::string commandLine;
+    std::string traced;
+  };
+  const Case cases[] = {
+      {"/opt/camera/pelmorant-camera-host --feed-name " + name + " --session-id 1000",
+       "pelmorant-camera-host --feed-name <name> --session-id 1000"},
+      {"pelmorant-camera-host --feed-name not-a-feed-name", "pelmorant-camera-host --feed-name <name>"},
+      {"host --feed=" + name + " /dev/shm/" + name, "host --feed=<name> <name>"},
+  };
+  for (const auto& c : cases) {
+    const std::string traced = Activator::CommandLineForTrace(c.commandLine);
+    EXPECT_EQ(traced, c.traced) << c.commandLine;
+    EXPECT_EQ(traced.find("Pelmorant.OutputFeed"), std::string::npos) << traced;
+  }
+}
+
 TEST_F(ActivatorTest, AttributeCallsReachItsStore) {
   EXPECT_EQ(activator_->SetUInt32(CameraIdentity::SessionIdKey, 7), S_OK);
   EXPECT_EQ(activator_->SetString(CameraIdentity::OutputFeedNameKey, "name"), S_OK);
