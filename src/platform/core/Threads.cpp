@@ -76,6 +76,10 @@ BoundedThread& BoundedThread::operator=(BoundedThread&& other) {
 bool BoundedThread::StopAndWait(std::chrono::steady_clock::duration wait) {
   if (!thread_.joinable()) return true;
   stop_.request_stop();
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();
+    return false;
+  }
   bool done;
   {
     std::unique_lock lock(ending_->mutex);

@@ -44,8 +44,12 @@ class BoundedThread {
   static constexpr std::chrono::seconds kDefaultWait{2};
 
   // Requests the stop and waits at most `wait` for the body to return. True when it returned
-  // (or no thread runs); false when the thread was left running.
+  // (or no thread runs); false when the thread was left running. Called from the thread itself
+  // it requests the stop and returns false at once: the body ends on its own.
   bool StopAndWait(std::chrono::steady_clock::duration wait = kDefaultWait);
+
+  // True from the start until StopAndWait or a move took the thread away.
+  bool IsStarted() const { return thread_.joinable(); }
 
  private:
   struct Ending {

@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace pelmorant {
 namespace {
@@ -65,6 +66,23 @@ TEST(ThreadsTest, BoundedThreadLeavesABlockedBodyRunningAfterItsWait) {
   }
   gate->set_value();
   ended.wait();
+}
+
+TEST(ThreadsTest, BoundedThreadStoppedFromItsOwnThreadLetsTheBodyEndOnItsOwn) {
+  std::promise<void> ownerReady;
+  std::promise<std::pair<bool, bool>> stopped;  // what StopAndWait returned, and the stop request
+  auto outcome = stopped.get_future();
+  BoundedThread thread;
+  thread = BoundedThread("Bounded self stop", ThreadPriority::Normal,
+                         [&, ready = ownerReady.get_future().share()](std::stop_token stop) {
+                           ready.wait();
+                           // Waiting for itself would never end; an hour makes a hang plain.
+                           const bool ended = thread.StopAndWait(std::chrono::hours(1));
+                           stopped.set_value({ended, stop.stop_requested()});
+                         });
+  ownerReady.set_value();
+  EXPECT_EQ(outcome.get(), std::make_pair(false, true));
+  EXPECT_FALSE(thread.IsStarted());
 }
 
 }  // namespace
