@@ -35,6 +35,8 @@ HResult Traced(HResult result, const char* member) {
 
 }  // namespace
 
+MediaSource::MediaSource() : KsControlRefusals(kSource) {}
+
 ComPtr<MediaSource> MediaSource::Create(std::optional<std::uint32_t> sessionId, std::optional<std::string> name) {
   auto source = ComPtr<MediaSource>::Attach(new MediaSource());
   try {
@@ -306,7 +308,7 @@ HResult MediaSource::SetD3DManager(IUnknown* manager) {
   return S_OK;
 }
 
-// ---- IGetService, ISampleAllocatorControl, IKsControl
+// ---- IGetService, ISampleAllocatorControl
 
 HResult MediaSource::GetService(const Guid&, const Guid&, void** object) {
   if (object) *object = nullptr;
@@ -338,22 +340,6 @@ HResult MediaSource::GetAllocatorUsage(std::uint32_t outputStreamId, std::uint32
   *inputStreamId = outputStreamId;
   *usage = kUsesProvidedAllocator;
   return S_OK;
-}
-
-HResult MediaSource::KsProperty(const KsIdentifier* property, std::uint32_t propertyLength, void*,
-                                std::uint32_t dataLength, std::uint32_t* bytesReturned) {
-  return TraceText::KsUnsupported("Property", property, propertyLength, dataLength, bytesReturned, "KsProperty",
-                                  kSource);
-}
-
-HResult MediaSource::KsMethod(const KsIdentifier* method, std::uint32_t methodLength, void*, std::uint32_t dataLength,
-                              std::uint32_t* bytesReturned) {
-  return TraceText::KsUnsupported("Method", method, methodLength, dataLength, bytesReturned, "KsMethod", kSource);
-}
-
-HResult MediaSource::KsEvent(const KsIdentifier* event, std::uint32_t eventLength, void*, std::uint32_t dataLength,
-                             std::uint32_t* bytesReturned) {
-  return TraceText::KsUnsupported("Event", event, eventLength, dataLength, bytesReturned, "KsEvent", kSource);
 }
 
 }  // namespace pelmorant

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Pelmorant.Camera/KsControlRefusals.h"
 #include "Pelmorant.Camera/MediaStream.h"
 #include "platform/com/AttributesForwarder.h"
 #include "platform/com/ComObject.h"
@@ -17,8 +18,9 @@ namespace pelmorant {
 // a presentation descriptor over it, two sensor profiles, and the events the service expects
 // for start, stop and shutdown. Its source lock serialises the service's calls; it is taken
 // before the stream's locks, never after.
-class MediaSource final : public AttributesForwarder<
-                              ComObject<IMediaSourceEx, IAttributes, IGetService, ISampleAllocatorControl, IKsControl>> {
+class MediaSource final
+    : public KsControlRefusals<AttributesForwarder<
+          ComObject<IMediaSourceEx, IAttributes, IGetService, ISampleAllocatorControl, IKsControl>>> {
  public:
   // A new source reading the feed named by the identity attributes (either may be absent).
   // Failures are traced under ".ctor" and thrown.
@@ -53,20 +55,13 @@ class MediaSource final : public AttributesForwarder<
   HResult GetAllocatorUsage(std::uint32_t outputStreamId, std::uint32_t* inputStreamId,
                             std::uint32_t* usage) override;
 
-  // IKsControl: nothing is supported.
-  HResult KsProperty(const KsIdentifier* property, std::uint32_t propertyLength, void* data, std::uint32_t dataLength,
-                     std::uint32_t* bytesReturned) override;
-  HResult KsMethod(const KsIdentifier* method, std::uint32_t methodLength, void* data, std::uint32_t dataLength,
-                   std::uint32_t* bytesReturned) override;
-  HResult KsEvent(const KsIdentifier* event, std::uint32_t eventLength, void* data, std::uint32_t dataLength,
-                  std::uint32_t* bytesReturned) override;
 
   // The sensor profiles' filters.
   static constexpr const char* kLegacyFilter = "((RES==;FRT<=30,1;SUT==))";
   static constexpr const char* kHighFrameRateFilter = "((RES==;FRT>=60,1;SUT==))";
 
  private:
-  MediaSource() = default;
+  MediaSource();
   void Construct(std::optional<std::uint32_t> sessionId, std::optional<std::string> name);
   // The stream whose descriptor has `identifier`, or null.
   MediaStream* FindStream(std::uint32_t identifier);

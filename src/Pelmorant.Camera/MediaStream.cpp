@@ -1,10 +1,7 @@
 #include "Pelmorant.Camera/MediaStream.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <stdexcept>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -52,18 +49,9 @@ IMediaSource* RequireSource(IMediaSource* source) {
 
 }  // namespace
 
-// The pacing thread and what it shares with the stopper: the cancellation and its end.
-struct MediaStream::Pacer {
-  std::stop_source Stop;
-  std::mutex Lock;
-  std::condition_variable Ended;
-  bool Done = false;
-  std::thread Thread;
-};
-
 MediaStream::MediaStream(IMediaSource* source, std::uint32_t index, std::optional<std::uint32_t> sessionId,
                          std::optional<std::string> name)
-    : source_(RequireSource(source)), feed_(sessionId, std::move(name)) {
+    : KsControlRefusals(kSource), source_(RequireSource(source)), feed_(sessionId, std::move(name)) {
   ThrowIfFailed(Store().SetGuid(ComIds::StreamCategory, ComIds::PinNameVideoCapture), "SetGUID");
   ThrowIfFailed(Store().SetUInt32(ComIds::StreamId, index), "SetUINT32");
   ThrowIfFailed(Store().SetUInt32(ComIds::FrameServerShared, 1), "SetUINT32");
@@ -160,7 +148,7 @@ HResult MediaStream::RequestSample(IUnknown* token) {
     ComPtr<IUnknown> dropped;  // released after the lock
     std::lock_guard guard(streamLock_);
     if (!queue_ || !allocator_) return MF_E_SHUTDOWN;
-    if (!pacer_) return MF_E_MEDIA_SOURCE_WRONGSTATE;
+    if (!pacer_.IsStarted()) return MF_E_MEDIA_SOURCE_WRONGSTATE;
     if (requestCount_ == kMaxRequests) {
       dropped = std::move(requests_[requestHead_]);
       requestHead_ = (requestHead_ + 1) % kMaxRequests;
@@ -210,24 +198,6 @@ HResult MediaStream::GetStreamState(std::uint32_t* state) {
   *state = state_.load();
   EventProvider::LogInfo("value:" + StateName(*state), "GetStreamState", kSource);
   return S_OK;
-}
-
-// ---- IKsControl
-
-HResult MediaStream::KsProperty(const KsIdentifier* property, std::uint32_t propertyLength, void*,
-                                std::uint32_t dataLength, std::uint32_t* bytesReturned) {
-  return TraceText::KsUnsupported("Property", property, propertyLength, dataLength, bytesReturned, "KsProperty",
-                                  kSource);
-}
-
-HResult MediaStream::KsMethod(const KsIdentifier* method, std::uint32_t methodLength, void*, std::uint32_t dataLength,
-                              std::uint32_t* bytesReturned) {
-  return TraceText::KsUnsupported("Method", method, methodLength, dataLength, bytesReturned, "KsMethod", kSource);
-}
-
-HResult MediaStream::KsEvent(const KsIdentifier* event, std::uint32_t eventLength, void*, std::uint32_t dataLength,
-                             std::uint32_t* bytesReturned) {
-  return TraceText::KsUnsupported("Event", event, eventLength, dataLength, bytesReturned, "KsEvent", kSource);
 }
 
 // ---- For the media source
@@ -325,47 +295,24 @@ HResult MediaStream::StopLocked() {
 // ---- The pacing thread
 
 void MediaStream::StartPacingThread() {
-  if (pacer_) return;
-  auto pacer = std::make_shared<Pacer>();
+  if (pacer_.IsStarted()) return;
   // The thread holds the stream, so a thread that outlives a stop never touches freed memory.
-  pacer->Thread = std::thread([pacer, self = ComPtr<MediaStream>(this)] {
-    NameCurrentThread("Pelmorant frame pacing", ThreadPriority::AboveNormal);
-    self->Pump(pacer->Stop.get_token());
-    {
-      std::lock_guard guard(pacer->Lock);
-      pacer->Done = true;
-    }
-    pacer->Ended.notify_all();
-  });
-  pacer_ = std::move(pacer);
+  pacer_ = BoundedThread("Pelmorant frame pacing", ThreadPriority::AboveNormal,
+                         [self = ComPtr<MediaStream>(this)](std::stop_token stop) { self->Pump(stop); });
 }
 
 bool MediaStream::StopPacingThread() {
-  std::shared_ptr<Pacer> pacer;
+  BoundedThread pacer;
   std::array<ComPtr<IUnknown>, kMaxRequests> dropped;  // released after the lock
   {
     std::lock_guard guard(streamLock_);
     pacer = std::move(pacer_);
-    if (pacer) pacer->Stop.request_stop();
     for (std::size_t i = 0; i < requestCount_; ++i) {
       dropped[i] = std::move(requests_[(requestHead_ + i) % kMaxRequests]);
     }
     requestHead_ = requestCount_ = 0;
   }
-  if (!pacer) return true;
-  if (pacer->Thread.get_id() == std::this_thread::get_id()) {
-    pacer->Thread.detach();
-    return false;
-  }
-  std::unique_lock guard(pacer->Lock);
-  if (!pacer->Ended.wait_for(guard, std::chrono::seconds(2), [&] { return pacer->Done; })) {
-    guard.unlock();
-    pacer->Thread.detach();
-    return false;
-  }
-  guard.unlock();
-  pacer->Thread.join();
-  return true;
+  return pacer.StopAndWait();
 }
 
 void MediaStream::StopPumpAndReleaseFeed() {

@@ -3,18 +3,18 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
 
+#include "Pelmorant.Camera/KsControlRefusals.h"
 #include "Pelmorant.Camera/OutputFeedSource.h"
 #include "platform/com/AttributesForwarder.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/MediaInterfaces.h"
+#include "platform/core/Threads.h"
 
 namespace pelmorant {
 
@@ -25,7 +25,8 @@ namespace pelmorant {
 // MEMediaSample. Locks: the state lock orders Start, Stop and SetStreamState and is taken
 // before the stream lock, which guards the queue, the requests, the allocator, the pacing
 // thread and each whole delivery.
-class MediaStream final : public AttributesForwarder<ComObject<IMediaStream2, IAttributes, IKsControl>> {
+class MediaStream final
+    : public KsControlRefusals<AttributesForwarder<ComObject<IMediaStream2, IAttributes, IKsControl>>> {
  public:
   static constexpr std::int64_t kFramePeriod = 333'333;
   static constexpr std::size_t kMaxRequests = 64;
@@ -49,13 +50,6 @@ class MediaStream final : public AttributesForwarder<ComObject<IMediaStream2, IA
   HResult SetStreamState(std::uint32_t state) override;
   HResult GetStreamState(std::uint32_t* state) override;
 
-  // IKsControl: nothing is supported.
-  HResult KsProperty(const KsIdentifier* property, std::uint32_t propertyLength, void* data, std::uint32_t dataLength,
-                     std::uint32_t* bytesReturned) override;
-  HResult KsMethod(const KsIdentifier* method, std::uint32_t methodLength, void* data, std::uint32_t dataLength,
-                   std::uint32_t* bytesReturned) override;
-  HResult KsEvent(const KsIdentifier* event, std::uint32_t eventLength, void* data, std::uint32_t dataLength,
-                  std::uint32_t* bytesReturned) override;
 
   // For the media source: start with a type (MF_E_SHUTDOWN without an allocator), stop, take
   // the allocator, ignore a Direct3D manager, and end the pacing and the feed mapping.
@@ -78,8 +72,6 @@ class MediaStream final : public AttributesForwarder<ComObject<IMediaStream2, IA
   static std::string StateName(std::uint32_t state);
 
  private:
-  struct Pacer;
-
   HResult StartLocked(IMediaType* type);
   HResult StopLocked();
   void StartPacingThread();
@@ -100,7 +92,7 @@ class MediaStream final : public AttributesForwarder<ComObject<IMediaStream2, IA
   std::size_t requestHead_ = 0;
   std::size_t requestCount_ = 0;
   OutputFeedSource feed_;
-  std::shared_ptr<Pacer> pacer_;
+  BoundedThread pacer_;
   std::atomic<std::uint32_t> state_{StreamStopped};
   std::optional<FrameReadStatus> tracedStatus_;
 };
