@@ -1,6 +1,5 @@
 #include "Pelmorant.Camera/OutputFeedSource.h"
 
-#include <cerrno>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -63,7 +62,7 @@ void OutputFeedSource::Reopen() {
   }
   try {
     std::optional<SharedSection> section = SharedSection::Open(*name_, SharedAccess::ReadOnly);
-    if (!section) throw PlatformError("shm_open(/" + *name_ + ")", ENOENT);
+    if (!section) throw PlatformError::NotFound("shm_open(/" + *name_ + ")");
     if (const auto problem = OutputFeedSectionCheck::Problem(section->Status(), owner_)) {
       Refuse(*problem);
       return;

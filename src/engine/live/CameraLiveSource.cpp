@@ -7,11 +7,11 @@
 
 #include "engine/live/CameraControls.h"
 #include "engine/live/CameraFormatChoice.h"
-#include "engine/live/CameraSharing.h"
 #include "engine/live/LiveSourceChooser.h"
 #include "model/core/ArgumentError.h"
 #include "model/frames/Nv12Frame.h"
 #include "model/text/Quoted.h"
+#include "platform/camera/CameraSharing.h"
 #include "platform/core/PlatformError.h"
 
 namespace pelmorant {

@@ -23,4 +23,6 @@ PlatformError::PlatformError(std::string call, int code, const std::string& deta
 
 void PlatformError::ThrowLast(std::string call) { throw PlatformError(std::move(call), errno); }
 
+PlatformError PlatformError::NotFound(std::string call) { return PlatformError(std::move(call), ENOENT); }
+
 }  // namespace pelmorant

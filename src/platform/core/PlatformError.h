@@ -17,6 +17,9 @@ class PlatformError : public std::runtime_error {
   // Throws PlatformError for `call` with the current errno.
   [[noreturn]] static void ThrowLast(std::string call);
 
+  // The error of a `call` that found no object of the name it was given.
+  static PlatformError NotFound(std::string call);
+
  private:
   std::string call_;
   int code_;
