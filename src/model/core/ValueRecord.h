@@ -3,6 +3,7 @@
 #include <concepts>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -27,20 +28,32 @@ concept ValueRecord = requires(const R& record) {
   record.Members();
 };
 
+namespace detail {
+
+// The record's members, with the check that every one of them has exactly one name.
+template <ValueRecord R>
+auto MembersOf(const R& record) {
+  static_assert(std::size(R::kMemberNames) == std::tuple_size_v<decltype(record.Members())>,
+                "kMemberNames must name each member that Members() lists, in the same order");
+  return record.Members();
+}
+
+}  // namespace detail
+
 template <ValueRecord R>
 bool RecordEquals(const R& a, const R& b) {
   return std::apply(
       [&](const auto&... x) {
-        return std::apply([&](const auto&... y) { return (ValueEquals(x, y) && ...); }, b.Members());
+        return std::apply([&](const auto&... y) { return (ValueEquals(x, y) && ...); }, detail::MembersOf(b));
       },
-      a.Members());
+      detail::MembersOf(a));
 }
 
 template <ValueRecord R>
 std::size_t RecordHash(const R& record) {
   std::size_t hash = 0;
   std::apply([&](const auto&... member) { ((hash = detail::CombineHashes(hash, detail::HashOf(member))), ...); },
-             record.Members());
+             detail::MembersOf(record));
   return hash;
 }
 
@@ -54,7 +67,7 @@ std::string RecordText(const R& record) {
           ++index),
          ...);
       },
-      record.Members());
+      detail::MembersOf(record));
   return text + " }";
 }
 
