@@ -3,6 +3,7 @@
 namespace pelmorant {
 
 void Observable::Notify(std::string_view name) {
+  CheckThread(name);
   const auto callbacks = propertyChanged_.Current();
   if (!callbacks) return;
   const PropertyChangedEventArgs args{name};

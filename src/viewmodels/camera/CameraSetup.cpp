@@ -25,9 +25,13 @@ bool IsVersionAtLeastNeeded(const std::optional<std::string>& version) {
 CameraSetup::CameraSetup(std::shared_ptr<ICameraInstaller> installer, Dispatcher& ui)
     : installer_(std::move(installer)), ui_(ui) {}
 
-bool CameraSetup::Usable() const { return IsVersionAtLeastNeeded(installer_->InstalledVersion()); }
+bool CameraSetup::Usable() const {
+  CheckThread("Usable");
+  return IsVersionAtLeastNeeded(installer_->InstalledVersion());
+}
 
 std::string CameraSetup::NoticeTitle() const {
+  CheckThread("NoticeTitle");
   return installer_->InstalledVersion() ? "Camera needs updating" : "Camera not installed";
 }
 
@@ -38,6 +42,7 @@ void CameraSetup::SetNotice(std::optional<std::string> notice) {
 }
 
 Task<bool> CameraSetup::EnsureAtStartAsync(bool allowInstall) {
+  CheckThread("EnsureAtStartAsync");
   if (installer_->AppInstalled()) {
     if (allowInstall && !installTried_ && installer_->InstalledVersion() != CameraInstall::Version) {
       installTried_ = true;
@@ -53,9 +58,13 @@ Task<bool> CameraSetup::EnsureAtStartAsync(bool allowInstall) {
   co_return false;
 }
 
-Task<bool> CameraSetup::RetryAsync() { co_return co_await InstallAsync(); }
+Task<bool> CameraSetup::RetryAsync() {
+  CheckThread("RetryAsync");
+  co_return co_await InstallAsync();
+}
 
 Task<bool> CameraSetup::InstallAsync() {
+  CheckThread("InstallAsync");
   CameraInstallResult result;
   try {
     result = co_await installer_->InstallAsync();

@@ -13,7 +13,8 @@ namespace pelmorant {
 
 // Decides at each start whether the camera must be installed, runs that install at most once
 // per start, and turns its outcome into the main window's camera notice with Try again. Lives
-// on the UI thread: every call is made there and every property changes there.
+// on the UI thread: every call is made there and every property changes there; a call from
+// another thread throws std::logic_error naming the member.
 class CameraSetup : public Observable {
  public:
   CameraSetup(std::shared_ptr<ICameraInstaller> installer, Dispatcher& ui);
@@ -27,8 +28,14 @@ class CameraSetup : public Observable {
 
   // The installed camera version is a whole number of at least the version this build needs.
   bool Usable() const;
-  const std::optional<std::string>& Notice() const { return notice_; }
-  bool CanRetry() const { return notice_.has_value(); }
+  const std::optional<std::string>& Notice() const {
+    CheckThread("Notice");
+    return notice_;
+  }
+  bool CanRetry() const {
+    CheckThread("CanRetry");
+    return notice_.has_value();
+  }
   std::string NoticeTitle() const;
 
  private:

@@ -188,5 +188,41 @@ TEST(ObservableTest, ConcurrentSubscribersAreNeitherLostNorDuplicated) {
   EXPECT_EQ(calls, kThreads * kEach / 2);
 }
 
+// What `use` throws on a thread of its own: the message of a std::logic_error, or none.
+template <typename Use>
+std::optional<std::string> RefusalOnAnotherThread(Use use) {
+  std::optional<std::string> refusal;
+  std::thread([&] {
+    try {
+      use();
+    } catch (const std::logic_error& error) {
+      refusal = error.what();
+    }
+  }).join();
+  return refusal;
+}
+
+TEST(ObservableTest, PropertiesChangeOnlyOnTheThreadTheObjectBelongsTo) {
+  Sample s;
+  Recorder recorder;
+  recorder.Attach(s);
+  EXPECT_EQ(RefusalOnAnotherThread([&] { s.Set(s.Int, 1, "Int"); }),
+            "Int was used on a thread the object does not belong to.");
+  EXPECT_EQ(s.Int, 0);
+  EXPECT_EQ(RefusalOnAnotherThread([&] { s.Notify("Flag"); }),
+            "Flag was used on a thread the object does not belong to.");
+  EXPECT_TRUE(recorder.Names.empty());
+
+  // Handed over to another thread, it belongs there and no longer here.
+  EXPECT_EQ(RefusalOnAnotherThread([&] {
+              s.BindToCurrentThread();
+              s.Set(s.Int, 2, "Int");
+            }),
+            std::nullopt);
+  EXPECT_EQ(s.Int, 2);
+  EXPECT_THROW(s.Notify("Int"), std::logic_error);
+  EXPECT_EQ(recorder.Names, (std::vector<std::string>{"Int"}));
+}
+
 }  // namespace
 }  // namespace pelmorant

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/core/ManualDispatcher.h"
@@ -191,6 +192,19 @@ TEST_F(CameraSetupTest, AnInstallerErrorBecomesAFailureAndTryAgainClearsTheNotic
   changes_.clear();
   EXPECT_TRUE(RunOnUi(setup_.RetryAsync()));
   EXPECT_TRUE(changes_.empty()) << "an unchanged notice raises nothing";
+}
+
+TEST_F(CameraSetupTest, ACallFromAnotherThreadIsRefusedNamingTheMember) {
+  std::string refusal;
+  std::thread([&] {
+    try {
+      setup_.Usable();
+    } catch (const std::logic_error& error) {
+      refusal = error.what();
+    }
+  }).join();
+  EXPECT_EQ(refusal, "Usable was used on a thread the object does not belong to.");
+  EXPECT_NO_THROW(setup_.Usable());
 }
 
 }  // namespace
