@@ -9,6 +9,7 @@
 #include "model/feed/OutputFeedReader.h"
 #include "model/feed/OutputFeedWriter.h"
 #include "model/frames/Nv12Frame.h"
+#include "model/frames/Nv12View.h"
 #include "platform/core/PlatformError.h"
 #include "support/ResizeSharedObject.h"
 #include "support/UniqueSharedName.h"
@@ -48,9 +49,7 @@ TEST(MappedOutputFeedTest, ItsSpanFollowsASectionShrunkAndGrownByAnotherHandle) 
   // A feed reader and writer given the cut span refuse it instead of touching the lost pages.
   std::vector<std::uint8_t> frame(kNv12FrameBytes);
   EXPECT_EQ(OutputFeedReader::Read(feed.Span(), frame, kNv12Pitch, 0), FrameReadStatus::Invalid);
-  EXPECT_THROW(OutputFeedWriter::WriteFrame(feed.Span(), frame, kNv12Pitch,
-                                            std::span(frame).subspan(kNv12LumaBytes), kNv12Pitch, 0),
-               std::invalid_argument);
+  EXPECT_THROW(OutputFeedWriter::WriteFrame(feed.Span(), Nv12View::FromFrame(frame)), std::invalid_argument);
   ASSERT_TRUE(ResizeSharedObject(name, OutputFeedLayout::kSectionBytes + 100));
   EXPECT_EQ(feed.Span().size(), OutputFeedLayout::kSectionBytes);
   feed.Dispose();
