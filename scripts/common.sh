@@ -3,6 +3,10 @@
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=true
+# One compiler cache per user, kept between runs (a CI job keeps it by caching this folder); large
+# enough for the sanitized, fuzz, release and benchmark builds of a few branches at once.
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 export LC_ALL=C.UTF-8
 jobs="${PELMORANT_JOBS:-$(nproc)}"
 

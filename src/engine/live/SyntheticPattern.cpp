@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "model/frames/Nv12Frame.h"
 
@@ -26,8 +25,10 @@ constexpr std::uint8_t kNeutralChroma = 128;
 
 void Render(Nv12TextRenderer& renderer, std::span<std::uint8_t> frame, std::uint64_t n) {
   // The text is formatted into a buffer on the stack: a frame allocates nothing.
-  std::array<char, 64> text{};
-  const auto end = fmt::format_to_n(text.data(), text.size(), "Pelmorant test pattern\nframe {}", n).out;
+  constexpr std::string_view kHeading = "Pelmorant test pattern\nframe ";
+  std::array<char, 64> text{};  // the heading and the 20 digits of the largest n
+  char* const digits = std::copy(kHeading.begin(), kHeading.end(), text.data());
+  const char* end = std::to_chars(digits, text.data() + text.size(), n).ptr;
   // (16 n) mod 1872, without overflowing for any n: 1872 is 117 steps.
   const std::size_t bar = std::size_t(kBarStep) * std::size_t(n % (kBarTravel / kBarStep));
   // The card is kept in the frame between calls: only the text's changes and the bar's old

@@ -2,38 +2,53 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
-#include "model/json/JsonDocument.h"
+#include "model/json/JsonMembers.h"
+#include "model/json/JsonReader.h"
 #include "model/json/JsonRecord.h"
 
 namespace pelmorant {
+
+// A record type as the root of a document, on records passed untyped: what JsonDescription<T>
+// does for every T.
+class JsonUntypedDescription {
+ public:
+  JsonUntypedDescription(const JsonOptions& options, const JsonMembers& members)
+      : options_(options), members_(members) {}
+
+  std::string Write(const void* record) const;
+  // Reads the document into `record`, which holds every member's default; false when the document
+  // is the literal null.
+  bool Read(std::string text, void* record) const;
+
+ private:
+  JsonOptions options_;
+  const JsonMembers& members_;
+};
 
 // One record type as the root of a document, with the options of its context: what
 // JsonFile::Load and JsonFile::Save take, and what a loader that reads its text itself uses.
 template <typename T>
 class JsonDescription {
  public:
-  JsonDescription(const JsonOptions& options, const JsonRecord<T>& record) : options_(options), record_(record) {}
+  JsonDescription(const JsonOptions& options, const JsonRecord<T>& record) : untyped_(options, record.Members()) {}
 
   // The document text. Throws JsonError for a value JSON cannot hold (a number that is not finite).
-  std::string Write(const T& value) const {
-    JsonWriter out;
-    record_.Write(out, value, options_);
-    return out.Text();
-  }
+  std::string Write(const T& value) const { return untyped_.Write(&value); }
 
   // The record of a document (valid UTF-8), or none when the document is the literal null.
   // Throws JsonError naming what is wrong, the member path, the line and the position.
   std::optional<T> Read(std::string text) const {
-    const JsonDocument document = JsonDocument::Parse(std::move(text));
-    if (document.Root().Kind == JsonNode::Type::Null) return std::nullopt;
-    JsonReader reader(document, options_);
-    return record_.Read(document.Root(), reader);
+    T record{};
+    if (!untyped_.Read(std::move(text), &record)) return std::nullopt;
+    return record;
   }
 
+  const JsonUntypedDescription& Untyped() const { return untyped_; }
+
  private:
-  JsonOptions options_;
-  const JsonRecord<T>& record_;
+  JsonUntypedDescription untyped_;
 };
 
 // A fixed set of options under which records are written and read. Both contexts write member

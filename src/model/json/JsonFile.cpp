@@ -8,6 +8,21 @@
 
 namespace pelmorant {
 
+Result<bool> JsonFile::LoadInto(const std::filesystem::path& path, const JsonUntypedDescription& description,
+                                void* record) {
+  Result<std::optional<std::string>> text = ReadText(path);
+  if (!text.Ok()) return Result<bool>::Fail(*text.Error());
+  if (!text.Value()) return Result<bool>::Success(false);
+  try {
+    if (!description.Read(*std::move(text).Value(), record)) {
+      return Result<bool>::Fail(Corrupt(path, "it holds no data."));
+    }
+  } catch (const JsonError& error) {
+    return Result<bool>::Fail(Corrupt(path, error.what()));
+  }
+  return Result<bool>::Success(true);
+}
+
 Result<std::optional<std::string>> JsonFile::ReadText(const std::filesystem::path& path) {
   std::optional<std::string> text;
   try {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "model/core/Result.h"
 #include "model/json/JsonContext.h"
@@ -22,18 +23,11 @@ class JsonFile {
   // the system's message.
   template <typename T>
   static Result<std::optional<T>> Load(const std::filesystem::path& path, const JsonDescription<T>& description) {
-    using Outcome = Result<std::optional<T>>;
-    Result<std::optional<std::string>> text = ReadText(path);
-    if (!text.Ok()) return Outcome::Fail(*text.Error());
-    if (!text.Value()) return Outcome();  // success without a value
-    std::optional<T> value;
-    try {
-      value = description.Read(*std::move(text).Value());
-    } catch (const JsonError& error) {
-      return Outcome::Fail(Corrupt(path, error.what()));
-    }
-    if (!value) return Outcome::Fail(Corrupt(path, "it holds no data."));
-    return Outcome::Success(std::move(value));
+    T value{};
+    Result<bool> found = LoadInto(path, description.Untyped(), &value);
+    if (!found.Ok()) return Result<std::optional<T>>::Fail(*found.Error());
+    if (!found.Value()) return {};  // success without a value
+    return Result<std::optional<T>>::Success(std::move(value));
   }
 
   // Writes `value` as the document at `path`: the text goes to path + ".tmp" (creating the
@@ -50,6 +44,10 @@ class JsonFile {
   static std::string Corrupt(const std::filesystem::path& path, std::string_view problem);
 
  private:
+  // Reads the document at `path` into `record` (holding every member's default): whether the file
+  // exists, or the failure as Load words it.
+  static Result<bool> LoadInto(const std::filesystem::path& path, const JsonUntypedDescription& description,
+                               void* record);
   // The document's text decoded to UTF-8, or none when it does not exist.
   static Result<std::optional<std::string>> ReadText(const std::filesystem::path& path);
   static Result<> SaveText(const std::filesystem::path& path, std::string_view text);

@@ -1,20 +1,15 @@
 #pragma once
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
-#include <fmt/format.h>
-
+#include "model/json/JsonMembers.h"
 #include "model/json/JsonRecordFwd.h"
 #include "model/json/JsonValueForms.h"
-#include "model/text/AsciiCase.h"
 
 namespace pelmorant {
 
@@ -32,7 +27,9 @@ namespace pelmorant {
 //   }
 //
 // Reading: names match in any letter case, unknown members are skipped, a repeated member keeps
-// its last value.
+// its last value. The typed access to each member is built where the record is described (its
+// DescribeJson definition); writing and reading loop over the members untyped (JsonMembers), so
+// code that only writes or reads a record instantiates none of its value forms.
 template <typename T>
 class JsonRecord {
  public:
@@ -60,47 +57,29 @@ class JsonRecord {
   template <typename Compute>
   JsonRecord&& Computed(std::string_view name, Compute compute) && {
     using M = std::decay_t<std::invoke_result_t<const Compute&, const T&>>;
-    members_.push_back(Entry{std::string(name), Kind::Computed,
-                             [compute](JsonWriter& out, const T& record, const JsonOptions& options) {
-                               JsonForm<M>::Write(out, std::invoke(compute, record), options);
-                             },
-                             nullptr, nullptr});
+    members_.Add(
+        name, Kind::Computed,
+        [compute](JsonWriter& out, const void* record, const JsonOptions& options) {
+          JsonForm<M>::Write(out, std::invoke(compute, *static_cast<const T*>(record)), options);
+        },
+        nullptr, nullptr);
     return std::move(*this);
   }
 
   void Write(JsonWriter& out, const T& record, const JsonOptions& options) const {
-    out.BeginObject();
-    for (const Entry& member : members_) {
-      if (member.kind == Kind::LeftOutWhileAbsent && member.isAbsent(record)) continue;
-      out.Name(member.name);
-      member.write(out, record, options);
-    }
-    out.EndObject();
+    members_.Write(out, &record, options);
   }
 
   T Read(const JsonNode& node, JsonReader& reader) const {
-    if (node.Kind != JsonNode::Type::Object) reader.FailExpected(node, "an object");
     T record{};
-    std::vector<bool> seen(members_.size());
-    for (const JsonMember& stored : node.Members) {
-      const auto member = std::find_if(members_.begin(), members_.end(), [&](const Entry& m) {
-        return m.kind != Kind::Computed && EqualsIgnoringAsciiCase(m.name, stored.Name);
-      });
-      if (member == members_.end()) continue;
-      const auto step = reader.EnterMember(stored.Name);
-      member->read(stored.Value, record, reader);
-      seen[static_cast<std::size_t>(member - members_.begin())] = true;
-    }
-    for (std::size_t i = 0; i < members_.size(); ++i) {
-      if (members_[i].kind == Kind::Required && !seen[i]) {
-        reader.Fail(node, fmt::format("the required member \"{}\" is missing", members_[i].name));
-      }
-    }
+    members_.Read(node, &record, reader);
     return record;
   }
 
+  const JsonMembers& Members() const { return members_; }
+
  private:
-  enum class Kind { Plain, Required, LeftOutWhileAbsent, Computed };
+  using Kind = JsonMembers::Kind;
 
   template <typename M>
   struct IsAbsentable : std::false_type {};
@@ -109,30 +88,25 @@ class JsonRecord {
   template <typename M>
   struct IsAbsentable<std::shared_ptr<M>> : std::true_type {};
 
-  struct Entry {
-    std::string name;
-    Kind kind;
-    std::function<void(JsonWriter&, const T&, const JsonOptions&)> write;
-    std::function<void(const JsonNode&, T&, JsonReader&)> read;
-    std::function<bool(const T&)> isAbsent;
-  };
-
   template <typename M>
   JsonRecord&& Add(std::string_view name, Kind kind, M T::*field) && {
-    Entry entry{std::string(name), kind,
-                [field](JsonWriter& out, const T& record, const JsonOptions& options) {
-                  JsonForm<M>::Write(out, record.*field, options);
-                },
-                [field](const JsonNode& node, T& record, JsonReader& reader) {
-                  record.*field = JsonForm<M>::Read(node, reader);
-                },
-                nullptr};
-    if constexpr (IsAbsentable<M>::value) entry.isAbsent = [field](const T& record) { return !(record.*field); };
-    members_.push_back(std::move(entry));
+    JsonMembers::IsAbsent isAbsent;
+    if constexpr (IsAbsentable<M>::value) {
+      isAbsent = [field](const void* record) { return !(static_cast<const T*>(record)->*field); };
+    }
+    members_.Add(
+        name, kind,
+        [field](JsonWriter& out, const void* record, const JsonOptions& options) {
+          JsonForm<M>::Write(out, static_cast<const T*>(record)->*field, options);
+        },
+        [field](const JsonNode& node, void* record, JsonReader& reader) {
+          static_cast<T*>(record)->*field = JsonForm<M>::Read(node, reader);
+        },
+        std::move(isAbsent));
     return std::move(*this);
   }
 
-  std::vector<Entry> members_;
+  JsonMembers members_;
 };
 
 // Records as values of other records, lists and maps. A null is refused: a record that may be

@@ -12,7 +12,12 @@
 namespace pelmorant {
 namespace {
 
-void AppendEscapedUnit(std::string& out, char32_t unit) { fmt::format_to(std::back_inserter(out), "\\u{:04X}", static_cast<unsigned>(unit)); }
+// "\\u" and the UTF-16 unit as four upper-case hexadecimal digits.
+void AppendEscapedUnit(std::string& out, char32_t unit) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(unit >> shift) & 0xF];
+}
 
 // The escape of one code point, or nothing when it stands as itself.
 bool AppendEscape(std::string& out, char32_t c) {
