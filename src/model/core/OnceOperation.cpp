@@ -16,6 +16,11 @@ bool OnceOperation::Start(IExecutor& executor, std::function<void()> work) {
   return true;
 }
 
+bool OnceOperation::Finished() const {
+  std::lock_guard lock(mutex_);
+  return done_;
+}
+
 void OnceOperation::Finish(std::exception_ptr failure) {
   {
     std::lock_guard lock(mutex_);

@@ -25,7 +25,8 @@ class OnceOperation {
   bool Start(IExecutor& executor, std::function<void()> work);
 
   bool Started() const { return started_.load(std::memory_order_acquire); }
-  bool Finished() const { return finished_.IsSet(); }
+  // True once the work has ended, as soon as a blocking `Wait` would return.
+  bool Finished() const;
 
   // Completes on `resumeOn` once the work has ended; throws what the work threw.
   Task<> WaitAsync(IExecutor& resumeOn);
