@@ -58,13 +58,15 @@ function(pelmorant_reuse_headers target donor)
 endfunction()
 
 # pelmorant_library(NAME FOLDER [DEPS ...] [PRIVATE_DEPS ...] [EXCLUDE file.cpp ...])
-# One library target per source folder: every .cpp below FOLDER (recursively) is compiled
-# into it, so adding a source file needs no CMake edit. EXCLUDE leaves out sources (relative
-# to the current source folder) that another library of the folder compiles. A folder without
-# sources yet becomes an INTERFACE target so that the dependency graph already holds.
+# One library target per source folder (FOLDER may also be a list, "a;b"): every .cpp below
+# FOLDER (recursively) is compiled into it, so adding a source file needs no CMake edit.
+# EXCLUDE leaves out sources (relative to the current source folder) that another library of
+# the folder compiles. A folder without sources yet becomes an INTERFACE target so that the
+# dependency graph already holds.
 function(pelmorant_library name folder)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  list(TRANSFORM folder APPEND /*.cpp OUTPUT_VARIABLE patterns)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${patterns})
   foreach(excluded ${ARG_EXCLUDE})
     cmake_path(ABSOLUTE_PATH excluded NORMALIZE)
     foreach(source ${sources})

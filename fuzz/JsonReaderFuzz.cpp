@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "model/core/DateTimeOffset.h"
 #include "model/core/EnumMembers.h"
-#include "model/core/PixelRect.h"
-#include "model/core/TimeSpan.h"
 #include "model/json/JsonContext.h"
 #include "model/json/JsonError.h"
+#include "model/json/PixelRectJson.h"
 #include "model/screen/ScreenTarget.h"
 #include "model/text/DocumentText.h"
+#include "model/time/DateTimeOffset.h"
+#include "model/time/TimeSpan.h"
 
 namespace pelmorant {
 

@@ -6,10 +6,10 @@
 
 #include "Pelmorant.Camera/EventProvider.h"
 #include "Pelmorant.Camera/TraceText.h"
+#include "model/time/Clocks.h"
 #include "platform/com/EventQueue.h"
 #include "platform/com/GuidText.h"
 #include "platform/com/MediaDescriptors.h"
-#include "platform/core/Clocks.h"
 
 namespace pelmorant {
 namespace {

@@ -11,12 +11,12 @@
 #include "model/core/ArgumentError.h"
 #include "model/frames/Nv12.h"
 #include "model/frames/Nv12Frame.h"
+#include "model/time/Clocks.h"
 #include "model/timing/FrameClock.h"
 #include "model/timing/FramePacing.h"
 #include "platform/com/EventQueue.h"
 #include "platform/com/GuidText.h"
 #include "platform/com/MediaDescriptors.h"
-#include "platform/core/Clocks.h"
 #include "platform/core/Threads.h"
 #include "platform/timing/WaitableTimer.h"
 

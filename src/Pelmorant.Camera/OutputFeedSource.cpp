@@ -9,7 +9,7 @@
 #include "model/feed/OutputFeedName.h"
 #include "model/feed/OutputFeedReader.h"
 #include "model/frames/Nv12.h"
-#include "platform/core/Clocks.h"
+#include "model/time/Clocks.h"
 #include "platform/core/PlatformError.h"
 #include "platform/shm/SharedSection.h"
 #include "platform/timing/WaitableTimer.h"

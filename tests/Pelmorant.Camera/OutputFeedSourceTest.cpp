@@ -15,7 +15,7 @@
 #include "engine/feed/OutputFeedSection.h"
 #include "model/feed/OutputFeedName.h"
 #include "model/frames/Nv12Frame.h"
-#include "platform/core/Clocks.h"
+#include "model/time/Clocks.h"
 #include "platform/core/RuntimeFolder.h"
 #include "support/ForkedFeedWriter.h"
 #include "support/PatternFrames.h"

@@ -9,9 +9,9 @@
 #include <stdexcept>
 
 #include "engine/feed/OutputFeedSection.h"
+#include "model/time/Clocks.h"
 #include "model/timing/FrameClock.h"
 #include "model/timing/FramePacing.h"
-#include "platform/core/Clocks.h"
 #include "platform/timing/WaitableTimer.h"
 #include "support/PatternFrames.h"
 

@@ -4,10 +4,10 @@
 
 #include "engine/camera/PelmorantEngine.h"
 #include "engine/clips/ClipDecoder.h"
-#include "model/core/DateTimeOffset.h"
-#include "model/core/TextChecks.h"
 #include "model/text/Quoted.h"
-#include "platform/core/Clocks.h"
+#include "model/text/TextChecks.h"
+#include "model/time/Clocks.h"
+#include "model/time/DateTimeOffset.h"
 
 namespace pelmorant {
 

@@ -7,7 +7,7 @@
 
 #include "engine/camera/PelmorantEngine.h"
 #include "engine/clips/ClipDecoder.h"
-#include "platform/core/Ticks.h"
+#include "model/time/Ticks.h"
 
 namespace pelmorant {
 

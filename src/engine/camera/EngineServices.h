@@ -6,7 +6,7 @@
 
 #include "engine/camera/VirtualCamera.h"
 #include "model/core/Executor.h"
-#include "platform/core/Clocks.h"
+#include "model/time/Clocks.h"
 
 namespace pelmorant {
 

@@ -1,6 +1,6 @@
 #include "engine/camera/LiveSourceStatus.h"
 
-#include "platform/core/Ticks.h"
+#include "model/time/Ticks.h"
 
 namespace pelmorant {
 

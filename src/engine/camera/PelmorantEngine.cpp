@@ -3,9 +3,9 @@
 #include "model/core/ArgumentError.h"
 #include "model/core/ExceptionText.h"
 #include "model/frames/Nv12Frame.h"
+#include "model/time/Ticks.h"
 #include "model/timing/FrameClock.h"
 #include "model/timing/FramePacing.h"
-#include "platform/core/Ticks.h"
 #include "platform/timing/WaitableTimer.h"
 
 namespace pelmorant {

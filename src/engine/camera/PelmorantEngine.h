@@ -24,12 +24,12 @@
 #include "engine/live/ILiveSource.h"
 #include "model/clips/ClipInfo.h"
 #include "model/clips/ClipLibrary.h"
-#include "model/core/DateTimeOffset.h"
 #include "model/core/EngineMessage.h"
 #include "model/core/Event.h"
 #include "model/core/Mutex.h"
 #include "model/core/OnceOperation.h"
 #include "model/core/Result.h"
+#include "model/time/DateTimeOffset.h"
 #include "model/timing/RepeatThrottle.h"
 #include "platform/core/Threads.h"
 

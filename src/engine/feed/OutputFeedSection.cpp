@@ -9,7 +9,7 @@
 #include "model/feed/OutputFeedReader.h"
 #include "model/feed/OutputFeedWriter.h"
 #include "model/frames/Nv12Frame.h"
-#include "platform/core/Clocks.h"
+#include "model/time/Clocks.h"
 #include "platform/core/PlatformError.h"
 
 namespace pelmorant {

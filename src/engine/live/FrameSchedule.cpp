@@ -1,6 +1,6 @@
 #include "engine/live/FrameSchedule.h"
 
-#include "platform/core/Clocks.h"
+#include "model/time/Clocks.h"
 
 namespace pelmorant {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/core/TextChecks.h"
+#include "model/text/TextChecks.h"
 
 namespace pelmorant {
 namespace {

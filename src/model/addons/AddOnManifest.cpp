@@ -8,10 +8,10 @@
 
 #include "model/addons/NamePatterns.h"
 #include "model/core/FormatError.h"
-#include "model/core/TextChecks.h"
 #include "model/json/JsonContext.h"
 #include "model/json/JsonError.h"
 #include "model/text/AsciiCase.h"
+#include "model/text/TextChecks.h"
 
 namespace pelmorant {
 namespace {

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "model/json/JsonRecord.h"
-#include "platform/core/Ticks.h"
+#include "model/time/Ticks.h"
 
 namespace pelmorant {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "model/core/DateTimeOffset.h"
-#include "model/core/TimeSpan.h"
 #include "model/json/JsonRecordFwd.h"
+#include "model/time/DateTimeOffset.h"
+#include "model/time/TimeSpan.h"
 
 namespace pelmorant {
 

@@ -4,11 +4,11 @@
 #include <system_error>
 #include <utility>
 
-#include "model/core/TextChecks.h"
 #include "model/json/JsonContext.h"
 #include "model/json/JsonFile.h"
 #include "model/text/AsciiCase.h"
 #include "model/text/Quoted.h"
+#include "model/text/TextChecks.h"
 #include "platform/core/PlatformError.h"
 #include "platform/core/SecureRandom.h"
 #include "platform/files/Files.h"

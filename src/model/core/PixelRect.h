@@ -5,8 +5,6 @@
 #include <functional>
 #include <string>
 
-#include "model/json/JsonRecordFwd.h"
-
 namespace pelmorant {
 
 // An integer rectangle in pixels of whatever picture or display its user names. Nothing here
@@ -25,9 +23,6 @@ struct PixelRect {
 
   friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
-
-// Stored as {"x", "y", "width", "height"}; a missing member reads as 0.
-const JsonRecord<PixelRect>& DescribeJson(JsonTag<PixelRect>);
 
 }  // namespace pelmorant
 

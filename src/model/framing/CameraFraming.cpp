@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "model/core/Rounding.h"
+#include "model/time/Ticks.h"
 
 namespace pelmorant {
 namespace {
@@ -13,7 +14,6 @@ constexpr std::int32_t kWidth = 1920;
 constexpr std::int32_t kHeight = 1080;
 constexpr double kCentreX = 960;
 constexpr double kCentreY = 540;
-constexpr std::int64_t kTicksPerSecond = 10'000'000;
 // The longest time step; a longer pause of the camera does not count as time without a face.
 constexpr std::int64_t kLongestStepTicks = 2'500'000;
 // The face counts as gone this long after it was last seen.

@@ -9,7 +9,7 @@
 
 #include "model/core/PixelRect.h"
 #include "model/faces/FaceSighting.h"
-#include "model/timing/PerformanceClock.h"
+#include "model/time/PerformanceClock.h"
 
 namespace pelmorant {
 

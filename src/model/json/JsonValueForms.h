@@ -11,11 +11,11 @@
 
 #include <fmt/format.h>
 
-#include "model/core/DateTimeOffset.h"
 #include "model/core/EnumMembers.h"
-#include "model/core/TimeSpan.h"
 #include "model/json/JsonReader.h"
 #include "model/json/JsonWriter.h"
+#include "model/time/DateTimeOffset.h"
+#include "model/time/TimeSpan.h"
 
 namespace pelmorant {
 

@@ -6,8 +6,8 @@
 
 #include "model/core/NumberText.h"
 #include "model/core/Result.h"
-#include "model/core/TextChecks.h"
 #include "model/json/JsonRecord.h"
+#include "model/text/TextChecks.h"
 
 namespace pelmorant {
 namespace {

@@ -6,11 +6,11 @@
 #include <fmt/format.h>
 
 #include "model/core/ArgumentError.h"
+#include "model/time/Ticks.h"
 
 namespace pelmorant {
 namespace {
 
-constexpr std::int64_t kTicksPerMillisecond = 10'000;
 constexpr std::int32_t kMaxFrames = 1000;
 constexpr std::int64_t kBytesPerPixel = 10;  // four 16-bit plane entries a pixel, with chroma at half
 constexpr std::int64_t kBytesPerMegabyte = 1'048'576;

@@ -6,11 +6,11 @@
 
 #include "model/core/ArgumentError.h"
 #include "model/text/AsciiCase.h"
+#include "model/time/Ticks.h"
 
 namespace pelmorant {
 namespace {
 
-constexpr double kTicksPerMillisecond = 10'000;
 constexpr const char* kRest = "rest";
 
 std::int64_t Modulo(std::int64_t value, std::int64_t length) { return ((value % length) + length) % length; }

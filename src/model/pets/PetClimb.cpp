@@ -7,12 +7,11 @@
 #include "model/faces/FaceFollow.h"
 #include "model/frames/Nv12Frame.h"
 #include "model/text/AsciiCase.h"
+#include "model/time/Ticks.h"
 
 namespace pelmorant {
 namespace {
 
-constexpr std::int64_t kTicksPerMs = 10'000;
-constexpr std::int64_t kTicksPerSecond = 10'000'000;
 constexpr double kMaxStepMs = 100;
 constexpr std::int64_t kRequestLife = 3 * kTicksPerSecond;
 constexpr std::int64_t kRest = 3 * kTicksPerSecond;
@@ -63,7 +62,8 @@ std::optional<std::string> PetClimb::Missing(const std::vector<std::string>& loo
 std::optional<PointI> PetClimb::Step(std::int64_t now, const std::optional<FaceBox>& face, bool shaken,
                                      const PixelRect& rect, PointF feet, IPetBody& body) {
   if (rect.Width > kNv12Width || rect.Height > kNv12Height) return std::nullopt;
-  const double dt = started_ ? std::clamp(static_cast<double>(now - lastStep_) / kTicksPerMs, 0.0, kMaxStepMs) : 0;
+  const double dt =
+      started_ ? std::clamp(static_cast<double>(now - lastStep_) / kTicksPerMillisecond, 0.0, kMaxStepMs) : 0;
   lastStep_ = now;
   if (!started_ || rect != rect_) {
     position_ = target_ = PointD{static_cast<double>(rect.X), static_cast<double>(rect.Y)};
@@ -175,7 +175,7 @@ bool PetClimb::Begin(std::string_view clip, std::int64_t fallbackMs) {
     clipEnd_ = activity.End;
   } else {
     clipStart_ = sight_.Now;
-    clipEnd_ = sight_.Now + fallbackMs * kTicksPerMs;
+    clipEnd_ = sight_.Now + fallbackMs * kTicksPerMillisecond;
   }
   clip_ = std::string(clip);
   return true;

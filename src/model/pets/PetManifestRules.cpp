@@ -2,9 +2,9 @@
 #include <fmt/format.h>
 
 #include "model/core/NumberText.h"
-#include "model/core/TextChecks.h"
 #include "model/pets/PetManifest.h"
 #include "model/text/AsciiCase.h"
+#include "model/text/TextChecks.h"
 #include "model/text/Utf8.h"
 
 namespace pelmorant {

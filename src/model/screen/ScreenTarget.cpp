@@ -1,8 +1,9 @@
 #include "model/screen/ScreenTarget.h"
 
 #include "model/core/Result.h"
-#include "model/core/TextChecks.h"
 #include "model/json/JsonRecord.h"
+#include "model/json/PixelRectJson.h"
+#include "model/text/TextChecks.h"
 
 namespace pelmorant {
 

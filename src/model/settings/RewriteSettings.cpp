@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "model/core/TextChecks.h"
 #include "model/json/JsonRecord.h"
 #include "model/text/Spaces.h"
+#include "model/text/TextChecks.h"
 #include "model/text/TextRewriter.h"
 #include "model/text/Utf16Units.h"
 #include "platform/text/CaseFolding.h"

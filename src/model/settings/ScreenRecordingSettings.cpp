@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "model/core/TextChecks.h"
 #include "model/json/JsonRecord.h"
+#include "model/text/TextChecks.h"
 
 namespace pelmorant {
 

@@ -1,6 +1,6 @@
 #include "model/text/Spaces.h"
 
-#include "model/core/TextChecks.h"
+#include "model/text/TextChecks.h"
 
 namespace pelmorant {
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+
+#include "platform/core/SystemClocks.h"
 
 namespace pelmorant {
 
@@ -17,7 +20,7 @@ class WaitableTimer {
   static std::int64_t DeadlineFor(std::int64_t now, std::int64_t duration);
 
   // The longest single wait: one second.
-  static constexpr std::int64_t kLongestWait = 10'000'000;
+  static constexpr std::int64_t kLongestWait = TickDuration(std::chrono::seconds(1)).count();
 };
 
 }  // namespace pelmorant

@@ -9,7 +9,7 @@
 
 #include "engine/camera/EngineTestKit.h"
 #include "model/feed/OutputFeedName.h"
-#include "platform/core/Ticks.h"
+#include "model/time/Ticks.h"
 
 namespace pelmorant {
 namespace {

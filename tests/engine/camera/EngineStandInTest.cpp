@@ -7,7 +7,7 @@
 
 #include "engine/camera/EngineTestKit.h"
 #include "model/frames/Nv12Frame.h"
-#include "platform/core/Ticks.h"
+#include "model/time/Ticks.h"
 #include "platform/timing/WaitableTimer.h"
 #include "support/MediaFiles.h"
 

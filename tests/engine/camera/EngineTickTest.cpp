@@ -5,7 +5,7 @@
 
 #include "engine/camera/EngineTestKit.h"
 #include "model/frames/Nv12.h"
-#include "platform/core/Ticks.h"
+#include "model/time/Ticks.h"
 #include "support/ArgumentErrors.h"
 
 namespace pelmorant {

@@ -25,7 +25,7 @@
 #include "engine/live/SyntheticPatternReading.h"
 #include "model/feed/OutputFeedHeader.h"
 #include "model/feed/OutputFeedName.h"
-#include "platform/core/Clocks.h"
+#include "model/time/Clocks.h"
 #include "platform/process/Programs.h"
 #include "support/Files.h"
 #include "support/IsolatedFontSettings.h"

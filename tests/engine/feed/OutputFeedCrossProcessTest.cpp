@@ -13,7 +13,7 @@
 #include "model/feed/OutputFeedLayout.h"
 #include "model/feed/OutputFeedName.h"
 #include "model/feed/OutputFeedReader.h"
-#include "platform/core/Clocks.h"
+#include "model/time/Clocks.h"
 #include "platform/timing/WaitableTimer.h"
 #include "support/ForkedFeedWriter.h"
 #include "support/PatternFrames.h"

@@ -4,8 +4,6 @@
 
 #include <functional>
 
-#include "model/json/JsonContext.h"
-
 namespace pelmorant {
 namespace {
 
@@ -16,11 +14,6 @@ TEST(PixelRectTest, TextFormAndValueEquality) {
   EXPECT_EQ(std::hash<PixelRect>{}(rect), std::hash<PixelRect>{}(PixelRect{-4, 2, 1920, 0}));
   EXPECT_NE(rect, (PixelRect{-4, 2, 0, 1920}));
   EXPECT_NE(std::hash<PixelRect>{}(rect), std::hash<PixelRect>{}(PixelRect{-4, 2, 0, 1920}));
-}
-
-TEST(PixelRectTest, StoredMembersMissingReadAsZeroInBothContexts) {
-  EXPECT_EQ(AppJson.Describe<PixelRect>().Read("{}"), PixelRect{});
-  EXPECT_EQ(CoreJson.Describe<PixelRect>().Read(R"({"Width": 5, "height": "6"})"), (PixelRect{0, 0, 5, 6}));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "model/core/PixelRect.h"
+#include "model/json/PixelRectJson.h"
 #include "support/CrlfText.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "model/core/PixelRect.h"
 #include "model/json/JsonContext.h"
 #include "model/json/JsonError.h"
+#include "model/json/PixelRectJson.h"
 #include "support/CrlfText.h"
 
 namespace pelmorant {

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "platform/core/Clocks.h"
+#include "platform/core/SystemClocks.h"
 
 namespace pelmorant {
 namespace {
@@ -31,9 +31,9 @@ TEST(WaitableTimerTest, AWaitLastsAtLeastOneTickAndAtMostOneSecond) {
 TEST(WaitableTimerTest, WaitReturnsOnlyOnceItsDeadlineHasPassed) {
   WaitableTimer timer;
   for (const std::int64_t duration : {std::int64_t{0}, std::int64_t{-3}, std::int64_t{5'000}}) {
-    const std::int64_t before = MonotonicTicks();
+    const std::int64_t before = MonotonicClockNow().count();
     timer.Wait(duration);
-    EXPECT_GE(MonotonicTicks(), WaitableTimer::DeadlineFor(before, duration)) << duration;
+    EXPECT_GE(MonotonicClockNow().count(), WaitableTimer::DeadlineFor(before, duration)) << duration;
   }
 }
 

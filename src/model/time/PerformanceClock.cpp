@@ -1,7 +1,7 @@
-#include "model/timing/PerformanceClock.h"
+#include "model/time/PerformanceClock.h"
 
 #include "model/core/ArgumentError.h"
-#include "platform/core/Clocks.h"
+#include "model/time/Clocks.h"
 
 namespace pelmorant {
 namespace {
@@ -10,11 +10,11 @@ __extension__ using Int128 = __int128;
 
 }  // namespace
 
-PerformanceClock PerformanceClock::System() { return PerformanceClock{&MonotonicTicks, 10'000'000}; }
+PerformanceClock PerformanceClock::System() { return PerformanceClock{&MonotonicTicks, kTicksPerSecond}; }
 
 std::int64_t PerformanceClock::ToTicks(std::int64_t counter, std::int64_t frequency) {
   if (frequency <= 0) throw ArgumentOutOfRangeError("frequency");
-  return static_cast<std::int64_t>(static_cast<Int128>(counter) * 10'000'000 / frequency);
+  return static_cast<std::int64_t>(static_cast<Int128>(counter) * kTicksPerSecond / frequency);
 }
 
 }  // namespace pelmorant

@@ -1,11 +1,11 @@
-#include "model/core/DateTimeOffset.h"
+#include "model/time/DateTimeOffset.h"
 
 #include <cstdlib>
 
 #include <fmt/format.h>
 
 #include "model/text/TextCursor.h"
-#include "platform/core/Ticks.h"
+#include "model/time/Ticks.h"
 
 namespace pelmorant {
 namespace {

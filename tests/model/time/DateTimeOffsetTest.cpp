@@ -1,4 +1,4 @@
-#include "model/core/DateTimeOffset.h"
+#include "model/time/DateTimeOffset.h"
 
 #include <gtest/gtest.h>
 

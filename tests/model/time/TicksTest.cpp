@@ -1,8 +1,8 @@
-#include "platform/core/Ticks.h"
+#include "model/time/Ticks.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/core/Clocks.h"
+#include "model/time/Clocks.h"
 
 namespace pelmorant {
 namespace {

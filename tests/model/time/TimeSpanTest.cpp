@@ -1,4 +1,4 @@
-#include "model/core/TimeSpan.h"
+#include "model/time/TimeSpan.h"
 
 #include <gtest/gtest.h>
 

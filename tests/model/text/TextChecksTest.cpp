@@ -1,4 +1,4 @@
-#include "model/core/TextChecks.h"
+#include "model/text/TextChecks.h"
 
 #include <tuple>
 

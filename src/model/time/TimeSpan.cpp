@@ -1,18 +1,19 @@
-#include "model/core/TimeSpan.h"
+#include "model/time/TimeSpan.h"
 
 #include <limits>
 
 #include <fmt/format.h>
 
 #include "model/text/TextCursor.h"
+#include "model/time/Ticks.h"
 
 namespace pelmorant {
 namespace {
 
-constexpr std::uint64_t kSecond = 10'000'000;
-constexpr std::uint64_t kMinute = 60 * kSecond;
-constexpr std::uint64_t kHour = 60 * kMinute;
-constexpr std::uint64_t kDay = 24 * kHour;
+constexpr std::uint64_t kSecond = kTicksPerSecond;
+constexpr std::uint64_t kMinute = kTicksPerMinute;
+constexpr std::uint64_t kHour = kTicksPerHour;
+constexpr std::uint64_t kDay = kTicksPerDay;
 
 // Ten to the power of 7 - digits: scales a fraction of `digits` digits to ticks.
 std::uint64_t FractionScale(std::size_t digits) {

@@ -1,4 +1,4 @@
-#include "platform/core/Ticks.h"
+#include "model/time/Ticks.h"
 
 #include <fmt/format.h>
 
@@ -38,21 +38,16 @@ constexpr std::int64_t kUnixEpochDays = -DaysFromCivil(1, 1, 1);  // days from 0
 
 }  // namespace
 
-std::int64_t TicksFromTimespec(std::int64_t seconds, std::int64_t nanoseconds) {
-  return seconds * kTicksPerSecond + FloorDiv(nanoseconds, 100);
-}
-
-void TicksToTimespec(std::int64_t ticks, std::int64_t& seconds, std::int64_t& nanoseconds) {
-  seconds = FloorDiv(ticks, kTicksPerSecond);
-  nanoseconds = (ticks - seconds * kTicksPerSecond) * 100;
-}
-
 std::int64_t UtcTicksFromUnix(std::int64_t seconds, std::int64_t nanoseconds) {
-  return kUnixEpochUtcTicks + TicksFromTimespec(seconds, nanoseconds);
+  const auto sinceEpoch = std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanoseconds);
+  return kUnixEpochUtcTicks + std::chrono::floor<TickDuration>(sinceEpoch).count();
 }
 
 void UtcTicksToUnix(std::int64_t utcTicks, std::int64_t& seconds, std::int64_t& nanoseconds) {
-  TicksToTimespec(utcTicks - kUnixEpochUtcTicks, seconds, nanoseconds);
+  const TickDuration sinceEpoch(utcTicks - kUnixEpochUtcTicks);
+  const auto wholeSeconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
+  seconds = wholeSeconds.count();
+  nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - wholeSeconds).count();
 }
 
 CivilTime ToCivil(std::int64_t ticks) {

@@ -1,4 +1,4 @@
-#include "model/core/PixelRect.h"
+#include "model/json/PixelRectJson.h"
 
 #include "model/json/JsonRecord.h"
 

@@ -3,13 +3,15 @@
 #include <cstdint>
 #include <functional>
 
+#include "model/time/Ticks.h"
+
 namespace pelmorant {
 
 // A monotonic high-resolution counter and its frequency (counts per second). Time-driven code
 // takes one so tests can script the time.
 struct PerformanceClock {
   std::function<std::int64_t()> Counter;
-  std::int64_t Frequency = 10'000'000;
+  std::int64_t Frequency = kTicksPerSecond;
 
   // The system's monotonic clock, counting 100-ns ticks.
   static PerformanceClock System();

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/Ticks.h"
+#include "model/time/Ticks.h"
 
 namespace pelmorant {
 

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <chrono>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/core/SystemClocks.h"
+
 namespace pelmorant {
 
 // A span of time (a duration, a position on a timeline) in 100-nanosecond ticks.
-using TimeSpan = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+using TimeSpan = TickDuration;
 
 // The invariant constant form: an optional "-", the days and "." when there are any, hh:mm:ss,
 // then "." and seven digits only when the fraction of a second is not zero
