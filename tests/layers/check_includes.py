@@ -18,8 +18,8 @@ from pathlib import Path
 LAYERS = {
     "platform": ["platform"],
     "text": ["model/text"],
-    "core": ["model/core"],
-    "time": ["model/time"],
+    # Records, tasks and events use time spans, and time code uses argument errors: one layer.
+    "core": ["model/core", "model/time"],
     "media": ["model/frames", "model/feed", "model/timing", "model/camera"],
     "json": ["model/json"],
     "data": ["model/data"],
@@ -33,6 +33,7 @@ LAYERS = {
     "photo": ["model/photo"],
     "addons": ["model/addons", "model/models"],
     "settings": ["model/settings", "model/screen", "model/ink"],
+    "markup": ["model/markup"],
     "engine": ["engine"],
     "viewmodels": ["viewmodels"],
     "app": ["Pelmorant.App"],
@@ -45,22 +46,22 @@ USES = {
     "platform": [],
     "text": ["platform"],
     "core": ["text"],
-    "time": ["core"],
-    "media": ["time"],
-    "json": ["time"],
-    "data": ["time"],
-    "pictures": ["time"],
+    "media": ["core"],
+    "json": ["core"],
+    "data": ["core"],
+    "pictures": ["core"],
     "clips": ["json"],
     "overlays": ["media", "json", "pictures"],
     "faces": ["media", "pictures"],
     "background": ["media"],
     "persona": ["faces"],
     "pets": ["faces", "overlays"],
-    "photo": ["time"],
+    "photo": ["core"],
     "addons": ["json", "data"],
     "settings": ["overlays"],
+    "markup": ["json", "settings"],
     "engine": ["clips", "overlays", "faces", "background", "persona", "pets", "photo", "addons",
-               "settings"],
+               "settings", "markup"],
     "viewmodels": ["engine"],
     "app": ["viewmodels"],
     # The camera library and its host: only what both deliverables share.
@@ -72,7 +73,7 @@ USES = {
 # headers (intrinsics, the C++ runtime's demangler) and fmt, our formatting library.
 EVERYWHERE = re.compile(r"^([a-z0-9]*intrin\.h|cxxabi\.h|fmt/.+)$")
 # Libraries that only some layers above the platform may include.
-LIBRARIES = {"nlohmann/": ["json"]}
+LIBRARIES = {"nlohmann/": ["json", "markup"]}
 
 STANDARD_HEADERS = set("""
 algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv chrono

@@ -15,7 +15,7 @@
 
 #include "model/core/EnumMembers.h"
 #include "model/core/NumberText.h"
-#include "model/core/TimeSpan.h"
+#include "model/time/TimeSpan.h"
 
 namespace pelmorant {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "model/core/TimeSpan.h"
+#include "model/time/TimeSpan.h"
 #include "model/core/ValueRecord.h"
 #include "model/ink/InkColor.h"
 #include "model/ink/InkPoint.h"

@@ -8,7 +8,7 @@
 
 #include "model/core/EnumMembers.h"
 #include "model/core/Rounding.h"
-#include "model/core/TextChecks.h"
+#include "model/text/TextChecks.h"
 #include "model/ink/ScreenInk.h"
 #include "model/markup/MarkupKinds.h"
 #include "model/text/Utf16Units.h"
