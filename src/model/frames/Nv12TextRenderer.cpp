@@ -94,7 +94,7 @@ void Nv12TextRenderer::Update(std::string_view text, const RgbaColor& background
     }
   } else {
     Render(text, background, frame);
-    card_.emplace();
+    card_ = Card{};  // not emplace(): clang cannot see the nested aggregate as default-constructible
     card_->Text.reserve(256);
   }
   card_->Frame = frame.data();
