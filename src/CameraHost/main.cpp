@@ -35,7 +35,7 @@ std::unique_ptr<IFrameSink> MakeSink(const HostOptions& options) {
 
 int Serve(const HostOptions& options) {
   const std::unique_ptr<IFrameSink> sink = MakeSink(options);
-  CameraLibrary library(CameraLibrary::RegisteredPath(CameraIdentity::SourceClassId), CameraIdentity::SourceClassId);
+  CameraLibrary library(CameraLibrary::RegisteredPath(CameraIdentity::kSourceClassId), CameraIdentity::kSourceClassId);
   CameraService service(library.ActivateSource(options.SessionId, options.FeedName));
   service.Start();
   std::fprintf(stderr, "pelmorant-camera-host: serving the camera\n");
@@ -69,7 +69,7 @@ int Serve(const HostOptions& options) {
 
 // Registers or unregisters the library: exit code 0 on success, else 1 with the code.
 int Register(const HostOptions& options) {
-  const CameraLibrary library(options.Library, CameraIdentity::SourceClassId);
+  const CameraLibrary library(options.Library, CameraIdentity::kSourceClassId);
   const HResult result = options.Task == HostOptions::Action::Register ? library.RegisterServer()
                                                                         : library.UnregisterServer();
   if (Succeeded(result)) return 0;

@@ -29,7 +29,7 @@ Activator::Activator() {
 
 void Activator::SetDefaultAttributes(IAttributes& attributes) {
   ThrowIfFailed(attributes.SetUInt32(ComIds::ProvideAssociatedCameraSources, 1), "SetUINT32");
-  ThrowIfFailed(attributes.SetGuid(ComIds::TransformClsid, CameraIdentity::SourceClassId), "SetGUID");
+  ThrowIfFailed(attributes.SetGuid(ComIds::TransformClsid, CameraIdentity::kSourceClassId), "SetGUID");
 }
 
 std::string Activator::CommandLineForTrace(const std::string& commandLine) {

@@ -151,7 +151,7 @@ TEST_F(CameraHostProcessTest, ServesTheWritersFramesInOrderThenTheStaleAndTheOpe
 
 TEST_F(CameraHostProcessTest, TheHostRegistersAndUnregistersTheLibrary) {
   const Registry registry = Registry::Open(RegistryScope::LocalMachine);
-  const std::string key = ComRegistration::InprocServerKey(CameraIdentity::SourceClassId);
+  const std::string key = ComRegistration::InprocServerKey(CameraIdentity::kSourceClassId);
   EXPECT_EQ(registry.GetString(key, ""), std::filesystem::canonical(PELMORANT_CAMERA_LIBRARY).string());
   EXPECT_EQ(HostProcess({"--unregister", PELMORANT_CAMERA_LIBRARY}).Wait(), 0);
   EXPECT_EQ(registry.GetString(key, ""), std::nullopt);

@@ -23,7 +23,7 @@ TEST_F(ActivatorTest, ConstructionTracesTheCommandLineWithoutPathsAndWritesTheDe
   EXPECT_EQ(provide, 1u);
   Guid classId;
   EXPECT_EQ(activator_->GetGuid(ComIds::TransformClsid, &classId), S_OK);
-  EXPECT_EQ(classId, CameraIdentity::SourceClassId);
+  EXPECT_EQ(classId, CameraIdentity::kSourceClassId);
   EXPECT_EQ(Activator::CommandLineForTrace("/usr/lib/x/pelmorant-camera-host --sink /home/me/out.nv12 --fps 30"),
             "pelmorant-camera-host --sink out.nv12 --fps 30");
 }
@@ -71,7 +71,7 @@ TEST_F(ActivatorTest, ActivationMakesSourcesOnlyForTheSourceInterfaces) {
     ASSERT_TRUE(attributes);
     Guid classId;
     EXPECT_EQ(attributes->GetGuid(ComIds::TransformClsid, &classId), S_OK);
-    EXPECT_EQ(classId, CameraIdentity::SourceClassId);
+    EXPECT_EQ(classId, CameraIdentity::kSourceClassId);
     source.As<IMediaSource>()->Shutdown();
   }
   ComPtr<IUnknown> none;

@@ -13,7 +13,7 @@ PELMORANT_EXPORT HResult DllGetClassObject(const Guid* classId, const Guid* iid,
   if (!object) return E_POINTER;
   *object = nullptr;
   if (!classId || !iid) return E_INVALIDARG;
-  if (*classId != CameraIdentity::SourceClassId) return CLASS_E_CLASSNOTAVAILABLE;
+  if (*classId != CameraIdentity::kSourceClassId) return CLASS_E_CLASSNOTAVAILABLE;
   return ComHosting::WrapErrors([&] {
     const ComPtr<ClassFactory> factory = MakeCom<ClassFactory>();
     return factory->QueryInterface(*iid, object);
@@ -24,7 +24,7 @@ PELMORANT_EXPORT HResult DllRegisterServer() {
   return ComHosting::WrapErrors([] {
     const std::string path = ComHosting::LibraryPath().string();
     Registry::Open(RegistryScope::LocalMachine)
-        .SetStrings(ComRegistration::InprocServerKey(CameraIdentity::SourceClassId), {{"", path}, {"ThreadingModel", "Both"}});
+        .SetStrings(ComRegistration::InprocServerKey(CameraIdentity::kSourceClassId), {{"", path}, {"ThreadingModel", "Both"}});
     return S_OK;
   });
 }
@@ -32,7 +32,7 @@ PELMORANT_EXPORT HResult DllRegisterServer() {
 PELMORANT_EXPORT HResult DllUnregisterServer() {
   return ComHosting::WrapErrors([] {
     Registry::Open(RegistryScope::LocalMachine)
-        .DeleteTree(ComRegistration::ClassKey(CameraIdentity::SourceClassId));
+        .DeleteTree(ComRegistration::ClassKey(CameraIdentity::kSourceClassId));
     return S_OK;
   });
 }

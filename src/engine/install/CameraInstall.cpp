@@ -51,7 +51,7 @@ bool CameraInstall::AppInstalled() const {
 std::optional<std::string> CameraInstall::RegisteredDll() const {
   try {
     return Registry::InFolder(locations_.SystemConfig)
-        .GetString(ComRegistration::InprocServerKey(CameraIdentity::SourceClassId), "");
+        .GetString(ComRegistration::InprocServerKey(CameraIdentity::kSourceClassId), "");
   } catch (const std::exception&) {
     // A damaged or unreadable registry registers nothing.
     return std::nullopt;

@@ -161,7 +161,7 @@ OpenOutcome CameraLiveSource::OpenAsync(const CameraDevice& device, const LiveFr
       reader_ = reader;
     }
     const CameraStartStatus status = reader->Start(std::move(frameCallback), std::move(failureCallback));
-    if (status == CameraStartStatus::ExclusiveControlNotAvailable) return OpenOutcome::Success(CameraSharing::InUseCode);
+    if (status == CameraStartStatus::ExclusiveControlNotAvailable) return OpenOutcome::Success(CameraSharing::kInUseCode);
     if (status != CameraStartStatus::Success) {
       return OpenOutcome::Fail(fmt::format("CameraReader.Start on {}: {}", quoted, CameraStartStatusName(status)));
     }

@@ -15,6 +15,6 @@ inline constexpr Guid OutputFeedNameKey{0x5d1f0c47, 0x8f62, 0x4b0e, {0x9a, 0x8e,
 
 // The class id of the camera media source's activator, {0a126789-dbf8-4cc7-9ea4-aa37fbdf4758}:
 // the library registers itself under it and its host asks for it.
-inline constexpr Guid SourceClassId{0x0a126789, 0xdbf8, 0x4cc7, {0x9e, 0xa4, 0xaa, 0x37, 0xfb, 0xdf, 0x47, 0x58}};
+inline constexpr Guid kSourceClassId{0x0a126789, 0xdbf8, 0x4cc7, {0x9e, 0xa4, 0xaa, 0x37, 0xfb, 0xdf, 0x47, 0x58}};
 
 }  // namespace pelmorant::CameraIdentity

@@ -6,12 +6,12 @@
 namespace pelmorant {
 
 ModelFile PhotoModels::BiRefNet() {
-  return published::BackgroundRemovalModel.At("the background removal model",
+  return published::kBackgroundRemovalModel.At("the background removal model",
                                               ModelsFolder() / "birefnet-dynamic-1024.onnx");
 }
 
 ModelFile PhotoModels::Lama() {
-  return published::AreaRemovalModel.At("the area removal model", ModelsFolder() / "lama-fp32-512.onnx");
+  return published::kAreaRemovalModel.At("the area removal model", ModelsFolder() / "lama-fp32-512.onnx");
 }
 
 }  // namespace pelmorant

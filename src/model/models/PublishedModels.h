@@ -27,27 +27,27 @@ struct PublishedModel {
 // its check rather than install anything unverified.
 namespace published {
 
-inline constexpr PublishedModel FastTextModel{
+inline constexpr PublishedModel kFastTextModel{
     "https://huggingface.co/unsloth/Qwen3.5-2B-GGUF/resolve/0000000000000000000000000000000000000000/"
     "Qwen3.5-2B-Q4_K_M.gguf",
     1'280'000'000, "0000000000000000000000000000000000000000000000000000000000000000"};
 
-inline constexpr PublishedModel BetterTextModel{
+inline constexpr PublishedModel kBetterTextModel{
     "https://huggingface.co/unsloth/gemma-4-E4B-it-GGUF/resolve/0000000000000000000000000000000000000000/"
     "gemma-4-E4B-it-Q4_0.gguf",
     4'470'000'000, "0000000000000000000000000000000000000000000000000000000000000000"};
 
 // The Linux x64 Vulkan build of the language-model server.
 inline constexpr std::string_view LlamaRuntimeFileName = "llama-b12977-bin-ubuntu-vulkan-x64.zip";
-inline constexpr PublishedModel LlamaRuntimeArchive{
+inline constexpr PublishedModel kLlamaRuntimeArchive{
     "https://github.com/ggml-org/llama.cpp/releases/download/b12977/llama-b12977-bin-ubuntu-vulkan-x64.zip",
     45'000'000, "0000000000000000000000000000000000000000000000000000000000000000"};
 
-inline constexpr PublishedModel BackgroundRemovalModel{
+inline constexpr PublishedModel kBackgroundRemovalModel{
     "https://github.com/ZhengPeng7/BiRefNet/releases/download/v1/BiRefNet_dynamic-1024x1024.onnx", 973'000'000,
     "0000000000000000000000000000000000000000000000000000000000000000"};
 
-inline constexpr PublishedModel AreaRemovalModel{
+inline constexpr PublishedModel kAreaRemovalModel{
     "https://huggingface.co/Carve/LaMa-ONNX/resolve/0000000000000000000000000000000000000000/lama_fp32.onnx",
     208'000'000, "0000000000000000000000000000000000000000000000000000000000000000"};
 

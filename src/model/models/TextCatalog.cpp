@@ -18,14 +18,14 @@ bool FileExists(const fs::path& path) {
 
 TextCatalog::TextCatalog(const fs::path& modelsFolder)
     : models_{TextModel{"text-fast", "Text model: Fast (Qwen3.5 2B)",
-                        published::FastTextModel.At("the Fast text model",
+                        published::kFastTextModel.At("the Fast text model",
                                                     modelsFolder / "Text" / "Qwen3.5-2B-Q4_K_M.gguf"),
                         2'040'109'465, 1.2},
               TextModel{"text-better", "Text model: Better (Gemma 4 E4B)",
-                        published::BetterTextModel.At("the Better text model",
+                        published::kBetterTextModel.At("the Better text model",
                                                       modelsFolder / "Text" / "gemma-4-E4B-it-Q4_0.gguf"),
                         5'561'982'648, 2.7}},
-      runtime_{published::LlamaRuntimeArchive.At("the AI runtime",
+      runtime_{published::kLlamaRuntimeArchive.At("the AI runtime",
                                                  modelsFolder / "Text" / published::LlamaRuntimeFileName),
                modelsFolder / "Text" / "llama-runtime"} {}
 

@@ -1,7 +1,5 @@
 #include "model/pets/PetManifest.h"
 
-#include <cerrno>
-
 #include "model/core/NumberText.h"
 #include "model/json/JsonContext.h"
 #include "model/json/JsonDocument.h"

@@ -8,9 +8,9 @@ namespace pelmorant {
 // cannot be read shared: such a camera is taken once the other application lets it go.
 class CameraSharing {
  public:
-  static constexpr int InUseCode = EBUSY;
+  static constexpr int kInUseCode = EBUSY;
 
-  static constexpr bool IsInUseByAnotherApp(int code) { return code == InUseCode; }
+  static constexpr bool IsInUseByAnotherApp(int code) { return code == kInUseCode; }
 };
 
 }  // namespace pelmorant

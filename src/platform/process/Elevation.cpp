@@ -14,7 +14,7 @@ std::vector<std::string> Elevation::PkexecArguments(const std::filesystem::path&
 
 ElevatedExit Elevation::Run(const std::filesystem::path& program, const std::vector<std::string>& arguments) const {
   const int code = RunProgram(pkexec_, PkexecArguments(program, arguments));
-  if (code == DismissedExitCode || code == NotAuthorizedExitCode) return {.Declined = true, .ExitCode = code};
+  if (code == kDismissedExitCode || code == kNotAuthorizedExitCode) return {.Declined = true, .ExitCode = code};
   return {.Declined = false, .ExitCode = code};
 }
 

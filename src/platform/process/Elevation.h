@@ -16,8 +16,8 @@ struct ElevatedExit {
 class Elevation {
  public:
   // pkexec's own exit codes when the user dismissed the prompt or was not authorised.
-  static constexpr int DismissedExitCode = 126;
-  static constexpr int NotAuthorizedExitCode = 127;
+  static constexpr int kDismissedExitCode = 126;
+  static constexpr int kNotAuthorizedExitCode = 127;
 
   explicit Elevation(std::filesystem::path pkexec = "/usr/bin/pkexec") : pkexec_(std::move(pkexec)) {}
 

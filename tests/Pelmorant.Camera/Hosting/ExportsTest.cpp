@@ -43,7 +43,7 @@ TEST_F(ExportsTest, OnlyTheFourEntryPointsAreExported) {
 }
 
 TEST_F(ExportsTest, GetClassObjectChecksItsArgumentsAndTheClassId) {
-  const Guid classId = CameraIdentity::SourceClassId;
+  const Guid classId = CameraIdentity::kSourceClassId;
   EXPECT_EQ(getClassObject_(&classId, &IClassFactory::kIid, nullptr), E_POINTER);
 
   void* object = reinterpret_cast<void*>(1);
@@ -57,7 +57,7 @@ TEST_F(ExportsTest, GetClassObjectChecksItsArgumentsAndTheClassId) {
 }
 
 TEST_F(ExportsTest, TheClassFactoryMakesActivatorsAndRefusesAggregation) {
-  const Guid classId = CameraIdentity::SourceClassId;
+  const Guid classId = CameraIdentity::kSourceClassId;
   ComPtr<IClassFactory> factory;
   ASSERT_EQ(getClassObject_(&classId, &IClassFactory::kIid, factory.PutVoid()), S_OK);
   ComPtr<IUnknown> unknown;
@@ -76,7 +76,7 @@ TEST_F(ExportsTest, TheClassFactoryMakesActivatorsAndRefusesAggregation) {
 }
 
 TEST_F(ExportsTest, RegisteringWritesTheLibraryPathAndThreadingModelOnceAndUnregisteringRemovesThem) {
-  const std::string key = ComRegistration::InprocServerKey(CameraIdentity::SourceClassId);
+  const std::string key = ComRegistration::InprocServerKey(CameraIdentity::kSourceClassId);
   EXPECT_EQ(key, "Software\\Classes\\CLSID\\{0a126789-dbf8-4cc7-9ea4-aa37fbdf4758}\\InprocServer32");
   ASSERT_EQ(registerServer_(), S_OK);
   ASSERT_EQ(registerServer_(), S_OK);
@@ -102,7 +102,7 @@ TEST_F(ExportsTest, AFailureInsideAnExportComesBackAsItsResultCode) {
 
 TEST_F(ExportsTest, CanUnloadNowIsAlwaysFalse) {
   EXPECT_EQ(canUnloadNow_(), S_FALSE);
-  const Guid classId = CameraIdentity::SourceClassId;
+  const Guid classId = CameraIdentity::kSourceClassId;
   {
     ComPtr<IClassFactory> factory;
     ASSERT_EQ(getClassObject_(&classId, &IClassFactory::kIid, factory.PutVoid()), S_OK);
