@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -17,6 +19,24 @@ inline void RunFfmpeg(const std::string& arguments) {
 }
 
 inline std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// Writes to `path` the file that `ffmpeg <arguments> <output>` makes. Each test runs in a process of
+// its own, so the file is made once per build and kept beside the test programs under a name drawn
+// from the arguments and the extension; every later call copies it. The file appears under its
+// name by an atomic rename, so test processes running side by side never read half a file.
+inline void MakeMedia(const std::filesystem::path& path, const std::string& arguments) {
+  namespace fs = std::filesystem;
+  const fs::path cache = fs::read_symlink("/proc/self/exe").parent_path() / "test-media";
+  const std::string extension = path.extension().string();
+  const fs::path kept = cache / (std::to_string(std::hash<std::string>{}(arguments)) + extension);
+  if (!fs::exists(kept)) {
+    fs::create_directories(cache);
+    const fs::path part = cache / (kept.stem().string() + ".part" + std::to_string(std::random_device{}()) + extension);
+    RunFfmpeg(arguments + " " + Quote(part));
+    fs::rename(part, kept);
+  }
+  fs::copy_file(kept, path, fs::copy_options::overwrite_existing);
+}
 
 // What the `ffprobe` program prints for `arguments` (already quoted where needed); throws when it fails.
 inline std::string RunFfprobe(const std::string& arguments) {
@@ -36,8 +56,8 @@ inline int NumberedLuma(int frame) { return 16 + 2 * frame; }
 // A lossless H.264 clip of `frames` (at most 110) numbered frames at 30 frames a second, small
 // unless a size is given: decoded and scaled to 1920x1080 every frame is still one flat value.
 inline void MakeNumberedClip(const std::filesystem::path& path, int frames, const std::string& size = "320x180") {
-  RunFfmpeg("-f lavfi -i color=c=black:s=" + size + ":r=30 -vf \"geq=lum='16+2*N':cb=128:cr=128\" -frames:v " +
-            std::to_string(frames) + " -pix_fmt yuv420p -c:v libx264 -qp 0 " + Quote(path));
+  MakeMedia(path, "-f lavfi -i color=c=black:s=" + size + ":r=30 -vf \"geq=lum='16+2*N':cb=128:cr=128\" -frames:v " +
+                      std::to_string(frames) + " -pix_fmt yuv420p -c:v libx264 -qp 0");
 }
 
 // The number of a decoded numbered frame, or -1 when its luma is not one flat value of the clip.

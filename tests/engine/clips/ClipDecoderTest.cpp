@@ -21,8 +21,7 @@ namespace {
 
 using testing::MakeNumberedClip;
 using testing::NumberOf;
-using testing::Quote;
-using testing::RunFfmpeg;
+using testing::MakeMedia;
 using testing::TempFolder;
 
 class ClipDecoderTest : public ::testing::Test {
@@ -33,10 +32,9 @@ class ClipDecoderTest : public ::testing::Test {
     MakeNumberedClip(Path("720p.mp4"), 5, "1280x720");
     MakeNumberedClip(Path("4k.mp4"), 3, "3840x2160");
     testing::WriteText(Path("text.mp4"), "This is no video at all.\n");
-    RunFfmpeg("-f lavfi -i sine=frequency=440:duration=1 -c:a aac " + Quote(Path("audio.m4a")));
+    MakeMedia(Path("audio.m4a"), "-f lavfi -i sine=frequency=440:duration=1 -c:a aac");
     // Moving pictures, so that the cut lands inside the picture data.
-    RunFfmpeg("-f lavfi -i testsrc2=s=1920x1080:r=30 -frames:v 30 -c:v libx264 -movflags +faststart " +
-              Quote(Path("whole.mp4")));
+    MakeMedia(Path("whole.mp4"), "-f lavfi -i testsrc2=s=1920x1080:r=30 -frames:v 30 -c:v libx264 -movflags +faststart");
     const std::string whole = testing::ReadText(Path("whole.mp4"));
     testing::WriteText(Path("truncated.mp4"), whole.substr(0, whole.size() * 6 / 10));
   }
