@@ -89,7 +89,8 @@ function(pelmorant_library name folder)
 endfunction()
 
 # pelmorant_test(NAME FOLDER DEPS ...)
-# One GoogleTest program per test folder: every .cpp below FOLDER, with the sanitizer defaults.
+# One GoogleTest program per test folder: every .cpp below FOLDER, with the sanitizer defaults;
+# CTest runs it once per test suite.
 # PELMORANT_TEST_FILES names the tests folder, where small committed fixtures live beside their tests.
 function(pelmorant_test name folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -104,7 +105,11 @@ function(pelmorant_test name folder)
     PELMORANT_TEST_FILES="${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   pelmorant_reuse_headers(${name} pelmorant_test_headers ${ARG_DEPS})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  # CTest lists the program's suites when it runs, so a new test needs no new configure.
+  set(suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  file(GENERATE OUTPUT "${suites}" CONTENT "set(PELMORANT_TEST_PROGRAM \"$<TARGET_FILE:${name}>\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake\")\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites}")
 endfunction()
 
 # pelmorant_embed(TARGET SYMBOL FILE)
