@@ -19,6 +19,10 @@ pkg_check_modules(SWSCALE REQUIRED IMPORTED_TARGET libswscale)
 pkg_check_modules(GIF REQUIRED IMPORTED_TARGET libgif)
 pkg_check_modules(WEBPDEMUX REQUIRED IMPORTED_TARGET libwebpdemux)
 pkg_check_modules(WEBPMUX REQUIRED IMPORTED_TARGET libwebpmux)
+# Still pictures: PNG (libpng), JPEG (libjpeg-turbo) and the EXIF orientation of photos (libexif).
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(EXIF REQUIRED IMPORTED_TARGET libexif)
 # Locale-independent case folding of texts (src/platform/text).
 pkg_check_modules(ICUUC REQUIRED IMPORTED_TARGET icu-uc)
 # JSON parsing for the stored files (src/model/json).

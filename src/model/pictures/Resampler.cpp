@@ -141,7 +141,7 @@ std::string Resampler::Taps::ToString() const {
 }
 
 Resampler::Resampler(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t destinationWidth,
-                     std::int32_t destinationHeight, ResizeFilter filter)
+                     std::int32_t destinationHeight, ResizeFilter filter, ResizeAlpha alpha)
     : sourceWidth_(sourceWidth),
       sourceHeight_(sourceHeight),
       destinationWidth_(destinationWidth),
@@ -155,6 +155,7 @@ Resampler::Resampler(std::int32_t sourceWidth, std::int32_t sourceHeight, std::i
   horizontal_ = Taps::Build(destinationWidth, sourceWidth, filter, shrinking);
   vertical_ = Taps::Build(destinationHeight, sourceHeight, filter, shrinking);
   exactHalf_ = area && sourceWidth == 2 * destinationWidth && sourceHeight == 2 * destinationHeight;
+  lanes_ = alpha == ResizeAlpha::Filtered ? 4 : 3;
   rowBuffer_.resize(static_cast<std::size_t>(sourceWidth));
 }
 
@@ -167,7 +168,9 @@ void Resampler::FillRowBuffer(const ReadOnlyBgraImage& source, std::int32_t y, s
     const float weight = (*vertical_.Weight)[tap];
     const std::size_t rowStart = static_cast<std::size_t>((*vertical_.Index)[tap]) * source.Stride();
     for (std::int32_t c = firstColumn; c <= lastColumn; ++c) {
-      const auto value = Load(pixels, rowStart + 4 * static_cast<std::size_t>(c));
+      const std::size_t offset = rowStart + 4 * static_cast<std::size_t>(c);
+      auto value = Load(pixels, offset);
+      if (lanes_ == 4) value[3] = static_cast<float>(pixels[offset + 3]);
       auto& sum = rowBuffer_[static_cast<std::size_t>(c)];
       for (int lane = 0; lane < 4; ++lane) sum[lane] += weight * value[lane];
     }
@@ -201,12 +204,12 @@ void Resampler::Resize(const ReadOnlyBgraImage& source, const BgraImage& destina
       for (std::int32_t k = 0; k < horizontal_.Count; ++k) {
         const auto tap = static_cast<std::size_t>(x) * horizontal_.Count + k;
         const auto& value = rowBuffer_[static_cast<std::size_t>(index[tap])];
-        for (int lane = 0; lane < 3; ++lane) sum[lane] += weight[tap] * value[lane];
+        for (int lane = 0; lane < 4; ++lane) sum[lane] += weight[tap] * value[lane];
       }
       std::uint8_t* pixel = row + 4 * static_cast<std::size_t>(x);
-      for (int lane = 0; lane < 3; ++lane)
+      for (int lane = 0; lane < lanes_; ++lane)
         pixel[lane] = exactHalf_ ? ToByteHalfUp(sum[lane]) : ToByteHalfEven(sum[lane]);
-      pixel[3] = 255;
+      if (lanes_ == 3) pixel[3] = 255;
     }
   }
 }

@@ -17,6 +17,10 @@ namespace pelmorant {
 // Any value other than Area and Cubic behaves as Linear.
 enum class ResizeFilter : std::int32_t { Area = 0, Cubic = 1, Linear = 2 };
 
+// What a resize does with the alpha byte: writes 255 (the source's alpha is ignored), or
+// filters it like the colours (for premultiplied pictures, whose colours never exceed their alpha).
+enum class ResizeAlpha : std::int32_t { Opaque = 0, Filtered = 1 };
+
 // Resizes a BGRA picture to a fixed other size with a separable filter in single-precision
 // floats. One instance serves one thread at a time (it owns a row buffer); its taps are
 // immutable and may be shared.
@@ -42,9 +46,10 @@ class Resampler {
   };
 
   Resampler(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t destinationWidth,
-            std::int32_t destinationHeight, ResizeFilter filter);
+            std::int32_t destinationHeight, ResizeFilter filter, ResizeAlpha alpha = ResizeAlpha::Opaque);
 
-  // Writes the destination pixels inside `region` (clipped to the destination), alpha 255.
+  // Writes the destination pixels inside `region` (clipped to the destination), alpha as the
+  // resampler was made.
   void Resize(const ReadOnlyBgraImage& source, const BgraImage& destination, PixelRect region);
 
   // Blue, green and red at `offset` as floats; the fourth lane is 0.
@@ -69,6 +74,8 @@ class Resampler {
   Taps horizontal_;
   Taps vertical_;
   bool exactHalf_;
+  // 3 for Opaque, 4 for Filtered.
+  int lanes_;
   std::vector<std::array<float, 4>> rowBuffer_;
 };
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <optional>
 #include <string>
 
 #include "platform/canvas/TextFormatFont.h"
@@ -39,27 +40,53 @@ void UseMachineIndependentTextRendering(PangoContext* context) {
   pango_context_set_round_glyph_positions(context, FALSE);
 }
 
-// A laid-out text and the top of its block, as DrawTextCentred places it.
-struct CentredLayout {
+// A laid-out text: wrapped at word ends (inside a word wider than the width) when a width is
+// given, else on one line per paragraph.
+struct TextLayout {
   PangoLayout* Layout;
-  double Top;
 
-  CentredLayout(PangoContext* context, std::string_view text, const PangoFontDescription* font, const CanvasBox& box)
+  TextLayout(PangoContext* context, std::string_view text, const PangoFontDescription* font,
+             std::optional<double> width, PangoAlignment alignment)
       : Layout(pango_layout_new(context)) {
     pango_layout_set_font_description(Layout, font);
     pango_layout_set_text(Layout, text.data(), static_cast<int>(text.size()));
-    pango_layout_set_width(Layout, static_cast<int>(static_cast<double>(box.Width) * PANGO_SCALE));
-    pango_layout_set_wrap(Layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_alignment(Layout, PANGO_ALIGN_CENTER);
+    if (width) {
+      pango_layout_set_width(Layout, static_cast<int>(*width * PANGO_SCALE));
+      pango_layout_set_wrap(Layout, PANGO_WRAP_WORD_CHAR);
+    }
+    pango_layout_set_alignment(Layout, alignment);
+  }
+  ~TextLayout() { g_object_unref(Layout); }
+  TextLayout(const TextLayout&) = delete;
+  TextLayout& operator=(const TextLayout&) = delete;
+
+  PangoRectangle Logical() const {
     PangoRectangle logical;
     pango_layout_get_extents(Layout, nullptr, &logical);
+    return logical;
+  }
+};
+
+// A text laid out and the top of its block, as DrawTextCentred places it.
+struct CentredLayout : TextLayout {
+  double Top;
+
+  CentredLayout(PangoContext* context, std::string_view text, const PangoFontDescription* font, const CanvasBox& box)
+      : TextLayout(context, text, font, box.Width, PANGO_ALIGN_CENTER) {
+    const PangoRectangle logical = Logical();
     Top = box.Y + (box.Height - static_cast<double>(logical.height) / PANGO_SCALE) / 2 -
           static_cast<double>(logical.y) / PANGO_SCALE;
   }
-  ~CentredLayout() { g_object_unref(Layout); }
-  CentredLayout(const CentredLayout&) = delete;
-  CentredLayout& operator=(const CentredLayout&) = delete;
 };
+
+// Draws a laid-out text with its top-left corner at (x, y) in the colour (see PremultipliedBgra).
+void Show(cairo_t* cairo, const TextLayout& layout, double x, double y, const RgbaColor& color) {
+  const auto bytes = PremultipliedBgra({color.R, color.G, color.B, 1});
+  cairo_set_source_rgba(cairo, bytes[2] / 255.0, bytes[1] / 255.0, bytes[0] / 255.0, std::clamp<double>(color.A, 0, 1));
+  cairo_move_to(cairo, x, y);
+  pango_cairo_show_layout(cairo, layout.Layout);
+  ThrowIfFailed("pango_cairo_show_layout", cairo_status(cairo));
+}
 
 }  // namespace
 
@@ -130,16 +157,22 @@ void Canvas2D::DrawTextCentred(std::string_view text, const TextFormat& format, 
 void Canvas2D::DrawTextCentred(std::string_view text, const TextFormat& format, const CanvasBox& box,
                                const RgbaColor& color, const CanvasArea& clip) {
   const CentredLayout layout(surface_->Context, text, format.font_->Description, box);
-  const auto bytes = PremultipliedBgra({color.R, color.G, color.B, 1});
   cairo_save(surface_->Cairo);
   cairo_rectangle(surface_->Cairo, clip.X, clip.Y, clip.Width, clip.Height);
   cairo_clip(surface_->Cairo);
-  cairo_set_source_rgba(surface_->Cairo, bytes[2] / 255.0, bytes[1] / 255.0, bytes[0] / 255.0,
-                        std::clamp<double>(color.A, 0, 1));
-  cairo_move_to(surface_->Cairo, box.X, layout.Top);
-  pango_cairo_show_layout(surface_->Cairo, layout.Layout);
+  Show(surface_->Cairo, layout, box.X, layout.Top, color);
   cairo_restore(surface_->Cairo);
-  ThrowIfFailed("pango_cairo_show_layout", cairo_status(surface_->Cairo));
+}
+
+void Canvas2D::DrawText(std::string_view text, const TextFormat& format, const RgbaColor& color) {
+  const TextLayout layout(surface_->Context, text, format.font_->Description, Width(), PANGO_ALIGN_LEFT);
+  Show(surface_->Cairo, layout, 0, 0, color);
+}
+
+CanvasSize Canvas2D::MeasureText(std::string_view text, const TextFormat& format) {
+  const TextLayout layout(surface_->Context, text, format.font_->Description, std::nullopt, PANGO_ALIGN_LEFT);
+  const PangoRectangle logical = layout.Logical();
+  return {static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
 }
 
 int Canvas2D::TextCentredLines(std::string_view text, const TextFormat& format, const CanvasBox& box,

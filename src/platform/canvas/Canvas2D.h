@@ -18,6 +18,12 @@ struct CanvasBox {
   float Height = 0;
 };
 
+// The size of a laid-out text in pixels.
+struct CanvasSize {
+  double Width = 0;
+  double Height = 0;
+};
+
 // Whole pixels of a canvas: the top-left pixel and the count across and down.
 struct CanvasArea {
   int X = 0;
@@ -68,6 +74,15 @@ class Canvas2D {
   void DrawTextCentred(std::string_view text, const TextFormat& format, const CanvasBox& box, const RgbaColor& color,
                        const CanvasArea& clip);
 
+  // Draws the text (UTF-8, "\n" breaks lines) over what is there from the canvas's top-left
+  // corner: lines wrap at word ends (inside a word wider than the canvas) at the canvas's width
+  // and start at its left edge. Text below the canvas is cut off.
+  void DrawText(std::string_view text, const TextFormat& format, const RgbaColor& color);
+
+  // The size of the text laid out without wrapping: the width of its widest line including
+  // trailing white space, and the height of all its lines.
+  CanvasSize MeasureText(std::string_view text, const TextFormat& format);
+
   // The lines DrawTextCentred with these arguments draws: the first lines.size() of them go into
   // `lines`; returns how many there are.
   int TextCentredLines(std::string_view text, const TextFormat& format, const CanvasBox& box,
@@ -78,6 +93,7 @@ class Canvas2D {
 
  private:
   struct Surface;
+
   std::unique_ptr<Surface> surface_;
 };
 

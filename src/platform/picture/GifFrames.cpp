@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <stdexcept>
@@ -67,20 +68,22 @@ GifFrames::GifFrames(const std::filesystem::path& path) {
 
 GifFrames::~GifFrames() { GifCloser{}(gif_); }
 
-std::int32_t GifFrames::CountFrames(const std::filesystem::path& path) {
+GifFrames::Layout GifFrames::Probe(const std::filesystem::path& path) {
   const auto gif = Open(path);
-  std::int32_t count = 0;
+  Layout layout{gif->SWidth, gif->SHeight};
   for (;;) {
     GifRecordType record = UNDEFINED_RECORD_TYPE;
     Check(DGifGetRecordType(gif.get(), &record), gif, path);
-    if (record == TERMINATE_RECORD_TYPE) return count;
+    if (record == TERMINATE_RECORD_TYPE) return layout;
     GifByteType* block = nullptr;
     if (record == IMAGE_DESC_RECORD_TYPE) {
       Check(DGifGetImageDesc(gif.get()), gif, path);
+      layout.LargestFrameWidth = std::max<std::int32_t>(layout.LargestFrameWidth, gif->Image.Width);
+      layout.LargestFrameHeight = std::max<std::int32_t>(layout.LargestFrameHeight, gif->Image.Height);
       int codeSize = 0;
       Check(DGifGetCode(gif.get(), &codeSize, &block), gif, path);
       SkipBlocks(block, gif, path, true);
-      ++count;
+      ++layout.FrameCount;
     } else if (record == EXTENSION_RECORD_TYPE) {
       int function = 0;
       Check(DGifGetExtension(gif.get(), &function, &block), gif, path);

@@ -30,8 +30,20 @@ class GifFrames {
   GifFrames(const GifFrames&) = delete;
   GifFrames& operator=(const GifFrames&) = delete;
 
+  // The logical screen, the frame count and the widest and highest frame, read without
+  // decoding any pixel data.
+  struct Layout {
+    std::int32_t ScreenWidth = 0;
+    std::int32_t ScreenHeight = 0;
+    std::int32_t FrameCount = 0;
+    std::int32_t LargestFrameWidth = 0;
+    std::int32_t LargestFrameHeight = 0;
+  };
+
+  // Reads the file's layout; throws as the constructor.
+  static Layout Probe(const std::filesystem::path& path);
   // The number of frames, read without decoding any pixel data; throws as the constructor.
-  static std::int32_t CountFrames(const std::filesystem::path& path);
+  static std::int32_t CountFrames(const std::filesystem::path& path) { return Probe(path).FrameCount; }
 
   std::int32_t ScreenWidth() const;
   std::int32_t ScreenHeight() const;

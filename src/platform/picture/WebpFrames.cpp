@@ -1,37 +1,14 @@
 #include "platform/picture/WebpFrames.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <webp/demux.h>
 
-#include <cerrno>
 #include <string>
 
-#include "platform/core/PlatformError.h"
+#include "platform/picture/PictureFiles.h"
 #include "platform/picture/PictureError.h"
 
 namespace pelmorant {
 namespace {
-
-std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) PlatformError::ThrowLast("open " + path.string());
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int code = errno;
-      ::close(fd);
-      throw PlatformError("read " + path.string(), code);
-    }
-    if (got == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  ::close(fd);
-  return bytes;
-}
 
 [[noreturn]] void ThrowUnreadable(const std::filesystem::path& path, const std::string& reason) {
   throw PictureError("Could not read the WebP picture " + path.string() + ": " + reason + ".");
@@ -39,7 +16,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-WebpFrames::WebpFrames(const std::filesystem::path& path) : path_(path), file_(ReadWholeFile(path)) {
+WebpFrames::WebpFrames(const std::filesystem::path& path) : path_(path), file_(PictureFiles::Read(path)) {
   WebPAnimDecoderOptions options;
   if (!WebPAnimDecoderOptionsInit(&options)) ThrowUnreadable(path, "the WebP library is of another version");
   options.color_mode = MODE_BGRA;
@@ -59,14 +36,16 @@ WebpFrames::WebpFrames(const std::filesystem::path& path) : path_(path), file_(R
 
 WebpFrames::~WebpFrames() { WebPAnimDecoderDelete(decoder_); }
 
-std::int32_t WebpFrames::CountFrames(const std::filesystem::path& path) {
-  const auto file = ReadWholeFile(path);
+WebpFrames::Layout WebpFrames::Probe(const std::filesystem::path& path) {
+  const auto file = PictureFiles::Read(path);
   const WebPData data{file.data(), file.size()};
   WebPDemuxer* demuxer = WebPDemux(&data);
   if (demuxer == nullptr) ThrowUnreadable(path, "it is damaged or not a WebP picture");
-  const auto count = static_cast<std::int32_t>(WebPDemuxGetI(demuxer, WEBP_FF_FRAME_COUNT));
+  const Layout layout{static_cast<std::int32_t>(WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_WIDTH)),
+                      static_cast<std::int32_t>(WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_HEIGHT)),
+                      static_cast<std::int32_t>(WebPDemuxGetI(demuxer, WEBP_FF_FRAME_COUNT))};
   WebPDemuxDelete(demuxer);
-  return count;
+  return layout;
 }
 
 bool WebpFrames::Next(std::span<const std::uint8_t>& bgra, std::int32_t& delayMs) {

@@ -20,8 +20,17 @@ class WebpFrames {
   WebpFrames(const WebpFrames&) = delete;
   WebpFrames& operator=(const WebpFrames&) = delete;
 
+  // The canvas and the frame count, read from the container without decoding.
+  struct Layout {
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::int32_t FrameCount = 0;
+  };
+
+  // Reads the container's layout; throws as the constructor.
+  static Layout Probe(const std::filesystem::path& path);
   // The number of frames, read from the container without decoding; throws as the constructor.
-  static std::int32_t CountFrames(const std::filesystem::path& path);
+  static std::int32_t CountFrames(const std::filesystem::path& path) { return Probe(path).FrameCount; }
 
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }

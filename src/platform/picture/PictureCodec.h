@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace pelmorant {
+
+enum class PictureFormat { Png, Jpeg, Gif, Webp };
+
+// What a picture file holds, read from its headers without decoding any pixels.
+struct PictureInfo {
+  PictureFormat Format = PictureFormat::Png;
+  // The picture's size: a GIF's logical screen, a WebP's canvas.
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t FrameCount = 1;
+  // The widest and the highest frame (the picture's size for formats whose frames fill it).
+  std::int32_t LargestFrameWidth = 0;
+  std::int32_t LargestFrameHeight = 0;
+};
+
+// One picture decoded whole: straight BGRA (4 bytes a pixel: blue, green, red, alpha; rows
+// without gaps) and the EXIF orientation stored with it (1 upright .. 8; not applied).
+struct StillPicture {
+  std::vector<std::uint8_t> Bgra;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t Orientation = 1;
+};
+
+// The picture codec layer's entry: PNG (libpng), JPEG (libjpeg-turbo, orientation from libexif),
+// GIF (giflib) and WebP (libwebp), told apart by their first bytes. Animated GIF and WebP
+// frames come from GifFrames and WebpFrames. Keeps no state; any thread.
+namespace PictureCodec {
+
+// Pictures larger than this many pixels are refused before their pixels are decoded, so that a
+// small file cannot claim gigabytes (64 Mi pixels: 256 MiB of BGRA).
+inline constexpr std::int64_t kPixelCap = std::int64_t{64} * 1024 * 1024;
+
+// Throws PlatformError when the file cannot be read, PictureError when it is no picture of the
+// four formats or its headers are damaged.
+PictureInfo Probe(const std::filesystem::path& path);
+
+// The first frame. Throws as Probe, and PictureError (code EFBIG) for a picture of more than
+// `pixelCap` pixels.
+StillPicture DecodeStill(const std::filesystem::path& path, std::int64_t pixelCap = kPixelCap);
+
+}  // namespace PictureCodec
+}  // namespace pelmorant

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace pelmorant::testing {
+
+// Writes a PNG of straight BGRA pixels (rows without gaps) with libpng.
+inline void WritePng(const std::filesystem::path& path, int width, int height, const std::vector<std::uint8_t>& bgra) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_BGRA;
+  if (!png_image_write_to_file(&image, path.c_str(), 0, bgra.data(), width * 4, nullptr)) {
+    throw std::runtime_error("png_image_write_to_file failed");
+  }
+}
+
+// Writes a JPEG of one colour (red, green, blue) at quality 95, with an EXIF orientation when given.
+inline void WriteJpeg(const std::filesystem::path& path, int width, int height, std::uint8_t red, std::uint8_t green,
+                      std::uint8_t blue, std::optional<std::uint16_t> orientation = std::nullopt) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) throw std::runtime_error("fopen failed");
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, file);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  if (orientation) {
+    // "Exif\0\0", a little-endian TIFF header and one IFD holding the orientation (tag 0x0112, SHORT).
+    const std::uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0,
+                                 0, 0, static_cast<std::uint8_t>(*orientation), 0, 0, 0, 0, 0, 0, 0};
+    jpeg_write_marker(&info, JPEG_APP0 + 1, exif, sizeof exif);
+  }
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+  for (int x = 0; x < width; ++x) {
+    row[x * 3] = red;
+    row[x * 3 + 1] = green;
+    row[x * 3 + 2] = blue;
+  }
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW pointer = row.data();
+    jpeg_write_scanlines(&info, &pointer, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::fclose(file);
+}
+
+}  // namespace pelmorant::testing
