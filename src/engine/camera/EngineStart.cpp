@@ -95,22 +95,22 @@ void PelmorantEngine::StartLiveSource(const std::shared_ptr<ILiveSource>& source
 // The engine's "settings.json": loaded once at the start (the overlays, then the selected
 // Clip), saved after every change of either.
 void PelmorantEngine::LoadSettings() {
-  const Result<std::optional<std::string>> loaded = settings_.Load();
+  const Result<std::optional<std::string>> loaded = overlays_.Load();
   if (!loaded.Ok()) {
     log_("Settings not loaded (and will not be saved this session): " + *loaded.Error());
     return;
   }
   const std::optional<std::string> selectedClipId = loaded.Value();
   if (!selectedClipId) return;
-  settings_.SetRestoring(true);
+  overlays_.SetRestoring(true);
   const Result<ClipInfo> selected = SelectClip(*selectedClipId);
-  settings_.SetRestoring(false);
+  overlays_.SetRestoring(false);
   if (!selected.Ok()) log_("The previously selected Clip could not be selected again: " + *selected.Error());
 }
 
 Result<> PelmorantEngine::SaveSettings() {
   const std::optional<ClipInfo> selected = SelectedClip();
-  Result<> saved = settings_.Save(selected ? std::optional(selected->Id) : std::nullopt);
+  Result<> saved = overlays_.Save(selected ? std::optional(selected->Id) : std::nullopt);
   if (!saved.Ok()) Raise(Error, EngineMessage{EngineMessageKind::Problem, *saved.Error()});
   return saved;
 }

@@ -6,6 +6,7 @@
 #include "engine/camera/FrameComposer.h"
 #include "engine/camera/LivePreview.h"
 #include "engine/feed/OutputFeedSection.h"
+#include "engine/overlays/OverlayDrawing.h"
 #include "model/frames/Nv12View.h"
 
 namespace pelmorant {
@@ -15,7 +16,8 @@ namespace pelmorant {
 // consumers of the live picture (the main window's preview) take it only when they are free.
 class FramePipeline {
  public:
-  FramePipeline(OutputFeedSection& section, LivePreview& preview) : section_(section), preview_(preview) {}
+  FramePipeline(OutputFeedSection& section, LivePreview& preview, OverlayDrawing& overlays)
+      : section_(section), preview_(preview), overlays_(overlays) {}
 
   // Writes the composed frame; false when there is nothing to show (the Output Feed then keeps
   // its last frame, which goes stale for its readers). `keepLive` goes to the preview after a write.
@@ -25,12 +27,13 @@ class FramePipeline {
   void ForgetLivePreview() { preview_.Forget(); }
 
  private:
-  // The overlays and pets drawn on the frame for the engine time; none are drawn yet.
-  Nv12View DrawOverlays(const Nv12View& frame, std::int64_t /*engineTime*/) { return frame; }
+  // The overlays and pets drawn on the frame for the engine time: the frame itself without any.
+  Nv12View DrawOverlays(const Nv12View& frame, std::int64_t engineTime) { return overlays_.Draw(frame, engineTime); }
 
   FrameComposer composer_;
   OutputFeedSection& section_;
   LivePreview& preview_;
+  OverlayDrawing& overlays_;
 };
 
 }  // namespace pelmorant

@@ -27,10 +27,10 @@ PelmorantEngine::PelmorantEngine(Passkey, EngineOptions options, std::shared_ptr
       services_(std::move(services)),
       feedName_(section->Path().substr(1)),
       section_(std::move(section)),
-      settings_(options_.DataFolder),
+      overlays_(options_.DataFolder, services_.MonotonicNow, log_),
       tick_(std::move(liveSource), options_.FadeTicks, TickClocks{services_.MonotonicNow, services_.UtcNow}, Reports(),
             log_),
-      pipeline_(*section_, preview_),
+      pipeline_(*section_, preview_, overlays_.Drawing()),
       tickFailures_(kTickFailureInterval),
       liveFailureThrottle_(kLiveFailureLogInterval) {
   MutexLock api(apiLock_);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -12,7 +13,6 @@
 
 #include "engine/camera/EngineOptions.h"
 #include "engine/camera/EngineServices.h"
-#include "engine/camera/EngineSettingsStore.h"
 #include "engine/camera/EngineStartResult.h"
 #include "engine/camera/FramePipeline.h"
 #include "engine/camera/LatestFrame.h"
@@ -22,6 +22,7 @@
 #include "engine/clips/RecordingSummary.h"
 #include "engine/feed/OutputFeedSection.h"
 #include "engine/live/ILiveSource.h"
+#include "engine/overlays/EngineOverlays.h"
 #include "model/clips/ClipInfo.h"
 #include "model/clips/ClipLibrary.h"
 #include "model/core/EngineMessage.h"
@@ -131,6 +132,29 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   // read at the start. A failure is also raised as Error.
   Result<> SaveSettings();
 
+  // The overlays on the picture, in drawing order.
+  std::vector<Overlay> Overlays() { return overlays_.Overlays(); }
+  // Adds a text sized to fit it, or a picture, animation, drawing or pet (a pet's path is its
+  // manifest), and saves; the new overlay or why not. Rendering blocks the caller.
+  Result<Overlay> AddTextOverlay(const std::string& text, std::int32_t x, std::int32_t y, float fontSize,
+                                 double opacity, const std::string& colour, const std::string& fontFamily);
+  Result<Overlay> AddImageOverlay(const std::filesystem::path& path, std::int32_t x, std::int32_t y,
+                                  std::int32_t width, std::int32_t height, double opacity);
+  // Replaces the overlay by `edit` of it, saving when asked; the stored overlay or why not.
+  Result<Overlay> UpdateOverlay(const std::string& id, const std::function<Overlay(const Overlay&)>& edit, bool save);
+  Result<> RemoveOverlay(const std::string& id);
+  // The size a text overlay of this text needs.
+  Result<TextExtent> MeasureText(const std::string& text, const std::string& fontFamily, float fontSize) {
+    return EngineOverlays::MeasureText(text, fontFamily, fontSize);
+  }
+
+  // Pets: their action names, a command (an action or loop by name), their face reactions and
+  // why one cannot live on the user; empty answers for overlays that are no pets.
+  std::vector<std::string> PetActions(const std::string& id) { return overlays_.PetActions(id); }
+  Result<> CommandPet(const std::string& id, const std::string& name) { return overlays_.PlayPet(id, name); }
+  std::map<FaceCue, std::string> PetReactions(const std::string& id) { return overlays_.PetReactions(id); }
+  std::optional<std::string> PetClimbUnavailable(const std::string& id) { return overlays_.PetClimbUnavailable(id); }
+
   // Runs one tick now, as the tick thread does (its events are raised before it returns); for
   // an engine whose services asked for ManualTick.
   void RunTick();
@@ -167,7 +191,7 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   const std::unique_ptr<OutputFeedSection> section_;
   LatestFrame latest_;
   LivePreview preview_;
-  EngineSettingsStore settings_;
+  EngineOverlays overlays_;
   TickState tick_;
   FramePipeline pipeline_;               // the tick thread's alone
   RepeatThrottle tickFailures_;          // the tick thread's alone
@@ -175,7 +199,7 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   OnceOperation shutdown_;
 
   // The API lock: serialises the Clip operations and the recording start and stop.
-  Mutex apiLock_ ACQUIRED_BEFORE(settings_.lock, tick_.lock);
+  Mutex apiLock_ ACQUIRED_BEFORE(overlays_.lock, tick_.lock);
   std::optional<ClipLibrary> library_ GUARDED_BY(apiLock_);
   std::string libraryFailure_ GUARDED_BY(apiLock_);
   std::unique_ptr<IVirtualCamera> virtualCamera_ GUARDED_BY(apiLock_);
