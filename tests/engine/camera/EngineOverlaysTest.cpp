@@ -4,6 +4,7 @@
 
 #include "engine/camera/EngineTestKit.h"
 #include "model/frames/Nv12Frame.h"
+#include "model/pets/PetClimb.h"
 #include "model/time/Ticks.h"
 #include "support/Files.h"
 #include "support/GifWriter.h"
@@ -179,6 +180,20 @@ TEST_F(EngineOverlaysTest, EveryKindOfOverlayIsOnTheOutputFeedAtItsPlace) {
             "Overlay 1 is not a pet (or is not on the frame).");
   EXPECT_EQ(engine_->PetReactions(pet.Id.value()), (std::map<FaceCue, std::string>{{FaceCue::Smile, "wave"}}));
   EXPECT_TRUE(engine_->PetReactions(text.Value().Id.value()).empty());
+}
+
+TEST_F(EngineOverlaysTest, APetRenderedAgainGoesOnWithWhatItWasDoing) {
+  WritePet();
+  const Overlay pet = AddPicture("pet.json", 0, 0, 64);
+  ASSERT_TRUE(engine_->CommandPet(pet.Id.value(), "wave").Ok());
+  Tick();
+  EXPECT_NEAR(Luma(30, 30), kBlueLuma, 2);
+  ASSERT_TRUE(engine_->UpdateOverlay(pet.Id.value(), [](Overlay o) { o.Opacity = 0.99; return o; }, false).Ok());
+  Tick();
+  EXPECT_NEAR(Luma(30, 30), kBlueLuma, 2) << "still waving";
+  EXPECT_EQ(engine_->PetClimbUnavailable(pet.Id.value()),
+            PetClimb::Missing({"idle", "doze"}, {"wave"}, false));
+  EXPECT_EQ(engine_->PetClimbUnavailable("42"), "Only a pet on the frame can live on you.");
 }
 
 TEST_F(EngineOverlaysTest, WithoutVisibleOverlaysTheBaseFrameIsWrittenAsItIs) {
