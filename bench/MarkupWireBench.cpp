@@ -98,7 +98,7 @@ void BM_MarkupWritePts(benchmark::State& state) {
     benchmark::DoNotOptimize(buffer.data());
     benchmark::ClobberMemory();
   });
-  ReportRatioToMemcpy(state, bytes);
+  ReportRatioToMemcpy(state, bytes, Regime::Hot);
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_MarkupWritePts)->Unit(benchmark::kMicrosecond);
@@ -115,7 +115,7 @@ void MeasureReading(benchmark::State& state, const std::string& text, Reader rea
     auto document = nlohmann::json::parse(text);
     benchmark::DoNotOptimize(document);
   });
-  ReportRatioToMemcpy(state, text.size());
+  ReportRatioToMemcpy(state, text.size(), Regime::Hot);
   state.counters["bytes"] = static_cast<double>(text.size());
 }
 
@@ -139,7 +139,7 @@ void BM_MarkupWriteLargestText(benchmark::State& state) {
     bytes = text.size();
     benchmark::DoNotOptimize(text.data());
   }
-  ReportRatioToMemcpy(state, bytes);
+  ReportRatioToMemcpy(state, bytes, Regime::Hot);
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_MarkupWriteLargestText)->Unit(benchmark::kMicrosecond);

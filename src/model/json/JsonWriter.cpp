@@ -1,6 +1,9 @@
 #include "model/json/JsonWriter.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -133,6 +136,31 @@ void JsonWriter::Single(float value) {
   RequireFinite(value);
   BeforeValue();
   AppendJsonNumber(text_, value);
+}
+
+void JsonWriter::Decimal(std::int64_t scaled, int decimals) {
+  static constexpr std::int64_t kScales[] = {1, 10, 100, 1'000, 10'000};
+  if (decimals < 0 || decimals >= static_cast<int>(std::size(kScales))) {
+    throw std::invalid_argument("decimals: 0 to 4");
+  }
+  if (scaled <= -1'000'000'000'000'000 || scaled >= 1'000'000'000'000'000) {
+    throw std::invalid_argument("scaled: below 1E15 in size");
+  }
+  BeforeValue();
+  // Any value of at most four decimals and below 1E15 has the plain form as its shortest form.
+  if (scaled < 0) text_ += '-';
+  const std::uint64_t size = scaled < 0 ? -static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
+  const auto scale = static_cast<std::uint64_t>(kScales[decimals]);
+  char digits[24];
+  text_.append(digits, std::to_chars(digits, digits + sizeof digits, size / scale).ptr);
+  std::uint64_t fraction = size % scale;
+  if (fraction == 0) return;
+  int places = decimals;
+  for (; fraction % 10 == 0; fraction /= 10) --places;
+  char* const end = digits + places;
+  for (char* at = end; at != digits; fraction /= 10) *--at = static_cast<char>('0' + fraction % 10);
+  text_ += '.';
+  text_.append(digits, end);
 }
 
 void JsonWriter::Boolean(bool value) {

@@ -39,6 +39,9 @@ class JsonWriter {
   // Throw JsonError for a value that is not finite: JSON has no form for it.
   void Double(double value);
   void Single(float value);
+  // scaled / 10^decimals (decimals 0 to 4, |scaled| below 1E15) written as Double writes the
+  // nearest double, without the floating-point conversion: a fast path for rounded values.
+  void Decimal(std::int64_t scaled, int decimals);
   void Boolean(bool value);
   void Null();
 

@@ -36,7 +36,7 @@ void CoordinateValue(JsonWriter& out, const Author& author, double value) {
   if (author.Held) {
     out.Single(static_cast<float>(value));
   } else {
-    out.Double(Coordinate(value));
+    out.Decimal(CoordinateUnits(value), 4);
   }
 }
 

@@ -105,7 +105,11 @@ double Round(double value, int decimals) {
   return RoundHalfEven(value * scale) / scale;
 }
 
-double Coordinate(double value) { return Round(!(value > 0) ? 0 : value < 1 ? value : 1, 4); }
+std::int32_t CoordinateUnits(double value) {
+  return RoundHalfEvenToInt((!(value > 0) ? 0 : value < 1 ? value : 1) * 10'000);
+}
+
+double Coordinate(double value) { return CoordinateUnits(value) / 10'000.0; }
 
 std::string Allow(std::int32_t to, InkColor color) {
   return Write([&](JsonWriter& out) {

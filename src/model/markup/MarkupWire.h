@@ -40,6 +40,8 @@ std::string Rgb(InkColor color);
 double Round(double value, int decimals);
 // A coordinate as guests and the host's mirror send it: clamped to 0..1, rounded to 4 decimals.
 double Coordinate(double value);
+// The same coordinate in ten-thousandths (0 to 10,000): Coordinate is this divided by 10,000.
+std::int32_t CoordinateUnits(double value);
 
 // ---- Writing ----
 

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "model/json/JsonError.h"
 #include "support/CrlfText.h"
@@ -113,6 +117,43 @@ TEST(JsonWriterTest, WritesTheShortestNumberThatReadsBack) {
   JsonWriter out;
   out.Integer(std::numeric_limits<std::int64_t>::min());
   EXPECT_EQ(out.Text(), "-9223372036854775808");
+}
+
+std::string WrittenDouble(double value) {
+  JsonWriter out;
+  out.Double(value);
+  return out.TakeText();
+}
+
+std::string WrittenDecimal(std::int64_t scaled, int decimals) {
+  JsonWriter out;
+  out.Decimal(scaled, decimals);
+  return out.TakeText();
+}
+
+TEST(JsonWriterTest, DecimalWritesWhatDoubleWritesForTheDividedValue) {
+  constexpr double kScales[] = {1, 10, 100, 1'000, 10'000};
+  // Every coordinate in ten-thousandths, both signs.
+  for (std::int64_t scaled = -10'000; scaled <= 10'000; ++scaled) {
+    ASSERT_EQ(WrittenDecimal(scaled, 4), WrittenDouble(static_cast<double>(scaled) / kScales[4])) << scaled;
+  }
+  // Random values of every size up to the limit, at each number of decimals.
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20'000; ++i) {
+    const int decimals = static_cast<int>(random() % 5);
+    const std::int64_t limit = static_cast<std::int64_t>(std::pow(10.0, static_cast<double>(random() % 16)));
+    const std::int64_t scaled = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(limit)) * (random() % 2 ? 1 : -1);
+    ASSERT_EQ(WrittenDecimal(scaled, decimals), WrittenDouble(static_cast<double>(scaled) / kScales[decimals]))
+        << scaled << " / 10^" << decimals;
+  }
+  EXPECT_EQ(WrittenDecimal(999'999'999'999'999, 0), "999999999999999");
+  EXPECT_EQ(WrittenDecimal(-5, 4), "-0.0005");
+  for (const auto& [scaled, decimals] : {std::pair<std::int64_t, int>{1'000'000'000'000'000, 0},
+                                         {-1'000'000'000'000'000, 2}, {1, 5}, {1, -1}}) {
+    JsonWriter out;
+    EXPECT_THROW(out.Decimal(scaled, decimals), std::invalid_argument) << scaled << " / 10^" << decimals;
+    EXPECT_EQ(out.Text(), "");
+  }
 }
 
 TEST(JsonWriterTest, RefusesNumbersThatAreNotFinite) {
