@@ -9,6 +9,10 @@
 #include "model/frames/Nv12Frame.h"
 #include "platform/core/PixelKernel.h"
 
+#if PELMORANT_HAS_AVX2_VERSION
+#include <immintrin.h>
+#endif
+
 namespace pelmorant::Nv12 {
 namespace {
 
@@ -42,15 +46,82 @@ void ReverseRow(const std::uint8_t* source, std::uint8_t* destination) {
   }
 }
 
-// Rows [first, end) of the 1620: luma rows by byte, chroma rows by U, V pair.
-PELMORANT_PIXEL_KERNEL void MirrorFrameRows(const std::uint8_t* source, std::uint8_t* destination, int first,
-                                            int end) {
+// Rows [first, end) of the 1620 with `reverse`: luma rows by byte, chroma rows by U, V pair.
+template <template <int> typename Reverse>
+void MirrorFrameRowsWith(const std::uint8_t* source, std::uint8_t* destination, int first, int end) {
   for (int row = first; row < std::min(end, kNv12Height); ++row) {
-    ReverseRow<1>(source + kNv12Pitch * row, destination + kNv12Pitch * row);
+    Reverse<1>::Row(source + kNv12Pitch * row, destination + kNv12Pitch * row);
   }
   for (int row = std::max(first, kNv12Height); row < end; ++row) {
-    ReverseRow<2>(source + kNv12Pitch * row, destination + kNv12Pitch * row);
+    Reverse<2>::Row(source + kNv12Pitch * row, destination + kNv12Pitch * row);
   }
+}
+
+template <int Unit>
+struct ReverseBlocks {
+  static void Row(const std::uint8_t* source, std::uint8_t* destination) { ReverseRow<Unit>(source, destination); }
+};
+
+#if PELMORANT_HAS_AVX2_VERSION
+
+// The same a vector at a time: bytes (or U, V pairs) reversed within each 128-bit lane by a byte
+// shuffle, then the lanes reversed. The AVX-512 forms are the masked ones (every lane), whose plain
+// forms trip a false uninitialised-value warning in this compiler's headers.
+template <int Unit>
+PELMORANT_AVX2_VERSION __m256i LaneOrder() {
+  return Unit == 1 ? _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9,
+                                      8, 7, 6, 5, 4, 3, 2, 1, 0)
+                   : _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10, 11, 8,
+                                      9, 6, 7, 4, 5, 2, 3, 0, 1);
+}
+
+template <int Unit>
+struct ReverseAvx2 {
+  PELMORANT_AVX2_VERSION static __m256i Reversed(__m256i v) {
+    return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, LaneOrder<Unit>()), 0x4E);
+  }
+  PELMORANT_AVX2_VERSION static void Row(const std::uint8_t* source, std::uint8_t* destination) {
+    for (int i = 0, j = kNv12Width / 32 - 1; i < j; ++i, --j) {
+      const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 32 * i));
+      const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 32 * j));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + 32 * i), Reversed(right));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + 32 * j), Reversed(left));
+    }
+  }
+};
+
+template <int Unit>
+struct ReverseAvx512 {
+  PELMORANT_AVX512_VERSION static __m512i Reversed(__m512i v) {
+    const __m512i order = _mm512_maskz_broadcast_i64x4(0xFF, LaneOrder<Unit>());
+    const __m512i reversed = _mm512_shuffle_epi8(v, order);
+    return _mm512_maskz_shuffle_i64x2(0xFF, reversed, reversed, _MM_SHUFFLE(0, 1, 2, 3));
+  }
+  PELMORANT_AVX512_VERSION static void Row(const std::uint8_t* source, std::uint8_t* destination) {
+    for (int i = 0, j = kNv12Width / 64 - 1; i < j; ++i, --j) {
+      const __m512i left = _mm512_loadu_si512(source + 64 * i), right = _mm512_loadu_si512(source + 64 * j);
+      _mm512_storeu_si512(destination + 64 * i, Reversed(right));
+      _mm512_storeu_si512(destination + 64 * j, Reversed(left));
+    }
+  }
+};
+
+#endif
+
+void MirrorFrameRows(InstructionSet set, const std::uint8_t* source, std::uint8_t* destination, int first, int end) {
+#if PELMORANT_HAS_AVX2_VERSION
+  if (set == InstructionSet::Avx512) return MirrorFrameRowsWith<ReverseAvx512>(source, destination, first, end);
+  if (set == InstructionSet::Avx2) return MirrorFrameRowsWith<ReverseAvx2>(source, destination, first, end);
+#endif
+  MirrorFrameRowsWith<ReverseBlocks>(source, destination, first, end);
+}
+
+// The best set this processor runs, found once.
+InstructionSet BestSet() {
+  static const InstructionSet best = Runs(InstructionSet::Avx512) ? InstructionSet::Avx512
+                                     : Runs(InstructionSet::Avx2) ? InstructionSet::Avx2
+                                                                  : InstructionSet::Baseline;
+  return best;
 }
 
 }  // namespace
@@ -80,6 +151,11 @@ void CopyFrame(std::span<const std::uint8_t> frame, std::span<std::uint8_t> dest
 }
 
 void Mirror(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination) {
+  Mirror(BestSet(), source, destination);
+}
+
+void Mirror(InstructionSet set, std::span<const std::uint8_t> source, std::span<std::uint8_t> destination) {
+  if (!Runs(set)) throw ArgumentError("This processor lacks the instruction set.", "set");
   if (source.size() < kNv12FrameBytes || destination.size() < kNv12FrameBytes) {
     throw ArgumentError("Frames must be " + std::to_string(kNv12FrameBytes) + " bytes.");
   }
@@ -90,7 +166,7 @@ void Mirror(std::span<const std::uint8_t> source, std::span<std::uint8_t> destin
     std::memmove(dst, src, kNv12FrameBytes);
     src = dst;
   }
-  MirrorFrameRows(src, dst, 0, kNv12Rows);
+  MirrorFrameRows(set, src, dst, 0, kNv12Rows);
 }
 
 void MirrorRowsInPlace(std::span<std::uint8_t> frame, int firstRow, int rowCount) {
@@ -98,7 +174,7 @@ void MirrorRowsInPlace(std::span<std::uint8_t> frame, int firstRow, int rowCount
     throw ArgumentError("Frames must be " + std::to_string(kNv12FrameBytes) + " bytes.");
   }
   if (firstRow < 0 || rowCount < 0 || firstRow > kNv12Rows - rowCount) throw ArgumentOutOfRangeError("rowCount");
-  MirrorFrameRows(frame.data(), frame.data(), firstRow, firstRow + rowCount);
+  MirrorFrameRows(BestSet(), frame.data(), frame.data(), firstRow, firstRow + rowCount);
 }
 
 void FromBgra32Region(std::span<const std::uint8_t> bgra, int bgraStride, const PixelRect& region,

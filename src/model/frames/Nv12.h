@@ -4,6 +4,7 @@
 #include <span>
 
 #include "model/core/PixelRect.h"
+#include "platform/core/PixelKernel.h"
 
 namespace pelmorant::Nv12 {
 
@@ -17,6 +18,9 @@ void ValidateDestination(std::span<const std::uint8_t> destination, int destinat
 // Writes the frame flipped left to right; every U, V pair keeps its order. `source` and
 // `destination` may be the same frame.
 void Mirror(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination);
+
+// The same in `set` (see PixelKernel.h); an ArgumentError when the processor does not run it.
+void Mirror(InstructionSet set, std::span<const std::uint8_t> source, std::span<std::uint8_t> destination);
 
 // Flips rows [firstRow, firstRow + rowCount) of the 1,620 rows of a pitch-1920 frame in place,
 // as Mirror does; for work that goes through a frame in bands that stay in the cache.

@@ -86,6 +86,19 @@ TEST(Nv12Test, MirrorFlipsLumaAndKeepsChromaPairsInOrder) {
   EXPECT_EQ(inPlace, mirrored);
 }
 
+TEST(Nv12Test, MirrorIsTheSameInEveryInstructionSet) {
+  const auto frame = RandomBytes(kNv12FrameBytes, 3);
+  const auto expected = MirrorReference(frame);
+  for (const InstructionSet set : {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+    if (!Runs(set)) continue;
+    std::vector<std::uint8_t> mirrored(kNv12FrameBytes), inPlace = frame;
+    Nv12::Mirror(set, frame, mirrored);
+    Nv12::Mirror(set, inPlace, inPlace);
+    EXPECT_TRUE(mirrored == expected) << int(set);
+    EXPECT_TRUE(inPlace == expected) << int(set);
+  }
+}
+
 TEST(Nv12Test, MirroringInBandsAcrossTheChromaBoundaryEqualsMirroringTheFrame) {
   auto frame = RandomBytes(kNv12FrameBytes, 5);
   const auto expected = MirrorReference(frame);
