@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "model/core/ArgumentError.h"
@@ -38,6 +39,7 @@ struct WorkBuffers {
   std::vector<std::uint8_t> Margins;  // one row's reflections beyond its two ends
   std::vector<std::int32_t> Totals;   // running totals along one row, extended by its reflections
   std::vector<std::int32_t> Sums;     // one running sum per window column
+  std::vector<int> Rows;              // the row each position -r .. height + r reflects to, from index 0
 
   static WorkBuffers& OfThisThread() {
     thread_local WorkBuffers buffers;
@@ -67,7 +69,21 @@ void RunningTotalsScalar(const std::uint8_t* x, int count, std::int32_t total, s
   }
 }
 
+// out[k] = divide(totals[k + size] - totals[k]): the box sums of one row from its running totals.
+template <typename Divide>
+PELMORANT_PIXEL_KERNEL void BoxesFromTotals(const std::int32_t* __restrict totals, int size, int width, Divide divide,
+                                            std::uint8_t* __restrict out) {
+  for (int k = 0; k < width; ++k) out[k] = divide(totals[k + size] - totals[k]);
+}
+
 #if PELMORANT_HAS_AVX2_VERSION
+
+// The vector kernels. The column filter goes a strip of columns at a time, its sums held in
+// registers all the way down the window: 32 columns in four registers of eight with AVX2, 64 in
+// four of sixteen with AVX-512. The first sums count row 0 once and rows 1..r twice, since -j
+// reflects to where j does. Means are computed as RoundedDivide does, in the same
+// single-precision steps.
+namespace avx2 {
 
 // Eight at a time: the totals within the eight by two shifted adds per 128-bit lane and the low
 // lane's last total added to the high lane, then the total so far; that total moves on by the
@@ -88,18 +104,141 @@ PELMORANT_AVX2_VERSION void RunningTotals(const std::uint8_t* x, int count, std:
   RunningTotalsScalar(x + j, count - j, _mm256_cvtsi256_si32(carry), totals + j);
 }
 
+// The column filter of 32 columns.
+
+PELMORANT_AVX2_VERSION __m256i Widen(const std::uint8_t* bytes) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)));
+}
+
+PELMORANT_AVX2_VERSION __m256i Means(__m256i sums, __m256 offset, __m256 inverse) {
+  return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(sums), offset), inverse));
+}
+
+PELMORANT_AVX2_VERSION void ColumnStrip(const std::uint8_t* source, std::uint8_t* out, std::size_t width, int height,
+                                        int radius, const int* rows, RoundedDivide divide) {
+  const __m256 offset = _mm256_set1_ps(divide.Offset), inverse = _mm256_set1_ps(divide.Inverse);
+  __m256i twice[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+  for (int j = 1; j <= radius; ++j) {
+    const std::uint8_t* in = source + width * rows[radius + j];
+    for (int q = 0; q < 4; ++q) twice[q] = _mm256_add_epi32(twice[q], Widen(in + 8 * q));
+  }
+  __m256i sums[4];
+  const std::uint8_t* first = source + width * rows[radius];
+  for (int q = 0; q < 4; ++q) sums[q] = _mm256_add_epi32(Widen(first + 8 * q), _mm256_slli_epi32(twice[q], 1));
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  for (int k = 0; k < height; ++k) {
+    const __m256i low = _mm256_packus_epi32(Means(sums[0], offset, inverse), Means(sums[1], offset, inverse));
+    const __m256i high = _mm256_packus_epi32(Means(sums[2], offset, inverse), Means(sums[3], offset, inverse));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + width * k),
+                        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order));
+    const std::uint8_t* entering = source + width * rows[k + 2 * radius + 1];
+    const std::uint8_t* leaving = source + width * rows[k];
+    for (int q = 0; q < 4; ++q) {
+      sums[q] = _mm256_add_epi32(sums[q], _mm256_sub_epi32(Widen(entering + 8 * q), Widen(leaving + 8 * q)));
+    }
+  }
+}
+
+}  // namespace avx2
+
+namespace avx512 {
+
+// Every lane: the masked forms of intrinsics whose plain forms trip a false uninitialised-value
+// warning in this compiler's headers.
+constexpr __mmask16 kAll = 0xFFFF;
+
+// Sixteen at a time: the totals within each 128-bit lane by two shifted adds, then each lane's
+// total carried into the lanes after it (a running total of the four lane totals, shifted up a
+// lane), then the total so far, which moves on by the sixteen's last one.
+PELMORANT_AVX512_VERSION void RunningTotals(const std::uint8_t* x, int count, std::int32_t total,
+                                            std::int32_t* totals) {
+  __m512i carry = _mm512_set1_epi32(total);
+  const __m512i last = _mm512_set1_epi32(15);
+  int j = 0;
+  for (; j + 16 <= count; j += 16) {
+    __m512i v = _mm512_maskz_cvtepu8_epi32(kAll, _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + j)));
+    v = _mm512_add_epi32(v, _mm512_bslli_epi128(v, 4));
+    v = _mm512_add_epi32(v, _mm512_bslli_epi128(v, 8));
+    __m512i lanes = _mm512_maskz_shuffle_epi32(kAll, v, _MM_PERM_DDDD);
+    lanes = _mm512_add_epi32(lanes, _mm512_maskz_shuffle_i32x4(0xFFF0, lanes, lanes, _MM_SHUFFLE(2, 1, 0, 0)));
+    lanes = _mm512_add_epi32(lanes, _mm512_maskz_shuffle_i32x4(0xFF00, lanes, lanes, _MM_SHUFFLE(1, 0, 0, 0)));
+    v = _mm512_add_epi32(v, _mm512_maskz_shuffle_i32x4(0xFFF0, lanes, lanes, _MM_SHUFFLE(2, 1, 0, 0)));
+    _mm512_storeu_si512(totals + j, _mm512_add_epi32(v, carry));
+    carry = _mm512_add_epi32(carry, _mm512_maskz_permutexvar_epi32(kAll, last, v));
+  }
+  RunningTotalsScalar(x + j, count - j, j > 0 ? totals[j - 1] : total, totals + j);
+}
+
+PELMORANT_AVX512_VERSION __m512i Widen(const std::uint8_t* bytes) {
+  return _mm512_maskz_cvtepu8_epi32(kAll, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+}
+
+PELMORANT_AVX512_VERSION __m128i Means(__m512i sums, __m512 offset, __m512 inverse) {
+  return _mm512_maskz_cvtepi32_epi8(
+      kAll, _mm512_maskz_cvttps_epi32(
+                kAll, _mm512_mul_ps(_mm512_add_ps(_mm512_maskz_cvtepi32_ps(kAll, sums), offset), inverse)));
+}
+
+// The box sums of one row from its running totals, as BoxesFromTotals.
+PELMORANT_AVX512_VERSION void Boxes(const std::int32_t* totals, int size, int width, RoundedDivide divide,
+                                    std::uint8_t* out) {
+  const __m512 offset = _mm512_set1_ps(divide.Offset), inverse = _mm512_set1_ps(divide.Inverse);
+  int k = 0;
+  for (; k + 16 <= width; k += 16) {
+    const __m512i sums = _mm512_sub_epi32(_mm512_loadu_si512(totals + k + size), _mm512_loadu_si512(totals + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), Means(sums, offset, inverse));
+  }
+  for (; k < width; ++k) out[k] = divide(totals[k + size] - totals[k]);
+}
+
+// The column filter of 64 columns.
+PELMORANT_AVX512_VERSION void ColumnStrip(const std::uint8_t* source, std::uint8_t* out, std::size_t width, int height,
+                                          int radius, const int* rows, RoundedDivide divide) {
+  const __m512 offset = _mm512_set1_ps(divide.Offset), inverse = _mm512_set1_ps(divide.Inverse);
+  __m512i twice[4] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
+  for (int j = 1; j <= radius; ++j) {
+    const std::uint8_t* in = source + width * rows[radius + j];
+    for (int q = 0; q < 4; ++q) twice[q] = _mm512_add_epi32(twice[q], Widen(in + 16 * q));
+  }
+  __m512i sums[4];
+  const std::uint8_t* first = source + width * rows[radius];
+  for (int q = 0; q < 4; ++q)
+    sums[q] = _mm512_add_epi32(Widen(first + 16 * q), _mm512_maskz_slli_epi32(kAll, twice[q], 1));
+  for (int k = 0; k < height; ++k) {
+    std::uint8_t* row = out + width * k;
+    for (int q = 0; q < 4; ++q) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 16 * q), Means(sums[q], offset, inverse));
+    }
+    const std::uint8_t* entering = source + width * rows[k + 2 * radius + 1];
+    const std::uint8_t* leaving = source + width * rows[k];
+    for (int q = 0; q < 4; ++q) {
+      sums[q] = _mm512_add_epi32(sums[q], _mm512_sub_epi32(Widen(entering + 16 * q), Widen(leaving + 16 * q)));
+    }
+  }
+}
+
+}  // namespace avx512
+
 #endif
 
-PELMORANT_BASELINE_VERSION void RunningTotals(const std::uint8_t* x, int count, std::int32_t total,
-                                              std::int32_t* totals) {
+// The running totals of one row in `set`.
+void RunningTotals(InstructionSet set, const std::uint8_t* x, int count, std::int32_t total, std::int32_t* totals) {
+#if PELMORANT_HAS_AVX2_VERSION
+  if (set == InstructionSet::Avx512) return avx512::RunningTotals(x, count, total, totals);
+  if (set == InstructionSet::Avx2) return avx2::RunningTotals(x, count, total, totals);
+#endif
   RunningTotalsScalar(x, count, total, totals);
 }
 
-// out[k] = divide(totals[k + size] - totals[k]): the box sums of one row from its running totals.
+// The box sums of one row in `set`.
 template <typename Divide>
-PELMORANT_PIXEL_KERNEL void BoxesFromTotals(const std::int32_t* __restrict totals, int size, int width, Divide divide,
-                                            std::uint8_t* __restrict out) {
-  for (int k = 0; k < width; ++k) out[k] = divide(totals[k + size] - totals[k]);
+void Boxes(InstructionSet set, const std::int32_t* totals, int size, int width, Divide divide, std::uint8_t* out) {
+#if PELMORANT_HAS_AVX2_VERSION
+  if constexpr (std::is_same_v<Divide, RoundedDivide>) {
+    if (set == InstructionSet::Avx512) return avx512::Boxes(totals, size, width, divide, out);
+  }
+#endif
+  BoxesFromTotals(totals, size, width, divide, out);
 }
 
 // The `radius` samples before a line of `count` (positions -radius..-1) and after it (count..),
@@ -120,7 +259,8 @@ void ReflectMargins(const std::uint8_t* __restrict line, int count, int radius, 
 // over the row extended by its reflections (totals[e + 1] up to extended position e, which is
 // row position e - r), so each box is a difference of two totals.
 template <typename Divide>
-void FilterRows(std::uint8_t* window, int width, int height, int radius, Divide divide, WorkBuffers& buffers) {
+void FilterRows(InstructionSet set, std::uint8_t* window, int width, int height, int radius, Divide divide,
+                WorkBuffers& buffers) {
   const int size = 2 * radius + 1;
   std::int32_t* totals = Grown(buffers.Totals, std::size_t(width) + std::size_t(2 * radius) + 1);
   std::uint8_t* before = Grown(buffers.Margins, 2 * std::size_t(radius));
@@ -129,10 +269,10 @@ void FilterRows(std::uint8_t* window, int width, int height, int radius, Divide 
     std::uint8_t* samples = window + std::size_t(width) * row;
     ReflectMargins(samples, width, radius, before, after);
     totals[0] = 0;
-    RunningTotals(before, radius, 0, totals + 1);
-    RunningTotals(samples, width, totals[radius], totals + radius + 1);
-    RunningTotals(after, radius, totals[radius + width], totals + radius + width + 1);
-    BoxesFromTotals(totals, size, width, divide, samples);
+    RunningTotals(set, before, radius, 0, totals + 1);
+    RunningTotals(set, samples, width, totals[radius], totals + radius + 1);
+    RunningTotals(set, after, radius, totals[radius + width], totals + radius + width + 1);
+    Boxes(set, totals, size, width, divide, samples);
   }
 }
 
@@ -152,27 +292,53 @@ PELMORANT_PIXEL_KERNEL void ColumnStep(const std::uint8_t* __restrict entering, 
 }
 
 // The same along the columns, from `source` into `out`: all columns at once, their sums side by
-// side, so that the rows stream through memory.
+// side, so that the rows stream through memory. `rows[p + radius]` is the row position p reflects to.
 template <typename Divide>
-void FilterColumns(const std::uint8_t* source, std::uint8_t* out, int width, int height, int radius, Divide divide,
-                   WorkBuffers& buffers) {
+void FilterColumns(const std::uint8_t* source, std::uint8_t* out, int width, int height, int radius, const int* rows,
+                   Divide divide, WorkBuffers& buffers) {
   std::int32_t* sums = Grown(buffers.Sums, std::size_t(width));
   std::fill(sums, sums + width, 0);
-  const auto rowAt = [&](int position) { return source + std::size_t(width) * Mirror(position, height); };
+  const auto rowAt = [&](int position) { return source + std::size_t(width) * rows[position + radius]; };
   for (int j = -radius; j <= radius; ++j) AddRow(rowAt(j), sums, width);
   for (int k = 0; k < height; ++k) {
     ColumnStep(rowAt(k + radius + 1), rowAt(k - radius), sums, out + std::size_t(width) * k, width, divide);
   }
 }
 
+// The column filter in `set`: strips of the set's width from the left, the last one moved back
+// to end at the right edge (its columns come out the same twice); a window narrower than a
+// strip, or a box too large for RoundedDivide, goes through FilterColumns.
+template <typename Divide>
+void FilterColumns(InstructionSet set, const std::uint8_t* source, std::uint8_t* out, int width, int height, int radius,
+                   const int* rows, Divide divide, WorkBuffers& buffers) {
+#if PELMORANT_HAS_AVX2_VERSION
+  if constexpr (std::is_same_v<Divide, RoundedDivide>) {
+    const int strip = set == InstructionSet::Avx512 ? 64 : set == InstructionSet::Avx2 ? 32 : width + 1;
+    if (width >= strip) {
+      for (int column = 0;; column += strip) {
+        const int at = std::min(column, width - strip);
+        set == InstructionSet::Avx512
+            ? avx512::ColumnStrip(source + at, out + at, std::size_t(width), height, radius, rows, divide)
+            : avx2::ColumnStrip(source + at, out + at, std::size_t(width), height, radius, rows, divide);
+        if (at == width - strip) return;
+      }
+    }
+  }
+#endif
+  FilterColumns(source, out, width, height, radius, rows, divide, buffers);
+}
+
 // Three passes of the box filter, rows then columns, over the whole window; the columns go from
 // one buffer to the other and back. Returns the buffer that holds the result.
 template <typename Divide>
-const std::uint8_t* FilterWindow(std::uint8_t* window, std::uint8_t* other, int width, int height, int radius,
-                                 Divide divide, WorkBuffers& buffers) {
+const std::uint8_t* FilterWindow(InstructionSet set, std::uint8_t* window, std::uint8_t* other, int width, int height,
+                                 int radius, Divide divide, WorkBuffers& buffers) {
+  int* rows = Grown(buffers.Rows, std::size_t(height) + 2 * std::size_t(radius) + 1);
+  for (int position = -radius; position <= height + radius; ++position)
+    rows[position + radius] = Mirror(position, height);
   for (int pass = 0; pass < 3; ++pass) {
-    FilterRows(window, width, height, radius, divide, buffers);
-    FilterColumns(window, other, width, height, radius, divide, buffers);
+    FilterRows(set, window, width, height, radius, divide, buffers);
+    FilterColumns(set, window, other, width, height, radius, rows, divide, buffers);
     std::swap(window, other);
   }
   return window;
@@ -189,7 +355,7 @@ PELMORANT_PIXEL_KERNEL void Scatter(const std::uint8_t* __restrict in, int count
   for (int x = 0; x < count; ++x) out[Step * x] = in[x];
 }
 
-void BlurPlane(const Plane& plane, const Edges& region, int radius) {
+void BlurPlane(InstructionSet set, const Plane& plane, const Edges& region, int radius) {
   const Edges window{std::max(0, region.X0 - 3 * radius), std::max(0, region.Y0 - 3 * radius),
                      std::min(plane.Width, region.X1 + 3 * radius), std::min(plane.Height, region.Y1 + 3 * radius)};
   const int width = window.X1 - window.X0, height = window.Y1 - window.Y0;
@@ -206,9 +372,10 @@ void BlurPlane(const Plane& plane, const Edges& region, int radius) {
     plane.Step == 1 ? Gather<1>(in, width, out) : Gather<2>(in, width, out);
   }
   const int size = 2 * radius + 1;
-  const std::uint8_t* result = size <= RoundedDivide::kLargestSize
-                                   ? FilterWindow(samples, other, width, height, radius, RoundedDivide(size), buffers)
-                                   : FilterWindow(samples, other, width, height, radius, PlainDivide(size), buffers);
+  const std::uint8_t* result =
+      size <= RoundedDivide::kLargestSize
+          ? FilterWindow(set, samples, other, width, height, radius, RoundedDivide(size), buffers)
+          : FilterWindow(set, samples, other, width, height, radius, PlainDivide(size), buffers);
   for (int y = region.Y0; y < region.Y1; ++y) {
     const std::uint8_t* in = result + std::size_t(width) * (y - window.Y0) + (region.X0 - window.X0);
     std::uint8_t* out = byteAt(region.X0, y);
@@ -232,6 +399,14 @@ int Mirror(int position, int count) {
 }
 
 void Blur(std::span<std::uint8_t> nv12, int width, int height, const PixelRect& region) {
+  const InstructionSet best = Runs(InstructionSet::Avx512) ? InstructionSet::Avx512
+                              : Runs(InstructionSet::Avx2) ? InstructionSet::Avx2
+                                                           : InstructionSet::Baseline;
+  Blur(best, nv12, width, height, region);
+}
+
+void Blur(InstructionSet set, std::span<std::uint8_t> nv12, int width, int height, const PixelRect& region) {
+  if (!Runs(set)) throw ArgumentError("This processor lacks the instruction set.", "set");
   if (width <= 0 || height <= 0 || width % 2 != 0 || height % 2 != 0) {
     throw ArgumentError("An NV12 frame needs even, positive sides, not " + std::to_string(width) + "x" +
                         std::to_string(height) + ".");
@@ -250,13 +425,13 @@ void Blur(std::span<std::uint8_t> nv12, int width, int height, const PixelRect& 
 
   int radius = std::max(8, height / 60);
   radius = std::max(radius, std::min(std::min(edges.X1 - edges.X0, edges.Y1 - edges.Y0) / 2, height / 8));
-  BlurPlane(Plane{nv12.data(), width, height, 1, std::size_t(width)}, edges, radius);
+  BlurPlane(set, Plane{nv12.data(), width, height, 1, std::size_t(width)}, edges, radius);
 
   const Edges chromaEdges{edges.X0 / 2, edges.Y0 / 2, edges.X1 / 2, edges.Y1 / 2};
   const int chromaRadius = std::max(1, radius / 2);
   std::uint8_t* chroma = nv12.data() + std::size_t(width) * std::size_t(height);
   for (int component = 0; component < 2; ++component) {
-    BlurPlane(Plane{chroma + component, width / 2, height / 2, 2, std::size_t(width)}, chromaEdges, chromaRadius);
+    BlurPlane(set, Plane{chroma + component, width / 2, height / 2, 2, std::size_t(width)}, chromaEdges, chromaRadius);
   }
 }
 

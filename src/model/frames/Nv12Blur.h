@@ -4,6 +4,7 @@
 #include <span>
 
 #include "model/core/PixelRect.h"
+#include "platform/core/PixelKernel.h"
 
 namespace pelmorant::Nv12Blur {
 
@@ -13,6 +14,9 @@ namespace pelmorant::Nv12Blur {
 // max(8, height / 60), chroma half of that). Samples outside the region only feed the filter.
 // A region without positive width and height changes nothing.
 void Blur(std::span<std::uint8_t> nv12, int width, int height, const PixelRect& region);
+
+// The same in `set` (see PixelKernel.h); an ArgumentError when the processor does not run it.
+void Blur(InstructionSet set, std::span<std::uint8_t> nv12, int width, int height, const PixelRect& region);
 
 // Reflects `position` into 0..count - 1 without repeating the edge sample: -1 maps to 1 and
 // count to count - 2; a line of one sample always maps to 0.

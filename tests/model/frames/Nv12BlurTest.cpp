@@ -279,8 +279,9 @@ void Blur(std::span<std::uint8_t> nv12, int width, int height, const PixelRect& 
 
 }  // namespace first
 
-// The blur against its first implementation on random frames: whole frames, small and clipped
-// regions, frames narrower or shorter than the filter, chroma radii of 1.
+// The blur against its first implementation on random frames, in every instruction set the
+// processor runs: whole frames, small and clipped regions, frames narrower or shorter than the
+// filter, chroma radii of 1, windows a little wider than the vector strips or narrower.
 TEST(Nv12BlurTest, EqualsTheFirstImplementationOnRandomFrames) {
   struct Case {
     int width, height;
@@ -290,15 +291,21 @@ TEST(Nv12BlurTest, EqualsTheFirstImplementationOnRandomFrames) {
       {1920, 1080, {0, 0, 1920, 1080}}, {1920, 1080, {760, 390, 400, 300}}, {1920, 1080, {1700, 900, 400, 300}},
       {640, 360, {13, 17, 101, 77}},    {640, 360, {0, 0, 640, 360}},       {2, 2, {0, 0, 2, 2}},
       {4, 1000, {0, 10, 4, 900}},       {1000, 4, {3, 0, 990, 4}},          {30, 30, {-5, -5, 100, 100}},
-      {66, 34, {1, 1, 9, 9}},
+      {66, 34, {1, 1, 9, 9}},           {130, 40, {0, 0, 130, 40}},         {96, 20, {10, 2, 60, 16}},
+      {62, 50, {0, 0, 62, 50}},
   };
-  std::uint32_t seed = 40;
-  for (const auto& c : cases) {
-    const auto original = RandomBytes(std::size_t(c.width) * c.height * 3 / 2, ++seed);
-    auto actual = original, expected = original;
-    Nv12Blur::Blur(actual, c.width, c.height, c.region);
-    first::Blur(expected, c.width, c.height, c.region);
-    EXPECT_TRUE(actual == expected) << c.width << "x" << c.height << " " << c.region.ToString();
+  for (const InstructionSet set : {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+    if (!Runs(set)) continue;
+    std::uint32_t seed = 40;
+    for (const auto& c : cases) {
+      const auto original = RandomBytes(std::size_t(c.width) * c.height * 3 / 2, ++seed);
+      auto actual = original, expected = original, best = original;
+      Nv12Blur::Blur(set, actual, c.width, c.height, c.region);
+      Nv12Blur::Blur(best, c.width, c.height, c.region);
+      first::Blur(expected, c.width, c.height, c.region);
+      EXPECT_TRUE(actual == expected) << int(set) << ": " << c.width << "x" << c.height << " " << c.region.ToString();
+      EXPECT_TRUE(best == expected) << c.width << "x" << c.height << " " << c.region.ToString();
+    }
   }
 }
 
