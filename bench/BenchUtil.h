@@ -132,4 +132,32 @@ inline Regime RegimeOf(const benchmark::State& state, std::size_t index = 0) {
 // Registers a benchmark without other arguments for both regimes.
 inline void HotAndCold(benchmark::internal::Benchmark* benchmark) { benchmark->ArgName("cold")->Arg(0)->Arg(1); }
 
+// Processor seconds one call of `work` takes (best of a few runs of 20 calls). Processor time, not
+// wall time: on a shared machine the wall clock mostly measures the other programs.
+template <typename Work>
+inline double BestSeconds(const Work& work) {
+  double best = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    const std::clock_t start = std::clock();
+    for (int i = 0; i < 20; ++i) work();
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC / 20;
+    if (seconds < best) best = seconds;
+  }
+  return best;
+}
+
+// Records the best processor time of `work` in microseconds ("us") and as a multiple of the best
+// time of `anchor` (the counter `name`). Both are timed here, side by side and best of a few runs,
+// so that a busy machine disturbs the ratio as little as it can.
+template <typename Work, typename Anchor>
+void ReportRatio(benchmark::State& state, const char* name, const Work& work, const Anchor& anchor) {
+  double workSeconds = 1e9, anchorSeconds = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    workSeconds = std::min(workSeconds, BestSeconds(work));
+    anchorSeconds = std::min(anchorSeconds, BestSeconds(anchor));
+  }
+  state.counters["us"] = workSeconds * 1e6;
+  state.counters[name] = workSeconds / anchorSeconds;
+}
+
 }  // namespace pelmorant::bench

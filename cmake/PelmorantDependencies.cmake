@@ -27,3 +27,5 @@ pkg_check_modules(EXIF REQUIRED IMPORTED_TARGET libexif)
 pkg_check_modules(ICUUC REQUIRED IMPORTED_TARGET icu-uc)
 # JSON parsing for the stored files (src/model/json).
 find_package(nlohmann_json 3 REQUIRED)
+# The windows: Qt 6 Quick (QML), used only by the program and its bridge to the view models.
+find_package(Qt6 REQUIRED COMPONENTS Quick)

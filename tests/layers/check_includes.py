@@ -73,7 +73,8 @@ USES = {
 # headers (intrinsics, the C++ runtime's demangler) and fmt, our formatting library.
 EVERYWHERE = re.compile(r"^([a-z0-9]*intrin\.h|cxxabi\.h|fmt/.+)$")
 # Libraries that only some layers above the platform may include.
-LIBRARIES = {"nlohmann/": ["json", "markup"]}
+# Qt's headers all begin with Q (QObject, QtQml/...): only the program and its window bindings.
+LIBRARIES = {"nlohmann/": ["json", "markup"], "Q": ["app"]}
 
 STANDARD_HEADERS = set("""
 algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv chrono
