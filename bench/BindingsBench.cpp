@@ -63,7 +63,14 @@ void BM_NamedChangeUpdate(benchmark::State& state) {
     update();
     benchmark::DoNotOptimize(value);
   }
-  ReportRatio(state, "xInsert", update, insert);
+  // A thousand of each a call, so that the processor clock resolves them.
+  const auto thousand = [](const auto& work) {
+    return [&work] {
+      for (int i = 0; i < 1'000; ++i) work();
+    };
+  };
+  ReportRatio(state, "xInsert", thousand(update), thousand(insert));
+  state.counters["us"] = state.counters["us"] / 1'000;
 }
 BENCHMARK(BM_NamedChangeUpdate);
 
