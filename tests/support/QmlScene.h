@@ -33,7 +33,6 @@ class QmlScene {
   // `log` receives the bridge's log lines (on any thread).
   QmlScene(const char* markup, const QVariantMap& properties,
            std::function<void(const std::string&)> log = [](const std::string&) {}) {
-    EnsureGuiApplication();
     RegisterBindings(engine_, std::move(log));
     QQmlComponent component(&engine_);
     component.setData(markup, QUrl(QStringLiteral("qrc:/tests/Scene.qml")));
@@ -46,6 +45,8 @@ class QmlScene {
   QVariant Read(const char* name, const char* property) const { return Find(name)->property(property); }
 
  private:
+  // Before the engine: it needs the application object.
+  [[maybe_unused]] bool applicationMade_ = (EnsureGuiApplication(), true);
   QQmlEngine engine_;
   std::unique_ptr<QObject> root_;
 };

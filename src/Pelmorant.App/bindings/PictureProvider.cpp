@@ -1,62 +1,14 @@
 #include "Pelmorant.App/bindings/PictureProvider.h"
 
-#include <QImage>
-#include <QObject>
-#include <QQuickTextureFactory>
-#include <QRunnable>
 #include <QThreadPool>
 #include <atomic>
+
+#include "Pelmorant.App/bindings/PictureJob.h"
 
 namespace pelmorant {
 namespace {
 
 const QString kAddressStart = QStringLiteral("image://") + QString::fromLatin1(PictureProvider::kName) + '/';
-
-QImage Decoded(const PictureSource& source, const std::function<void(const std::string&)>& log) {
-  const auto bytes = source.Bytes.lock();
-  if (!bytes) return {};
-  if (!source.Encoded) {
-    const auto needed = static_cast<std::size_t>(source.Width) * static_cast<std::size_t>(source.Height) * 4;
-    if (source.Width <= 0 || source.Height <= 0 || bytes->size() < needed) return {};
-    return QImage(bytes->data(), source.Width, source.Height, source.Width * 4, QImage::Format_ARGB32_Premultiplied)
-        .copy();
-  }
-  QImage image = QImage::fromData(bytes->data(), static_cast<int>(bytes->size()));
-  if (image.isNull()) log("Picture not shown: its bytes could not be decoded as a picture.");
-  return image;
-}
-
-class PictureResponse : public QQuickImageResponse {
- public:
-  QQuickTextureFactory* textureFactory() const override {
-    return QQuickTextureFactory::textureFactoryForImage(image_);
-  }
-  void Finish(QImage image) {
-    image_ = std::move(image);
-    Q_EMIT finished();
-  }
-
- private:
-  QImage image_;
-};
-
-// Makes the image on the pool and hands it to the response on the response's thread, through a
-// connection that ends when QML deletes the response first.
-class PictureJob : public QObject, public QRunnable {
-  Q_OBJECT
-
- public:
-  PictureJob(PictureSource source, std::function<void(const std::string&)> log)
-      : source_(std::move(source)), log_(std::move(log)) {}
-  void run() override { Q_EMIT Done(Decoded(source_, log_)); }
-
- Q_SIGNALS:
-  void Done(QImage image);
-
- private:
-  PictureSource source_;
-  std::function<void(const std::string&)> log_;
-};
 
 }  // namespace
 
@@ -107,5 +59,3 @@ QQuickImageResponse* PictureProvider::requestImageResponse(const QString& id, co
 }
 
 }  // namespace pelmorant
-
-#include "PictureProvider.moc"
