@@ -28,8 +28,8 @@ Activator::Activator() {
 }
 
 void Activator::SetDefaultAttributes(IAttributes& attributes) {
-  ThrowIfFailed(attributes.SetUInt32(ComIds::ProvideAssociatedCameraSources, 1), "SetUINT32");
-  ThrowIfFailed(attributes.SetGuid(ComIds::TransformClsid, CameraIdentity::kSourceClassId), "SetGUID");
+  ThrowIfFailed(attributes.SetUInt32(ComIds::kProvideAssociatedCameraSources, 1), "SetUINT32");
+  ThrowIfFailed(attributes.SetGuid(ComIds::kTransformClsid, CameraIdentity::kSourceClassId), "SetGUID");
 }
 
 std::string Activator::CommandLineForTrace(const std::string& commandLine) {
@@ -56,7 +56,7 @@ HResult Activator::ActivateObject(const Guid& iid, void** object) {
   EventProvider::LogInfo(iidText, "ActivateObject", kSource);
   if (!object) return E_POINTER;
   *object = nullptr;
-  if (iid != ComIds::MediaSourceEx && iid != ComIds::MediaSource) {
+  if (iid != ComIds::kMediaSourceEx && iid != ComIds::kMediaSource) {
     EventProvider::LogInfo(iidText + " => E_NOINTERFACE", "ActivateObject", kSource);
     return E_NOINTERFACE;
   }

@@ -52,13 +52,13 @@ void MediaSource::Construct(std::optional<std::uint32_t> sessionId, std::optiona
   streams_.push_back(MakeCom<MediaStream>(static_cast<IMediaSource*>(this), 0, sessionId, std::move(name)));
 
   const ComPtr<ISensorProfileCollection> profiles = CreateSensorProfileCollection();
-  const ComPtr<ISensorProfile> legacy = CreateSensorProfile(ComIds::CameraProfileLegacy, 0);
+  const ComPtr<ISensorProfile> legacy = CreateSensorProfile(ComIds::kCameraProfileLegacy, 0);
   ThrowIfFailed(legacy->AddProfileFilter(0, kLegacyFilter), "AddProfileFilter");
-  const ComPtr<ISensorProfile> highFrameRate = CreateSensorProfile(ComIds::CameraProfileHighFrameRate, 0);
+  const ComPtr<ISensorProfile> highFrameRate = CreateSensorProfile(ComIds::kCameraProfileHighFrameRate, 0);
   ThrowIfFailed(highFrameRate->AddProfileFilter(0, kHighFrameRateFilter), "AddProfileFilter");
   ThrowIfFailed(profiles->AddProfile(legacy.Get()), "AddProfile");
   ThrowIfFailed(profiles->AddProfile(highFrameRate.Get()), "AddProfile");
-  ThrowIfFailed(Store().SetUnknown(ComIds::SensorProfiles, profiles.Get()), "SetUnknown");
+  ThrowIfFailed(Store().SetUnknown(ComIds::kSensorProfiles, profiles.Get()), "SetUnknown");
 
   // Linux processes have no package identity to name.
   EventProvider::LogInfo("Not an AppX: the process has no package identity", ".ctor", kSource);

@@ -30,15 +30,15 @@ constexpr std::uint64_t Pair(std::uint32_t high, std::uint32_t low) { return std
 
 ComPtr<IMediaType> Nv12Type() {
   ComPtr<IMediaType> type = CreateMediaType();
-  ThrowIfFailed(type->SetGuid(ComIds::MajorType, ComIds::MediaTypeVideo), "SetGUID");
-  ThrowIfFailed(type->SetGuid(ComIds::Subtype, ComIds::VideoFormatNv12), "SetGUID");
-  ThrowIfFailed(type->SetUInt64(ComIds::FrameSize, Pair(kNv12Width, kNv12Height)), "SetUINT64");
-  ThrowIfFailed(type->SetUInt32(ComIds::DefaultStride, kNv12Pitch), "SetUINT32");
-  ThrowIfFailed(type->SetUInt32(ComIds::InterlaceMode, 2), "SetUINT32");
-  ThrowIfFailed(type->SetUInt32(ComIds::AllSamplesIndependent, 1), "SetUINT32");
-  ThrowIfFailed(type->SetUInt64(ComIds::FrameRate, Pair(30, 1)), "SetUINT64");
-  ThrowIfFailed(type->SetUInt32(ComIds::AvgBitrate, 1920u * 1080u * 12u * 30u), "SetUINT32");
-  ThrowIfFailed(type->SetUInt64(ComIds::PixelAspectRatio, Pair(1, 1)), "SetUINT64");
+  ThrowIfFailed(type->SetGuid(ComIds::kMajorType, ComIds::kMediaTypeVideo), "SetGUID");
+  ThrowIfFailed(type->SetGuid(ComIds::kSubtype, ComIds::kVideoFormatNv12), "SetGUID");
+  ThrowIfFailed(type->SetUInt64(ComIds::kFrameSize, Pair(kNv12Width, kNv12Height)), "SetUINT64");
+  ThrowIfFailed(type->SetUInt32(ComIds::kDefaultStride, kNv12Pitch), "SetUINT32");
+  ThrowIfFailed(type->SetUInt32(ComIds::kInterlaceMode, 2), "SetUINT32");
+  ThrowIfFailed(type->SetUInt32(ComIds::kAllSamplesIndependent, 1), "SetUINT32");
+  ThrowIfFailed(type->SetUInt64(ComIds::kFrameRate, Pair(30, 1)), "SetUINT64");
+  ThrowIfFailed(type->SetUInt32(ComIds::kAvgBitrate, 1920u * 1080u * 12u * 30u), "SetUINT32");
+  ThrowIfFailed(type->SetUInt64(ComIds::kPixelAspectRatio, Pair(1, 1)), "SetUINT64");
   return type;
 }
 
@@ -52,10 +52,10 @@ IMediaSource* RequireSource(IMediaSource* source) {
 MediaStream::MediaStream(IMediaSource* source, std::uint32_t index, std::optional<std::uint32_t> sessionId,
                          std::optional<std::string> name)
     : KsControlRefusals(kSource), source_(RequireSource(source)), feed_(sessionId, std::move(name)) {
-  ThrowIfFailed(Store().SetGuid(ComIds::StreamCategory, ComIds::PinNameVideoCapture), "SetGUID");
-  ThrowIfFailed(Store().SetUInt32(ComIds::StreamId, index), "SetUINT32");
-  ThrowIfFailed(Store().SetUInt32(ComIds::FrameServerShared, 1), "SetUINT32");
-  ThrowIfFailed(Store().SetUInt32(ComIds::FrameSourceTypes, 1), "SetUINT32");
+  ThrowIfFailed(Store().SetGuid(ComIds::kStreamCategory, ComIds::kPinNameVideoCapture), "SetGUID");
+  ThrowIfFailed(Store().SetUInt32(ComIds::kStreamId, index), "SetUINT32");
+  ThrowIfFailed(Store().SetUInt32(ComIds::kFrameServerShared, 1), "SetUINT32");
+  ThrowIfFailed(Store().SetUInt32(ComIds::kFrameSourceTypes, 1), "SetUINT32");
   queue_ = CreateEventQueue();
   const ComPtr<IMediaType> type = Nv12Type();
   descriptor_ = CreateStreamDescriptor(index, {type});
@@ -259,7 +259,7 @@ HResult MediaStream::StartLocked(IMediaType* type) {
     currentType_ = chosen;
     ThrowIfFailed(allocator->InitializeSampleAllocator(kSampleCount, chosen.Get()), "InitializeSampleAllocator");
     Guid subtype;
-    ThrowIfFailed(chosen->GetGuid(ComIds::Subtype, &subtype), "GetGUID");
+    ThrowIfFailed(chosen->GetGuid(ComIds::kSubtype, &subtype), "GetGUID");
     EventProvider::LogInfo("Format: " + GuidName(subtype), "StartLocked", kSource);
   }
   Placeholder::For(FrameReadStatus::NoBuffer);  // drawn before the pacing thread needs them
@@ -351,7 +351,7 @@ void MediaStream::Deliver(std::int64_t time, const std::stop_token& stop) {
   ThrowIfFailed(sample->SetSampleDuration(kFramePeriod), "SetSampleDuration");
   FillSample(*sample);
   ComPtr<IUnknown>& oldest = requests_[requestHead_];
-  if (oldest) ThrowIfFailed(sample->SetUnknown(ComIds::SampleToken, oldest.Get()), "SetUnknown");
+  if (oldest) ThrowIfFailed(sample->SetUnknown(ComIds::kSampleToken, oldest.Get()), "SetUnknown");
   oldest.Reset();
   requestHead_ = (requestHead_ + 1) % kMaxRequests;
   --requestCount_;

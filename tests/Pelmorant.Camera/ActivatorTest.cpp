@@ -19,10 +19,10 @@ class ActivatorTest : public ::testing::Test {
 TEST_F(ActivatorTest, ConstructionTracesTheCommandLineWithoutPathsAndWritesTheDefaults) {
   EXPECT_EQ(trace_.Count("Activator::.ctor:ctor commandLine:pelmorant_camera_tests"), 1);
   std::uint32_t provide = 0;
-  EXPECT_EQ(activator_->GetUInt32(ComIds::ProvideAssociatedCameraSources, &provide), S_OK);
+  EXPECT_EQ(activator_->GetUInt32(ComIds::kProvideAssociatedCameraSources, &provide), S_OK);
   EXPECT_EQ(provide, 1u);
   Guid classId;
-  EXPECT_EQ(activator_->GetGuid(ComIds::TransformClsid, &classId), S_OK);
+  EXPECT_EQ(activator_->GetGuid(ComIds::kTransformClsid, &classId), S_OK);
   EXPECT_EQ(classId, CameraIdentity::kSourceClassId);
   EXPECT_EQ(Activator::CommandLineForTrace("/usr/lib/x/pelmorant-camera-host --sink /home/me/out.nv12 --fps 30"),
             "pelmorant-camera-host --sink out.nv12 --fps 30");
@@ -70,7 +70,7 @@ TEST_F(ActivatorTest, ActivationMakesSourcesOnlyForTheSourceInterfaces) {
     const auto attributes = source.As<IAttributes>();
     ASSERT_TRUE(attributes);
     Guid classId;
-    EXPECT_EQ(attributes->GetGuid(ComIds::TransformClsid, &classId), S_OK);
+    EXPECT_EQ(attributes->GetGuid(ComIds::kTransformClsid, &classId), S_OK);
     EXPECT_EQ(classId, CameraIdentity::kSourceClassId);
     source.As<IMediaSource>()->Shutdown();
   }

@@ -166,7 +166,7 @@ TEST_F(MediaSourceTest, ADeliveredSampleCarriesTheTokenOfTheOldestRequest) {
   std::vector<IUnknown*> carried;
   service.Run([&](ISample& sample) {
     ComPtr<IUnknown> token;
-    EXPECT_EQ(sample.GetUnknown(ComIds::SampleToken, IUnknown::kIid, token.PutVoid()), S_OK);
+    EXPECT_EQ(sample.GetUnknown(ComIds::kSampleToken, IUnknown::kIid, token.PutVoid()), S_OK);
     carried.push_back(token.Get());
     if (carried.size() == 2) service.Stop();
   });
@@ -297,7 +297,7 @@ TEST_F(MediaSourceTest, TheSourceAnswersWhatItDoesNotSupport) {
   void* service = reinterpret_cast<void*>(1);
   EXPECT_EQ(source_.As<IGetService>()->GetService(Guid{1}, IUnknown::kIid, &service), E_NOINTERFACE);
   EXPECT_EQ(service, nullptr);
-  const KsIdentifier property{ComIds::VideoFormatNv12, 3, 0};
+  const KsIdentifier property{ComIds::kVideoFormatNv12, 3, 0};
   std::uint32_t returned = 9;
   EXPECT_EQ(source_.As<IKsControl>()->KsProperty(&property, sizeof property, nullptr, 0, &returned),
             HRESULT_ERROR_SET_NOT_FOUND);
@@ -311,15 +311,15 @@ TEST_F(MediaSourceTest, ItsAttributesHoldTheTwoSensorProfilesAndTheDefaults) {
   ComPtr<IAttributes> attributes;
   ASSERT_EQ(source_->GetSourceAttributes(attributes.Put()), S_OK);
   std::uint32_t provide = 0;
-  EXPECT_EQ(attributes->GetUInt32(ComIds::ProvideAssociatedCameraSources, &provide), S_OK);
+  EXPECT_EQ(attributes->GetUInt32(ComIds::kProvideAssociatedCameraSources, &provide), S_OK);
   EXPECT_EQ(provide, 1u);
   ComPtr<ISensorProfileCollection> profiles;
-  ASSERT_EQ(attributes->GetUnknown(ComIds::SensorProfiles, ISensorProfileCollection::kIid, profiles.PutVoid()), S_OK);
+  ASSERT_EQ(attributes->GetUnknown(ComIds::kSensorProfiles, ISensorProfileCollection::kIid, profiles.PutVoid()), S_OK);
   std::uint32_t count = 0;
   EXPECT_EQ(profiles->GetProfileCount(&count), S_OK);
   ASSERT_EQ(count, 2u);
-  const std::pair<Guid, const char*> expected[] = {{ComIds::CameraProfileLegacy, "((RES==;FRT<=30,1;SUT==))"},
-                                                   {ComIds::CameraProfileHighFrameRate, "((RES==;FRT>=60,1;SUT==))"}};
+  const std::pair<Guid, const char*> expected[] = {{ComIds::kCameraProfileLegacy, "((RES==;FRT<=30,1;SUT==))"},
+                                                   {ComIds::kCameraProfileHighFrameRate, "((RES==;FRT>=60,1;SUT==))"}};
   for (std::uint32_t i = 0; i < 2; ++i) {
     ComPtr<ISensorProfile> profile;
     ASSERT_EQ(profiles->GetProfile(i, profile.Put()), S_OK);

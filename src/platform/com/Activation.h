@@ -7,7 +7,7 @@ namespace pelmorant {
 
 // Makes the objects of one class.
 struct IClassFactory : IUnknown {
-  static constexpr Guid kIid = ComIds::ClassFactory;
+  static constexpr Guid kIid = ComIds::kClassFactory;
   using Parent = IUnknown;
 
   // A new object's interface `iid` in *object; `outer` is for aggregation.
@@ -17,7 +17,7 @@ struct IClassFactory : IUnknown {
 
 // An attribute store that makes another object on request.
 struct IActivate : IAttributes {
-  static constexpr Guid kIid = ComIds::Activate;
+  static constexpr Guid kIid = ComIds::kActivate;
   using Parent = IAttributes;
 
   virtual HResult ActivateObject(const Guid& iid, void** object) = 0;

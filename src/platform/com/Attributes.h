@@ -17,7 +17,7 @@ using PropValue = std::variant<std::monostate, std::uint32_t, std::uint64_t, Gui
 // return MF_E_ATTRIBUTENOTFOUND for a missing key and MF_E_INVALIDTYPE for a value of another
 // type; E_POINTER for a null output.
 struct IAttributes : IUnknown {
-  static constexpr Guid kIid = ComIds::Attributes;
+  static constexpr Guid kIid = ComIds::kAttributes;
   using Parent = IUnknown;
 
   virtual HResult GetItem(const Guid& key, PropValue* value) = 0;

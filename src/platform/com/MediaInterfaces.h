@@ -30,7 +30,7 @@ inline constexpr std::uint32_t kEventNoWait = 1;
 inline constexpr std::uint32_t kUsesProvidedAllocator = 0;
 
 struct IMediaEvent : IUnknown {
-  static constexpr Guid kIid = ComIds::MediaEvent;
+  static constexpr Guid kIid = ComIds::kMediaEvent;
   using Parent = IUnknown;
   virtual HResult GetType(std::uint32_t* type) = 0;
   virtual HResult GetExtendedType(Guid* type) = 0;
@@ -40,20 +40,20 @@ struct IMediaEvent : IUnknown {
 
 // The state of one asynchronous call, handed to its callback.
 struct IAsyncResult : IUnknown {
-  static constexpr Guid kIid = ComIds::AsyncResult;
+  static constexpr Guid kIid = ComIds::kAsyncResult;
   using Parent = IUnknown;
   virtual HResult GetState(IUnknown** state) = 0;
   virtual HResult GetStatus() = 0;
 };
 
 struct IAsyncCallback : IUnknown {
-  static constexpr Guid kIid = ComIds::AsyncCallback;
+  static constexpr Guid kIid = ComIds::kAsyncCallback;
   using Parent = IUnknown;
   virtual HResult Invoke(IAsyncResult* result) = 0;
 };
 
 struct IMediaEventGenerator : IUnknown {
-  static constexpr Guid kIid = ComIds::MediaEventGenerator;
+  static constexpr Guid kIid = ComIds::kMediaEventGenerator;
   using Parent = IUnknown;
   // The next event; with flags 0 waits for one, with kEventNoWait returns
   // MF_E_NO_EVENTS_AVAILABLE when none waits.
@@ -65,7 +65,7 @@ struct IMediaEventGenerator : IUnknown {
 };
 
 struct IMediaEventQueue : IUnknown {
-  static constexpr Guid kIid = ComIds::MediaEventQueue;
+  static constexpr Guid kIid = ComIds::kMediaEventQueue;
   using Parent = IUnknown;
   virtual HResult GetEvent(std::uint32_t flags, IMediaEvent** event) = 0;
   virtual HResult BeginGetEvent(IAsyncCallback* callback, IUnknown* state) = 0;
@@ -79,12 +79,12 @@ struct IMediaEventQueue : IUnknown {
 
 // A media type: its attributes say everything (major type, subtype, frame size, ...).
 struct IMediaType : IAttributes {
-  static constexpr Guid kIid = ComIds::MediaType;
+  static constexpr Guid kIid = ComIds::kMediaType;
   using Parent = IAttributes;
 };
 
 struct IMediaTypeHandler : IUnknown {
-  static constexpr Guid kIid = ComIds::MediaTypeHandler;
+  static constexpr Guid kIid = ComIds::kMediaTypeHandler;
   using Parent = IUnknown;
   virtual HResult GetMediaTypeCount(std::uint32_t* count) = 0;
   virtual HResult GetMediaTypeByIndex(std::uint32_t index, IMediaType** type) = 0;
@@ -93,14 +93,14 @@ struct IMediaTypeHandler : IUnknown {
 };
 
 struct IStreamDescriptor : IAttributes {
-  static constexpr Guid kIid = ComIds::StreamDescriptor;
+  static constexpr Guid kIid = ComIds::kStreamDescriptor;
   using Parent = IAttributes;
   virtual HResult GetStreamIdentifier(std::uint32_t* identifier) = 0;
   virtual HResult GetMediaTypeHandler(IMediaTypeHandler** handler) = 0;
 };
 
 struct IPresentationDescriptor : IAttributes {
-  static constexpr Guid kIid = ComIds::PresentationDescriptor;
+  static constexpr Guid kIid = ComIds::kPresentationDescriptor;
   using Parent = IAttributes;
   virtual HResult GetStreamDescriptorCount(std::uint32_t* count) = 0;
   virtual HResult GetStreamDescriptorByIndex(std::uint32_t index, bool* selected, IStreamDescriptor** descriptor) = 0;
@@ -112,7 +112,7 @@ struct IPresentationDescriptor : IAttributes {
 
 // A block of memory holding media data.
 struct IMediaBuffer : IUnknown {
-  static constexpr Guid kIid = ComIds::MediaBuffer;
+  static constexpr Guid kIid = ComIds::kMediaBuffer;
   using Parent = IUnknown;
   virtual HResult Lock(std::uint8_t** data, std::uint32_t* maxLength, std::uint32_t* currentLength) = 0;
   virtual HResult Unlock() = 0;
@@ -123,7 +123,7 @@ struct IMediaBuffer : IUnknown {
 
 // A buffer holding a picture in rows.
 struct IBuffer2D : IUnknown {
-  static constexpr Guid kIid = ComIds::Buffer2D;
+  static constexpr Guid kIid = ComIds::kBuffer2D;
   using Parent = IUnknown;
   // The first row, the pitch, the buffer's start and the bytes from the first row on.
   virtual HResult Lock2DSize(std::uint8_t** scanline0, std::int32_t* pitch, std::uint8_t** bufferStart,
@@ -135,7 +135,7 @@ struct IBuffer2D : IUnknown {
 
 // Media data with its time: buffers and attributes.
 struct ISample : IAttributes {
-  static constexpr Guid kIid = ComIds::Sample;
+  static constexpr Guid kIid = ComIds::kSample;
   using Parent = IAttributes;
   virtual HResult GetSampleTime(std::int64_t* time) = 0;
   virtual HResult SetSampleTime(std::int64_t time) = 0;
@@ -147,7 +147,7 @@ struct ISample : IAttributes {
 
 // A pool of samples of one video type that are handed out again once released.
 struct IVideoSampleAllocator : IUnknown {
-  static constexpr Guid kIid = ComIds::VideoSampleAllocator;
+  static constexpr Guid kIid = ComIds::kVideoSampleAllocator;
   using Parent = IUnknown;
   virtual HResult InitializeSampleAllocator(std::uint32_t sampleCount, IMediaType* type) = 0;
   virtual HResult UninitializeSampleAllocator() = 0;
@@ -156,7 +156,7 @@ struct IVideoSampleAllocator : IUnknown {
 };
 
 struct IMediaSource : IMediaEventGenerator {
-  static constexpr Guid kIid = ComIds::MediaSource;
+  static constexpr Guid kIid = ComIds::kMediaSource;
   using Parent = IMediaEventGenerator;
   virtual HResult GetCharacteristics(std::uint32_t* characteristics) = 0;
   virtual HResult CreatePresentationDescriptor(IPresentationDescriptor** descriptor) = 0;
@@ -169,7 +169,7 @@ struct IMediaSource : IMediaEventGenerator {
 };
 
 struct IMediaSourceEx : IMediaSource {
-  static constexpr Guid kIid = ComIds::MediaSourceEx;
+  static constexpr Guid kIid = ComIds::kMediaSourceEx;
   using Parent = IMediaSource;
   virtual HResult GetSourceAttributes(IAttributes** attributes) = 0;
   virtual HResult GetStreamAttributes(std::uint32_t streamIdentifier, IAttributes** attributes) = 0;
@@ -177,7 +177,7 @@ struct IMediaSourceEx : IMediaSource {
 };
 
 struct IMediaStream : IMediaEventGenerator {
-  static constexpr Guid kIid = ComIds::MediaStream;
+  static constexpr Guid kIid = ComIds::kMediaStream;
   using Parent = IMediaEventGenerator;
   virtual HResult GetMediaSource(IMediaSource** source) = 0;
   virtual HResult GetStreamDescriptor(IStreamDescriptor** descriptor) = 0;
@@ -186,20 +186,20 @@ struct IMediaStream : IMediaEventGenerator {
 };
 
 struct IMediaStream2 : IMediaStream {
-  static constexpr Guid kIid = ComIds::MediaStream2;
+  static constexpr Guid kIid = ComIds::kMediaStream2;
   using Parent = IMediaStream;
   virtual HResult SetStreamState(std::uint32_t state) = 0;
   virtual HResult GetStreamState(std::uint32_t* state) = 0;
 };
 
 struct IGetService : IUnknown {
-  static constexpr Guid kIid = ComIds::GetService;
+  static constexpr Guid kIid = ComIds::kGetService;
   using Parent = IUnknown;
   virtual HResult GetService(const Guid& service, const Guid& iid, void** object) = 0;
 };
 
 struct ISampleAllocatorControl : IUnknown {
-  static constexpr Guid kIid = ComIds::SampleAllocatorControl;
+  static constexpr Guid kIid = ComIds::kSampleAllocatorControl;
   using Parent = IUnknown;
   virtual HResult SetDefaultAllocator(std::uint32_t outputStreamId, IUnknown* allocator) = 0;
   virtual HResult GetAllocatorUsage(std::uint32_t outputStreamId, std::uint32_t* inputStreamId,
@@ -214,7 +214,7 @@ struct KsIdentifier {
 };
 
 struct IKsControl : IUnknown {
-  static constexpr Guid kIid = ComIds::KsControl;
+  static constexpr Guid kIid = ComIds::kKsControl;
   using Parent = IUnknown;
   virtual HResult KsProperty(const KsIdentifier* property, std::uint32_t propertyLength, void* data,
                              std::uint32_t dataLength, std::uint32_t* bytesReturned) = 0;
@@ -226,7 +226,7 @@ struct IKsControl : IUnknown {
 
 // One camera profile: which stream formats it allows, as filter texts per stream.
 struct ISensorProfile : IUnknown {
-  static constexpr Guid kIid = ComIds::SensorProfile;
+  static constexpr Guid kIid = ComIds::kSensorProfile;
   using Parent = IUnknown;
   virtual HResult GetProfileId(Guid* type, std::uint32_t* index) = 0;
   virtual HResult AddProfileFilter(std::uint32_t streamId, const std::string& filter) = 0;
@@ -234,7 +234,7 @@ struct ISensorProfile : IUnknown {
 };
 
 struct ISensorProfileCollection : IUnknown {
-  static constexpr Guid kIid = ComIds::SensorProfileCollection;
+  static constexpr Guid kIid = ComIds::kSensorProfileCollection;
   using Parent = IUnknown;
   virtual HResult GetProfileCount(std::uint32_t* count) = 0;
   virtual HResult GetProfile(std::uint32_t index, ISensorProfile** profile) = 0;

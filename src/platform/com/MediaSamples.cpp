@@ -119,7 +119,7 @@ class VideoSampleAllocator final : public ComObject<IVideoSampleAllocator> {
     if (!type) return E_POINTER;
     if (sampleCount == 0) return E_INVALIDARG;
     std::uint64_t frameSize = 0;
-    if (Failed(type->GetUInt64(ComIds::FrameSize, &frameSize))) return MF_E_INVALIDTYPE;
+    if (Failed(type->GetUInt64(ComIds::kFrameSize, &frameSize))) return MF_E_INVALIDTYPE;
     const int width = static_cast<int>(frameSize >> 32), height = static_cast<int>(frameSize & 0xFFFFFFFF);
     if (width <= 0 || height <= 0 || width % 2 != 0 || height % 2 != 0) return MF_E_INVALIDTYPE;
     const auto length = static_cast<std::uint32_t>(width * (height + height / 2));

@@ -12,7 +12,7 @@ namespace pelmorant {
 // counting. An object lives while it holds references; the last Release destroys it. Each
 // interface names its id (kIid) and the interface it extends (Parent).
 struct IUnknown {
-  static constexpr Guid kIid = ComIds::Unknown;
+  static constexpr Guid kIid = ComIds::kUnknown;
 
   // Puts an added reference to the interface `iid` into *object (S_OK), or null and
   // E_NOINTERFACE; E_POINTER when `object` is null.

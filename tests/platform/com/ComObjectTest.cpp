@@ -133,7 +133,7 @@ TEST(GuidTextTest, RegistryFormAndNames) {
   const Guid id{0x0a126789, 0xdbf8, 0x4cc7, {0x9e, 0xa4, 0xaa, 0x37, 0xfb, 0xdf, 0x47, 0x58}};
   EXPECT_EQ(RegistryForm(id), "{0a126789-dbf8-4cc7-9ea4-aa37fbdf4758}");
   EXPECT_EQ(GuidName(id), "{0a126789-dbf8-4cc7-9ea4-aa37fbdf4758}");
-  EXPECT_EQ(GuidName(ComIds::VideoFormatNv12), "VideoFormat_NV12");
+  EXPECT_EQ(GuidName(ComIds::kVideoFormatNv12), "VideoFormat_NV12");
   EXPECT_EQ(GuidName(IMediaSource::kIid), "IMediaSource");
 }
 

@@ -11,8 +11,8 @@ namespace {
 
 ComPtr<IMediaType> Nv12Type(std::uint32_t width, std::uint32_t height) {
   auto type = CreateMediaType();
-  type->SetGuid(ComIds::Subtype, ComIds::VideoFormatNv12);
-  type->SetUInt64(ComIds::FrameSize, std::uint64_t{width} << 32 | height);
+  type->SetGuid(ComIds::kSubtype, ComIds::kVideoFormatNv12);
+  type->SetUInt64(ComIds::kFrameSize, std::uint64_t{width} << 32 | height);
   return type;
 }
 
