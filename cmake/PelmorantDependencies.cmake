@@ -29,3 +29,14 @@ pkg_check_modules(ICUUC REQUIRED IMPORTED_TARGET icu-uc)
 find_package(nlohmann_json 3 REQUIRED)
 # The windows: Qt 6 Quick (QML), used only by the program and its bridge to the view models.
 find_package(Qt6 REQUIRED COMPONENTS Quick)
+# ONNX Runtime is loaded at run time (src/platform/onnx), never linked. Tests and benchmarks load
+# the library that scripts/setup fetches into this folder (the same rule as scripts/common.sh).
+if(DEFINED ENV{PELMORANT_ONNXRUNTIME_DIR})
+  set(PELMORANT_ONNXRUNTIME_DIR "$ENV{PELMORANT_ONNXRUNTIME_DIR}")
+elseif(DEFINED ENV{XDG_CACHE_HOME})
+  set(PELMORANT_ONNXRUNTIME_DIR "$ENV{XDG_CACHE_HOME}/pelmorant/onnxruntime")
+else()
+  set(PELMORANT_ONNXRUNTIME_DIR "$ENV{HOME}/.cache/pelmorant/onnxruntime")
+endif()
+# Real models and pictures shared by the project's repositories, beside this one.
+cmake_path(SET PELMORANT_SHARED_FILES NORMALIZE "${PROJECT_SOURCE_DIR}/../shared")

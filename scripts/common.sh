@@ -8,6 +8,10 @@ export CCACHE_NOHASHDIR=true
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 export LC_ALL=C.UTF-8
+# The ONNX Runtime library that scripts/setup fetches for the tests (CMake computes the same
+# folder for PELMORANT_ONNXRUNTIME_DIR).
+export PELMORANT_ONNXRUNTIME_DIR="${PELMORANT_ONNXRUNTIME_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/pelmorant/onnxruntime}"
+onnxruntime_dir="$PELMORANT_ONNXRUNTIME_DIR"
 jobs="${PELMORANT_JOBS:-$(nproc)}"
 
 # configure_and_build BUILD_DIR [CMAKE_ARGS...]

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/faces/PersonaFiles.h"
 #include "model/data/AppDataFolder.h"
 
 namespace pelmorant {
@@ -16,7 +17,7 @@ struct EngineOptions {
   // The Output Feed name to create; none for a new random one.
   std::optional<std::string> SectionName;
   // The face detector and landmark models.
-  std::filesystem::path FaceModelsFolder = AppDataFolder::Default() / "FaceAi" / "models";
+  std::filesystem::path FaceModelsFolder = PersonaFiles::Default().Models();
   // Where the inference runtime library is loaded from before the first face-sensing session.
   std::optional<std::filesystem::path> RuntimeFolder;
   // A switch between Live and the Stand-In fades over FadeTicks + 1 ticks (0 to 255).

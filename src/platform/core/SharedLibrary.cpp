@@ -8,14 +8,11 @@
 #include "platform/core/PlatformError.h"
 
 namespace pelmorant {
-namespace {
 
-std::string LoaderMessage() {
+std::string SharedLibrary::LoaderMessage() {
   const char* message = dlerror();
   return message ? message : "unknown loader error";
 }
-
-}  // namespace
 
 SharedLibrary::SharedLibrary(const std::filesystem::path& path) {
   dlerror();

@@ -25,6 +25,9 @@ class SharedLibrary {
   // bytes or longer.
   static std::filesystem::path PathContaining(const void* address, std::size_t limit);
 
+  // The dynamic loader's message for its last failure on this thread.
+  static std::string LoaderMessage();
+
  private:
   void* handle_ = nullptr;
 };
