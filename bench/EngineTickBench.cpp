@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "bench/BenchUtil.h"
-#include "engine/camera/FrameComposer.h"
+#include "engine/camera/FramePipeline.h"
 #include "engine/camera/LatestFrame.h"
+#include "engine/camera/LivePreview.h"
 #include "engine/feed/OutputFeedSection.h"
+#include "engine/overlays/OverlayDrawing.h"
 #include "model/feed/OutputFeedName.h"
 #include "model/frames/Nv12Frame.h"
 
@@ -16,12 +19,14 @@ namespace {
 using pelmorant::kNv12FrameBytes;
 
 // The frame work of one engine tick: take the newest live frame, compose it (mirrored, and
-// crossfaded with a Clip frame when `weight` is above 0) and write it into a real Output Feed.
+// crossfaded with a Clip frame when `weight` is above 0) straight into a real Output Feed.
 void BM_EngineTick(benchmark::State& state) {
   const auto weight = static_cast<std::int32_t>(state.range(0));
   const auto section = pelmorant::OutputFeedSection::Create(pelmorant::OutputFeedName::New());
   const std::vector<std::uint8_t> live(kNv12FrameBytes, 90), clip(kNv12FrameBytes, 160);
-  pelmorant::FrameComposer composer;
+  pelmorant::LivePreview preview;
+  pelmorant::OverlayDrawing overlays;
+  pelmorant::FramePipeline pipeline(*section, preview, overlays);
   std::int64_t tick = 0;
   // Each set is the hand-off with one live frame published into it (three frame buffers).
   const auto published = [&] {
@@ -39,8 +44,7 @@ void BM_EngineTick(benchmark::State& state) {
                                   input.StandInWeight = weight;
                                   input.Mirror = true;
                                   input.TickUtcTicks = ++tick;
-                                  const auto composed = composer.Compose(input);
-                                  section->Write(*composed);
+                                  pipeline.Run(input, std::nullopt, tick);
                                 });
 }
 BENCHMARK(BM_EngineTick)->ArgNames({"standInWeight", "cold"})->ArgsProduct({{0, 128}, {0, 1}});

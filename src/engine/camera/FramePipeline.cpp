@@ -3,9 +3,12 @@
 namespace pelmorant {
 
 bool FramePipeline::Run(const ComposerInput& input, const std::optional<Nv12View>& keepLive, std::int64_t engineTime) {
-  const std::optional<Nv12View> base = composer_.Compose(input);
+  const std::optional<BaseFrame> base = FrameComposer::Choose(input);
   if (!base) return false;
-  section_.Write(DrawOverlays(*base, engineTime));
+  section_.WriteInPlace(base->Picture.UtcTicks(), [&](std::span<std::uint8_t> frame) {
+    FrameComposer::Compose(*base, frame);
+    DrawOverlays(frame, engineTime);
+  });
   if (keepLive) preview_.Offer(*keepLive);
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "engine/camera/FrameComposer.h"
 #include "engine/camera/LivePreview.h"
@@ -12,8 +13,9 @@
 namespace pelmorant {
 
 // The tick's frame work, run only on the tick thread: composes the base frame (live, Clip or a
-// crossfade, mirrored when asked), draws the overlays on it and writes it into the Output Feed;
-// consumers of the live picture (the main window's preview) take it only when they are free.
+// crossfade, mirrored when asked) and draws the overlays on it straight into the Output Feed's
+// frame, so each frame is written once; consumers of the live picture (the main window's
+// preview) take their own copy, and only when they are free.
 class FramePipeline {
  public:
   FramePipeline(OutputFeedSection& section, LivePreview& preview, OverlayDrawing& overlays)
@@ -27,10 +29,9 @@ class FramePipeline {
   void ForgetLivePreview() { preview_.Forget(); }
 
  private:
-  // The overlays and pets drawn on the frame for the engine time: the frame itself without any.
-  Nv12View DrawOverlays(const Nv12View& frame, std::int64_t engineTime) { return overlays_.Draw(frame, engineTime); }
+  // The overlays and pets blended onto the frame in place for the engine time.
+  void DrawOverlays(std::span<std::uint8_t> frame, std::int64_t engineTime) { overlays_.DrawOnto(frame, engineTime); }
 
-  FrameComposer composer_;
   OutputFeedSection& section_;
   LivePreview& preview_;
   OverlayDrawing& overlays_;

@@ -7,7 +7,6 @@
 #include "model/feed/OutputFeedLayout.h"
 #include "model/feed/OutputFeedName.h"
 #include "model/feed/OutputFeedReader.h"
-#include "model/feed/OutputFeedWriter.h"
 #include "model/frames/Nv12Frame.h"
 #include "model/time/Clocks.h"
 #include "platform/core/PlatformError.h"

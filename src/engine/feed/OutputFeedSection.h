@@ -9,6 +9,7 @@
 
 #include "model/feed/FrameReadStatus.h"
 #include "model/feed/MappedOutputFeed.h"
+#include "model/feed/OutputFeedWriter.h"
 #include "model/frames/Nv12View.h"
 #include "platform/shm/SharedSection.h"
 
@@ -37,6 +38,17 @@ class OutputFeedSection {
 
   // The same for one contiguous pitch-1920 frame: luma is its first 2,073,600 bytes.
   void Write(std::span<const std::uint8_t> frame, std::int64_t timestamp);
+
+  // Lets `fill(frame)` write one frame straight into the section (3,110,400 bytes, pitch 1920,
+  // luma then chroma), then publishes it stamped `utcTicks`; does nothing once closed. Readers in
+  // other processes see the write in progress until it is published; `fill` must not throw.
+  template <typename Fill>
+  void WriteInPlace(std::int64_t utcTicks, Fill&& fill) {
+    std::lock_guard guard(lock_);
+    if (closed_) return;
+    fill(OutputFeedWriter::BeginFrame(view_.Span()));
+    OutputFeedWriter::EndFrame(view_.Span(), utcTicks);
+  }
 
   // Copies the newest frame into a pitch-1920 buffer; NoBuffer once closed (the buffer untouched).
   FrameReadStatus Read(std::span<std::uint8_t> destination);

@@ -3,10 +3,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
-#include "model/frames/Nv12Image.h"
-#include "model/frames/Nv12View.h"
 #include "model/overlays/IOverlayFrames.h"
 
 namespace pelmorant {
@@ -20,14 +19,13 @@ class OverlayDrawing {
   // From the overlay side: the list the next ticks draw.
   void Publish(std::shared_ptr<const List> list) { list_.store(std::move(list)); }
 
-  // From the tick alone: `frame` itself when nothing is to be drawn, else a copy of it in the
-  // drawing's own buffer (made once) with the overlays' frames for `time` (engine time) blended
-  // on, stamped with the frame's time. Valid until the next Draw.
-  Nv12View Draw(const Nv12View& frame, std::int64_t time);
+  // From the tick alone: blends the overlays' frames for `time` (engine time) onto `frame`, a
+  // packed 1920x1080 frame (the Output Feed's own), in place; nothing changes when none is to be
+  // drawn.
+  void DrawOnto(std::span<std::uint8_t> frame, std::int64_t time);
 
  private:
   std::atomic<std::shared_ptr<const List>> list_{std::make_shared<const List>()};
-  Nv12Image buffer_;
 };
 
 }  // namespace pelmorant

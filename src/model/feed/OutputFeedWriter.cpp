@@ -54,8 +54,7 @@ void Initialize(std::span<std::uint8_t> mapping) {
   if (counter % 2 != 0) sequence.store(counter + 1, std::memory_order_release);
 }
 
-void WriteFrame(std::span<std::uint8_t> mapping, const Nv12View& frame) {
-  RequireMapping(mapping);
+void RequireFrame(const Nv12View& frame) {
   if (frame.Width() != kNv12Width || frame.Height() != kNv12Height) {
     throw ArgumentError("The Output Feed takes " + std::to_string(kNv12Width) + "x" + std::to_string(kNv12Height) +
                             " frames, not " + std::to_string(frame.Width()) + "x" + std::to_string(frame.Height()) +
@@ -64,18 +63,35 @@ void WriteFrame(std::span<std::uint8_t> mapping, const Nv12View& frame) {
   }
   RequirePlane(frame.Luma(), frame.LumaStride(), kNv12Height, "luma");
   RequirePlane(frame.Chroma(), frame.ChromaStride(), kNv12ChromaHeight, "chroma");
-  std::uint8_t* base = mapping.data();
-  auto sequence = OutputFeedHeader::Sequence(base);
-  std::uint64_t counter = sequence.load(std::memory_order_relaxed);
-  counter += counter % 2;
-  sequence.store(counter + 1, std::memory_order_relaxed);
+}
+
+void WriteFrame(std::span<std::uint8_t> mapping, const Nv12View& frame) {
+  RequireMapping(mapping);
+  RequireFrame(frame);
+  std::uint8_t* target = BeginFrame(mapping).data();
+  CopyPlane(frame.Luma().data(), frame.LumaStride(), kNv12Height, target);
+  CopyPlane(frame.Chroma().data(), frame.ChromaStride(), kNv12ChromaHeight, target + kNv12LumaBytes);
+  EndFrame(mapping, frame.UtcTicks());
+}
+
+std::span<std::uint8_t> BeginFrame(std::span<std::uint8_t> mapping) {
+  RequireMapping(mapping);
+  auto sequence = OutputFeedHeader::Sequence(mapping.data());
+  const std::uint64_t counter = sequence.load(std::memory_order_relaxed);
+  sequence.store(counter + counter % 2 + 1, std::memory_order_relaxed);
   // The odd counter is visible before any byte of the frame changes.
   std::atomic_thread_fence(std::memory_order_seq_cst);
-  CopyPlane(frame.Luma().data(), frame.LumaStride(), kNv12Height, base + kLumaOffset);
-  CopyPlane(frame.Chroma().data(), frame.ChromaStride(), kNv12ChromaHeight, base + kChromaOffset);
-  OutputFeedHeader::Timestamp(base).store(frame.UtcTicks(), std::memory_order_relaxed);
+  return mapping.subspan(kLumaOffset, kNv12FrameBytes);
+}
+
+void EndFrame(std::span<std::uint8_t> mapping, std::int64_t utcTicks) {
+  RequireMapping(mapping);
+  std::uint8_t* base = mapping.data();
+  auto sequence = OutputFeedHeader::Sequence(base);
+  const std::uint64_t counter = sequence.load(std::memory_order_relaxed);
+  OutputFeedHeader::Timestamp(base).store(utcTicks, std::memory_order_relaxed);
   // No reader can see the even counter before the planes and the timestamp.
-  sequence.store(counter + 2, std::memory_order_release);
+  sequence.store(counter + counter % 2, std::memory_order_release);
 }
 
 }  // namespace pelmorant::OutputFeedWriter

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -99,6 +100,35 @@ TEST(OutputFeedSectionTest, TheContiguousFormSplitsAtTheLumaPlane) {
   std::vector<std::uint8_t> destination(kNv12FrameBytes);
   EXPECT_EQ(feed.section->Read(destination), FrameReadStatus::Fresh);
   EXPECT_EQ(PatternFrames::SeedOf(destination), 3);
+}
+
+TEST(OutputFeedSectionTest, AFrameFilledInPlaceIsHiddenFromOtherProcessesUntilPublished) {
+  ClockedSection feed;
+  const PatternFrames frames;
+  feed.section->Write(frames.Frame(5), kNow);
+  const auto frame = frames.Frame(6);
+  std::vector<std::uint8_t> outside(kNv12FrameBytes);
+  feed.section->WriteInPlace(kNow + 1, [&](std::span<std::uint8_t> target) {
+    ASSERT_EQ(target.size(), kNv12FrameBytes);
+    std::copy(frame.begin(), frame.begin() + 1000, target.begin());
+    EXPECT_EQ(OutputFeedReader::Read(BytesSeenOutside(feed.name), outside, 1920, kNow), FrameReadStatus::Invalid);
+    std::copy(frame.begin() + 1000, frame.end(), target.begin() + 1000);
+  });
+  std::vector<std::uint8_t> destination(kNv12FrameBytes);
+  EXPECT_EQ(OutputFeedReader::Read(BytesSeenOutside(feed.name), destination, 1920, kNow), FrameReadStatus::Fresh);
+  EXPECT_TRUE(std::ranges::equal(destination, frame));
+  EXPECT_EQ(feed.section->Read(destination), FrameReadStatus::Fresh);
+  EXPECT_TRUE(std::ranges::equal(destination, frame));
+  const auto published = BytesSeenOutside(feed.name);
+  std::int64_t timestamp;
+  std::memcpy(&timestamp, published.data() + OutputFeedLayout::kTimestampOffset, sizeof timestamp);
+  EXPECT_EQ(timestamp, kNow + 1);
+
+  feed.section->Close();
+  bool filled = false;
+  feed.section->WriteInPlace(kNow + 2, [&](std::span<std::uint8_t>) { filled = true; });
+  EXPECT_FALSE(filled);
+  EXPECT_EQ(BytesSeenOutside(feed.name), published);
 }
 
 TEST(OutputFeedSectionTest, AnExistingNameIsRefusedAndTheFirstSectionKeepsWorking) {

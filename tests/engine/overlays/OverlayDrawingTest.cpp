@@ -16,25 +16,25 @@ std::shared_ptr<IOverlayFrames> WhiteSquare() {
   return std::make_shared<OverlayAnimation>(std::move(frames), std::vector<std::int32_t>{0});
 }
 
-TEST(OverlayDrawingTest, WithNothingToDrawTheFrameItselfGoesOn) {
+TEST(OverlayDrawingTest, WithNothingToDrawTheFrameStaysAsItIs) {
   OverlayDrawing drawing;
   std::vector<std::uint8_t> frame(kNv12FrameBytes, 16);
-  const Nv12View base = Nv12View::FromFrame(frame, 42);
-  EXPECT_EQ(drawing.Draw(base, 0).Luma().data(), frame.data());
+  const std::vector<std::uint8_t> before = frame;
+  drawing.DrawOnto(frame, 0);
+  EXPECT_TRUE(frame == before);
   drawing.Publish(std::make_shared<const OverlayDrawing::List>());
-  EXPECT_EQ(drawing.Draw(base, 0).Luma().data(), frame.data());
+  drawing.DrawOnto(frame, 0);
+  EXPECT_TRUE(frame == before);
 }
 
-TEST(OverlayDrawingTest, OverlaysAreBlendedOntoACopyStampedWithTheFramesTime) {
+TEST(OverlayDrawingTest, OverlaysAreBlendedOntoTheFrameInPlace) {
   OverlayDrawing drawing;
   drawing.Publish(std::make_shared<const OverlayDrawing::List>(OverlayDrawing::List{WhiteSquare()}));
   std::vector<std::uint8_t> frame(kNv12FrameBytes, 16);
-  const Nv12View drawn = drawing.Draw(Nv12View::FromFrame(frame, 42), 0);
-  EXPECT_NE(drawn.Luma().data(), frame.data());
-  EXPECT_EQ(drawn.UtcTicks(), 42);
-  EXPECT_EQ(drawn.LumaRow(2)[4], 235);
-  EXPECT_EQ(drawn.LumaRow(2)[3], 16);
-  EXPECT_EQ(frame[2 * kNv12Width + 4], 16) << "the base frame is left as it is";
+  drawing.DrawOnto(frame, 0);
+  EXPECT_EQ(frame[2 * kNv12Width + 4], 235);
+  EXPECT_EQ(frame[2 * kNv12Width + 3], 16);
+  EXPECT_EQ(frame[1 * kNv12Width + 4], 16);
 }
 
 }  // namespace

@@ -82,6 +82,30 @@ TEST(OutputFeedWriterTest, AWriteAfterAnOddCounterStartsAtTheNextEvenValue) {
   EXPECT_EQ(Counter(section), 8u);
 }
 
+TEST(OutputFeedWriterTest, AFrameFilledInPlaceIsOddWhileBeingWrittenAndPublishedWithItsTime) {
+  std::vector<std::uint8_t> section(kSectionBytes);
+  OutputFeedWriter::Initialize(section);
+  SetCounter(section, 5);
+  const PatternFrames frames;
+  const auto frame = frames.Frame(6);
+  const std::span<std::uint8_t> target = OutputFeedWriter::BeginFrame(section);
+  EXPECT_EQ(target.data(), section.data() + kHeaderBytes);
+  EXPECT_EQ(target.size(), kNv12FrameBytes);
+  EXPECT_EQ(Counter(section), 7u);
+  std::copy(frame.begin(), frame.end(), target.begin());
+  OutputFeedWriter::EndFrame(section, 1234);
+  EXPECT_EQ(Counter(section), 8u);
+  EXPECT_EQ(TimestampOf(section), 1234);
+  EXPECT_TRUE(std::equal(frame.begin(), frame.end(), section.begin() + kHeaderBytes));
+  OutputFeedWriter::BeginFrame(section);
+  EXPECT_EQ(Counter(section), 9u);
+  OutputFeedWriter::EndFrame(section, 1235);
+  EXPECT_EQ(Counter(section), 10u);
+  std::vector<std::uint8_t> small(kSectionBytes - 1);
+  ExpectArgumentError([&] { OutputFeedWriter::BeginFrame(small); }, "Mapping must be at least 3110464 bytes.",
+                      "mapping");
+}
+
 TEST(OutputFeedWriterTest, RefusesShortMappingsAndPlanesWithoutTouchingTheSection) {
   const std::vector<std::uint8_t> luma(1920 * 1080), chroma(1920 * 540);
   std::vector<std::uint8_t> shortSection(kSectionBytes - 1);
@@ -111,12 +135,13 @@ TEST(OutputFeedWriterTest, RefusesShortMappingsAndPlanesWithoutTouchingTheSectio
       {luma, 1920, chroma, 1921, "Plane needs stride >= 1920 and 540 rows.", "chroma"},
       {shortLuma, 1920, shortChroma, 1920, "Plane needs stride >= 1920 and 1080 rows.", "luma"},
   };
-  ExpectArgumentError([&] { OutputFeedWriter::WriteFrame(section, Nv12View::Unchecked(luma, 1280, chroma, 1280, 1280, 720)); },
-                      "The Output Feed takes 1920x1080 frames, not 1280x720.", "frame");
+  ExpectArgumentError(
+      [&] { OutputFeedWriter::WriteFrame(section, Nv12View::Unchecked(luma, 1280, chroma, 1280, 1280, 720)); },
+      "The Output Feed takes 1920x1080 frames, not 1280x720.", "frame");
   for (const auto& c : cases) {
     ExpectArgumentError(
-        [&] { OutputFeedWriter::WriteFrame(section, Planes1080p(c.luma, c.lumaStride, c.chroma, c.chromaStride, 1)); }, c.message,
-        c.parameter);
+        [&] { OutputFeedWriter::WriteFrame(section, Planes1080p(c.luma, c.lumaStride, c.chroma, c.chromaStride, 1)); },
+        c.message, c.parameter);
   }
   EXPECT_EQ(section, before);
 }
