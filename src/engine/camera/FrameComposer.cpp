@@ -48,10 +48,7 @@ std::optional<BaseFrame> Choose(const ComposerInput& input) {
 void Compose(const BaseFrame& base, std::span<std::uint8_t> frame) {
   if (!base.FadeTo) {
     if (base.Mirror) return Nv12::Mirror(base.Picture.Bytes(), frame);
-    LatestFrame::CopyPlane(base.Picture.Luma(), base.Picture.LumaStride(), frame.first(kNv12LumaBytes), kNv12Height);
-    LatestFrame::CopyPlane(base.Picture.Chroma(), base.Picture.ChromaStride(), frame.subspan(kNv12LumaBytes),
-                           kNv12ChromaHeight);
-    return;
+    return Nv12::CopyPacked(base.Picture, frame);
   }
   // The crossfade goes through the frame in bands small enough to be flipped while still in the
   // cache, which saves a whole pass over memory.

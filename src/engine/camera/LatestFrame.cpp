@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/core/ArgumentError.h"
+#include "model/frames/Nv12.h"
 #include "model/frames/Nv12Frame.h"
 
 namespace pelmorant {
@@ -26,19 +27,6 @@ std::span<std::uint8_t> LatestFrame::Buffer(int index) {
   return std::span<std::uint8_t>(buffers_).subspan(std::size_t(index) * kNv12FrameBytes, kNv12FrameBytes);
 }
 
-void LatestFrame::CopyPlane(std::span<const std::uint8_t> source, int stride, std::span<std::uint8_t> destination,
-                            int rows) {
-  CheckPlane(source, stride, rows, "source");
-  if (stride == kNv12Width) {
-    std::memcpy(destination.data(), source.data(), std::size_t(kNv12Width) * rows);
-    return;
-  }
-  for (int row = 0; row < rows; ++row) {
-    std::memcpy(destination.data() + std::size_t(kNv12Width) * row, source.data() + std::size_t(stride) * row,
-                kNv12Width);
-  }
-}
-
 void LatestFrame::Publish(const Nv12View& frame, std::int64_t utcTicks) {
   if (frame.Width() != kNv12Width || frame.Height() != kNv12Height) {
     throw ArgumentError("A Live Source frame must be " + std::to_string(kNv12Width) + "x" +
@@ -53,9 +41,7 @@ void LatestFrame::Publish(const Nv12View& frame, std::int64_t utcTicks) {
     std::lock_guard lock(lock_);
     while (target == latest_ || target == held_) ++target;
   }
-  const std::span<std::uint8_t> buffer = Buffer(target);
-  CopyPlane(frame.Luma(), frame.LumaStride(), buffer.first(kNv12LumaBytes), kNv12Height);
-  CopyPlane(frame.Chroma(), frame.ChromaStride(), buffer.subspan(kNv12LumaBytes), kNv12ChromaHeight);
+  Nv12::CopyPacked(frame, Buffer(target));
   std::lock_guard lock(lock_);
   latest_ = target;
   latestUtcTicks_ = utcTicks;

@@ -36,10 +36,6 @@ class LatestFrame {
   // Forgets the newest frame.
   void Clear();
 
-  // Copies `rows` rows of 1920 bytes from a plane at `stride` into a packed destination.
-  static void CopyPlane(std::span<const std::uint8_t> source, int stride, std::span<std::uint8_t> destination,
-                        int rows);
-
  private:
   std::span<std::uint8_t> Buffer(int index);
 

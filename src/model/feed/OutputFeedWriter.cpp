@@ -7,6 +7,7 @@
 #include "model/core/ArgumentError.h"
 #include "model/feed/OutputFeedHeader.h"
 #include "model/feed/OutputFeedLayout.h"
+#include "model/frames/Nv12.h"
 #include "model/frames/Nv12Frame.h"
 
 namespace pelmorant::OutputFeedWriter {
@@ -25,17 +26,6 @@ void RequirePlane(std::span<const std::uint8_t> plane, int stride, int rows, con
   if (stride < kNv12Pitch || plane.size() < Nv12PlaneBytes(stride, rows)) {
     throw ArgumentError(
         "Plane needs stride >= " + std::to_string(kNv12Pitch) + " and " + std::to_string(rows) + " rows.", name);
-  }
-}
-
-// One block copy when the source rows are contiguous, else row by row into pitch 1920.
-void CopyPlane(const std::uint8_t* source, int stride, int rows, std::uint8_t* destination) {
-  if (stride == kNv12Pitch) {
-    std::memcpy(destination, source, std::size_t{kNv12Pitch} * rows);
-    return;
-  }
-  for (int row = 0; row < rows; ++row) {
-    std::memcpy(destination + std::size_t{kNv12Pitch} * row, source + std::size_t(stride) * row, kNv12Width);
   }
 }
 
@@ -68,9 +58,7 @@ void RequireFrame(const Nv12View& frame) {
 void WriteFrame(std::span<std::uint8_t> mapping, const Nv12View& frame) {
   RequireMapping(mapping);
   RequireFrame(frame);
-  std::uint8_t* target = BeginFrame(mapping).data();
-  CopyPlane(frame.Luma().data(), frame.LumaStride(), kNv12Height, target);
-  CopyPlane(frame.Chroma().data(), frame.ChromaStride(), kNv12ChromaHeight, target + kNv12LumaBytes);
+  Nv12::CopyPacked(frame, BeginFrame(mapping));
   EndFrame(mapping, frame.UtcTicks());
 }
 

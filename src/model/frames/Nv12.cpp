@@ -7,6 +7,7 @@
 #include "model/core/ArgumentError.h"
 #include "model/frames/BgraToNv12Rows.h"
 #include "model/frames/Nv12Frame.h"
+#include "model/frames/Nv12View.h"
 #include "platform/core/PixelKernel.h"
 
 #if PELMORANT_HAS_AVX2_VERSION
@@ -148,6 +149,32 @@ void CopyFrame(std::span<const std::uint8_t> frame, std::span<std::uint8_t> dest
     std::memcpy(destination.data() + std::size_t(destinationPitch) * row, frame.data() + std::size_t{kNv12Pitch} * row,
                 kNv12Width);
   }
+}
+
+namespace {
+
+void CopyPackedPlane(std::span<const std::uint8_t> plane, int stride, int rows, std::uint8_t* destination) {
+  if (stride < kNv12Pitch || plane.size() < Nv12PlaneBytes(stride, rows)) {
+    throw ArgumentError("Plane needs stride >= " + std::to_string(kNv12Pitch) + " and " + std::to_string(rows) + " rows.",
+                        "frame");
+  }
+  if (stride == kNv12Pitch) {
+    std::memcpy(destination, plane.data(), std::size_t{kNv12Pitch} * rows);
+    return;
+  }
+  for (int row = 0; row < rows; ++row) {
+    std::memcpy(destination + std::size_t{kNv12Pitch} * row, plane.data() + std::size_t(stride) * row, kNv12Width);
+  }
+}
+
+}  // namespace
+
+void CopyPacked(const Nv12View& frame, std::span<std::uint8_t> destination) {
+  if (destination.size() < kNv12FrameBytes) {
+    throw ArgumentError("Destination must be " + std::to_string(kNv12FrameBytes) + " bytes.", "destination");
+  }
+  CopyPackedPlane(frame.Luma(), frame.LumaStride(), kNv12Height, destination.data());
+  CopyPackedPlane(frame.Chroma(), frame.ChromaStride(), kNv12ChromaHeight, destination.data() + kNv12LumaBytes);
 }
 
 void Mirror(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination) {

@@ -6,11 +6,19 @@
 #include "model/core/PixelRect.h"
 #include "platform/core/PixelKernel.h"
 
+namespace pelmorant {
+class Nv12View;
+}
+
 namespace pelmorant::Nv12 {
 
 // Copies a pitch-1920 frame (at least 3,110,400 bytes) into `destination`, whose rows are
 // `destinationPitch` bytes apart; bytes between the rows are left as they are.
 void CopyFrame(std::span<const std::uint8_t> frame, std::span<std::uint8_t> destination, int destinationPitch);
+
+// Copies a 1920x1080 frame's planes, at whatever strides they have, into `destination` as one
+// packed pitch-1920 frame: a single block copy per plane when its rows are contiguous.
+void CopyPacked(const Nv12View& frame, std::span<std::uint8_t> destination);
 
 // Throws unless `destination` holds one frame at `destinationPitch` (at least 1920).
 void ValidateDestination(std::span<const std::uint8_t> destination, int destinationPitch);
