@@ -6,8 +6,8 @@
 #include "engine/clips/ClipDecoder.h"
 #include "model/text/Quoted.h"
 #include "model/text/TextChecks.h"
-#include "model/time/Clocks.h"
 #include "model/time/DateTimeOffset.h"
+#include "model/time/TimeProvider.h"
 
 namespace pelmorant {
 
@@ -19,10 +19,7 @@ std::string NoClip(const std::string& nameOrId) { return "No Clip " + Quoted(nam
 
 }  // namespace
 
-DateTimeOffset PelmorantEngine::LocalNow() {
-  const std::int64_t utc = UtcNowTicks(), offset = LocalOffsetTicks(utc);
-  return DateTimeOffset{utc + offset, static_cast<std::int32_t>(offset / kTicksPerMinute)};
-}
+DateTimeOffset PelmorantEngine::LocalNow() { return SystemTimeProvider().LocalNow(); }
 
 std::optional<std::string> PelmorantEngine::LibraryRefusal() const {
   if (shuttingDown_) return "Pelmorant is shutting down.";

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "engine/camera/LiveSourceStatus.h"
 #include "engine/clips/BaseSourceSwitch.h"
@@ -17,6 +18,10 @@ struct EngineSnapshot {
   LiveSourceStatus LiveStatus = LiveSourceStatus::Starting;
   std::optional<ClipInfo> SelectedClip;
   std::shared_ptr<ILiveSource> LiveSource;
+  // What the Live Source reported when it failed; none while it has not.
+  std::optional<std::string> LiveFailure;
+  // A Clip recording runs.
+  bool Recording = false;
 
   friend bool operator==(const EngineSnapshot&, const EngineSnapshot&) = default;
 };

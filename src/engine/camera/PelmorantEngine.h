@@ -83,6 +83,8 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
 
   LiveSourceStatus LiveStatus() const { return tick_.Snapshot()->LiveStatus; }
   std::shared_ptr<ILiveSource> LiveSource() const { return tick_.Snapshot()->LiveSource; }
+  // What the Live Source reported when it failed, or none.
+  std::optional<std::string> LiveFailure() const { return tick_.Snapshot()->LiveFailure; }
 
   // Output frames are flipped left to right while on.
   bool Mirror() const { return mirror_.load(std::memory_order_relaxed); }
@@ -122,6 +124,8 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   Result<> RenameClip(const std::string& nameOrId, const std::string& newName) EXCLUDES(apiLock_);
   Result<> DeleteClip(const std::string& nameOrId) EXCLUDES(apiLock_);
 
+  // A Clip recording runs; read from the published snapshot, so it never waits behind a start.
+  bool IsRecording() const { return tick_.Snapshot()->Recording; }
   // Starts recording a new Clip from the live picture; the Live Source must be Ok. Blocks.
   Result<> StartRecording() EXCLUDES(apiLock_);
   // Ends the recording and adds it to the Clip Library as `name` (else "Clip " + the local

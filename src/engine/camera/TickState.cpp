@@ -65,10 +65,12 @@ void TickState::QueueStatus(const std::optional<LiveSupervisor::Change>& change)
 void TickState::Publish() {
   // Compared in place, so that a tick that changes nothing copies and allocates nothing.
   if (published_.State == standIn_.State() && published_.LiveStatus == live_.Status() &&
-      published_.SelectedClip == standIn_.Selected() && published_.LiveSource == live_.Source() && publishedOnce_) {
+      published_.SelectedClip == standIn_.Selected() && published_.LiveSource == live_.Source() &&
+      published_.LiveFailure == live_.Failure() && published_.Recording == recording_.Running() && publishedOnce_) {
     return;
   }
-  published_ = EngineSnapshot{standIn_.State(), live_.Status(), standIn_.Selected(), live_.Source()};
+  published_ = EngineSnapshot{standIn_.State(), live_.Status(),  standIn_.Selected(),
+                              live_.Source(),   live_.Failure(), recording_.Running()};
   publishedOnce_ = true;
   auto shared = std::make_shared<const EngineSnapshot>(published_);
   MutexLock hold(snapshotLock_);
@@ -104,6 +106,7 @@ Result<> TickState::SwitchBaseSource() {
 void TickState::SetLiveFailure(const std::string& text) {
   MutexLock hold(lock);
   live_.SetFailure(text);
+  Publish();
 }
 
 void TickState::LiveOpened(std::uint32_t generation, const std::optional<std::string>& failure) {
@@ -111,6 +114,7 @@ void TickState::LiveOpened(std::uint32_t generation, const std::optional<std::st
   if (!IsCurrent(generation)) return;
   live_.Opened(clocks_.MonotonicNow());
   if (failure) live_.SetFailure(*failure);
+  Publish();
 }
 
 std::optional<std::string> TickState::RecordingRefusal() {
@@ -169,11 +173,14 @@ std::unique_ptr<ClipPlayer> TickState::CloseClip() {
 void TickState::BeginRecording(std::shared_ptr<ClipRecorder> recorder) {
   MutexLock hold(lock);
   recording_.Begin(std::move(recorder));
+  Publish();
 }
 
 Result<std::shared_ptr<ClipRecorder>> TickState::TakeRecording() {
   MutexLock hold(lock);
-  return recording_.Take();
+  Result<std::shared_ptr<ClipRecorder>> taken = recording_.Take();
+  Publish();
+  return taken;
 }
 
 bool TickState::Recording() {

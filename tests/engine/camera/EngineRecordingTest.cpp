@@ -43,13 +43,16 @@ struct RecordingEngine {
 
 TEST(EngineRecordingTest, ARecordingBecomesAClipThatPlaysBack) {
   RecordingEngine run;
+  EXPECT_FALSE(run.engine->IsRecording());
   ASSERT_TRUE(run.engine->StartRecording().Ok());
+  EXPECT_TRUE(run.engine->IsRecording());
   EXPECT_EQ(run.engine->StartRecording().Error(), "Already recording.");
   EXPECT_TRUE(run.log.Contains("Recording with the software (libx264) encoder."));
   // The encoder may drop frames on a slow machine; 5 s give it well over the 30 frames a Clip needs.
   run.WaitForTicks(150);
   const auto stopped = run.engine->StopRecording("Take 1");
   ASSERT_TRUE(stopped.Ok()) << *stopped.Error();
+  EXPECT_FALSE(run.engine->IsRecording());
   const StoppedRecording& recording = stopped.Value();
   std::printf("recorded %lld frames, dropped %lld\n", static_cast<long long>(recording.Summary.FramesWritten),
               static_cast<long long>(recording.Summary.FramesDropped));
@@ -73,6 +76,7 @@ TEST(EngineRecordingTest, ALostLiveSourceDiscardsTheRecordingOnce) {
       "Recording stopped and discarded: the Live Source became unavailable, and a Clip with a gap cannot be used as "
       "a Stand-In.";
   ASSERT_TRUE(run.events->WaitForEvent("Problem: " + discarded));
+  EXPECT_FALSE(run.engine->IsRecording()) << "published by the tick that discarded it";
   EXPECT_EQ(run.engine->StopRecording(std::nullopt).Error(), discarded);
   EXPECT_EQ(run.engine->StopRecording(std::nullopt).Error(), "Not recording.");
   run.engine->DisposeAsync().Wait();  // waits for the clean-up

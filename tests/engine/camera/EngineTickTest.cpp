@@ -132,7 +132,9 @@ TEST(EngineTickTest, AFailureTextMakesTheStatusFailedWithItsMessage) {
   run.source->Send(1);
   run.Tick();
   ASSERT_EQ(run.events->Raised(), (Strings{"status Ok"}));
+  EXPECT_EQ(run.engine->LiveFailure(), std::nullopt);
   run.source->Fail("the camera was unplugged");
+  EXPECT_EQ(run.engine->LiveFailure(), "the camera was unplugged") << "readable before the next tick";
   run.source->Send(2);  // frames still arriving do not hide the failure
   run.Tick();
   EXPECT_EQ(run.events->Raised().back(), "LiveSource: Live Source failed: the camera was unplugged");

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "engine/live/ILiveSource.h"
+#include "platform/timing/WaitableTimer.h"
+#include "support/PatternFrames.h"
+
+namespace pelmorant::testing {
+
+// A Live Source that the test drives: frames and failures arrive when the test sends them, on
+// the test's thread.
+class FakeLiveSource final : public ILiveSource {
+ public:
+  std::string Name() const override { return "Fake source"; }
+
+  Result<> StartAsync(LiveFrameHandler onFrame, LiveFailureHandler onFailure) override {
+    std::lock_guard lock(mutex_);
+    if (throwOnStart_) throw std::runtime_error(*throwOnStart_);
+    if (failStart_) return Result<>::Fail(*failStart_);
+    onFrame_ = std::move(onFrame);
+    onFailure_ = std::move(onFailure);
+    return Result<>::Success();
+  }
+
+  void DisposeAsync() override {
+    std::lock_guard lock(mutex_);
+    ++disposals_;
+    onFrame_ = nullptr;
+    onFailure_ = nullptr;
+  }
+
+  void FailStartWith(std::string text) { failStart_ = std::move(text); }
+  void ThrowOnStart(std::string text) { throwOnStart_ = std::move(text); }
+
+  // Sends pattern frame `seed`.
+  void Send(std::uint64_t seed) {
+    std::lock_guard lock(mutex_);
+    const auto frame = frames_.Frame(seed);
+    if (onFrame_) onFrame_(Nv12View::FromFrame(frame));
+  }
+  void Fail(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    if (onFailure_) onFailure_(text);
+  }
+  int Disposals() {
+    std::lock_guard lock(mutex_);
+    return disposals_;
+  }
+
+ private:
+  std::mutex mutex_;
+  PatternFrames frames_;
+  LiveFrameHandler onFrame_;
+  LiveFailureHandler onFailure_;
+  std::optional<std::string> failStart_, throwOnStart_;
+  int disposals_ = 0;
+};
+
+// A Live Source that sends frames 30 times a second on its own thread: frame 1, 2, 3, ... of
+// `frameOf` (pattern frames unless told otherwise).
+class PacedPatternSource final : public ILiveSource {
+ public:
+  using FrameOf = std::function<std::span<const std::uint8_t>(std::uint64_t)>;
+
+  explicit PacedPatternSource(FrameOf frameOf = nullptr)
+      : frameOf_(frameOf ? std::move(frameOf) : [this](std::uint64_t seed) { return frames_.Frame(seed); }) {}
+  ~PacedPatternSource() override { DisposeAsync(); }
+  std::string Name() const override { return "Paced pattern"; }
+  Result<> StartAsync(LiveFrameHandler onFrame, LiveFailureHandler) override {
+    thread_ = std::jthread([this, onFrame = std::move(onFrame)](std::stop_token stop) {
+      WaitableTimer timer;
+      for (std::uint64_t seed = 1; !stop.stop_requested(); ++seed) {
+        const auto frame = frameOf_(seed);
+        onFrame(Nv12View::FromFrame(frame));
+        timer.Wait(333'333);
+      }
+    });
+    return Result<>::Success();
+  }
+  void DisposeAsync() override {
+    if (thread_.joinable()) {
+      thread_.request_stop();
+      thread_.join();
+    }
+  }
+
+ private:
+  PatternFrames frames_;
+  FrameOf frameOf_;
+  std::jthread thread_;
+};
+
+}  // namespace pelmorant::testing
