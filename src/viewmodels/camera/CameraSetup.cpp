@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/install/CameraInstall.h"
+#include "model/core/BindableMembers.h"
 
 namespace pelmorant {
 namespace {
@@ -14,8 +15,8 @@ namespace {
 bool IsVersionAtLeastNeeded(const std::optional<std::string>& version) {
   if (!version || version->empty()) return false;
   if (!std::all_of(version->begin(), version->end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-  const std::string_view digits = std::string_view(*version).substr(
-      std::min(version->find_first_not_of('0'), version->size()));
+  const std::string_view digits =
+      std::string_view(*version).substr(std::min(version->find_first_not_of('0'), version->size()));
   const std::string_view needed = CameraInstall::Version;
   return digits.size() != needed.size() ? digits.size() > needed.size() : digits >= needed;
 }
@@ -24,6 +25,15 @@ bool IsVersionAtLeastNeeded(const std::optional<std::string>& version) {
 
 CameraSetup::CameraSetup(std::shared_ptr<ICameraInstaller> installer, Dispatcher& ui)
     : installer_(std::move(installer)), ui_(ui) {}
+
+const BindMemberList& CameraSetup::BindableMembers() {
+  static const BindMemberList members(BindMembers<CameraSetup>()
+                                          .OneWay("NoticeTitle", &CameraSetup::NoticeTitle)
+                                          .OneWay("Notice", &CameraSetup::Notice)
+                                          .OneWay("CanRetry", &CameraSetup::CanRetry)
+                                          .Build());
+  return members;
+}
 
 bool CameraSetup::Usable() const {
   CheckThread("Usable");

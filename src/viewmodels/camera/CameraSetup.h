@@ -11,6 +11,8 @@
 
 namespace pelmorant {
 
+class BindMemberList;
+
 // Decides at each start whether the camera must be installed, runs that install at most once
 // per start, and turns its outcome into the main window's camera notice with Try again. Lives
 // on the UI thread: every call is made there and every property changes there; a call from
@@ -18,6 +20,9 @@ namespace pelmorant {
 class CameraSetup : public Observable {
  public:
   CameraSetup(std::shared_ptr<ICameraInstaller> installer, Dispatcher& ui);
+
+  // The camera notice's members: NoticeTitle, Notice, CanRetry.
+  static const BindMemberList& BindableMembers();
 
   // Whether the virtual camera is usable; `allowInstall` lets it start an elevated install now.
   Task<bool> EnsureAtStartAsync(bool allowInstall);

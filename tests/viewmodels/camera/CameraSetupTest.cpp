@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "model/core/BindableMembers.h"
 #include "model/core/ManualDispatcher.h"
 
 namespace pelmorant {
@@ -192,6 +193,20 @@ TEST_F(CameraSetupTest, AnInstallerErrorBecomesAFailureAndTryAgainClearsTheNotic
   changes_.clear();
   EXPECT_TRUE(RunOnUi(setup_.RetryAsync()));
   EXPECT_TRUE(changes_.empty()) << "an unchanged notice raises nothing";
+}
+
+TEST_F(CameraSetupTest, TheNoticeBindsUnderTheNamesItAnnounces) {
+  installer_->Installed = false;
+  installer_->Version = "2";
+  EXPECT_FALSE(RunOnUi(setup_.EnsureAtStartAsync(true)));
+  ASSERT_FALSE(changes_.empty());
+  const BindMemberList& members = CameraSetup::BindableMembers();
+  for (const std::string& name : changes_) EXPECT_TRUE(members.Find(name)) << name;
+  auto shared = std::shared_ptr<CameraSetup>(&setup_, [](CameraSetup*) {});
+  const BindObject bound = std::get<BindObject>(ToBindValue(shared));
+  const auto title = members.Find("NoticeTitle");
+  ASSERT_TRUE(title);
+  EXPECT_EQ(std::get<std::string>(members.Members()[*title].Get(bound.Object.get())), "Camera needs updating");
 }
 
 TEST_F(CameraSetupTest, ACallFromAnotherThreadIsRefusedNamingTheMember) {

@@ -1,0 +1,56 @@
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "engine/camera/PelmorantEngine.h"
+#include "engine/live/SyntheticLiveSource.h"
+#include "model/core/ManualDispatcher.h"
+#include "model/core/ThreadPool.h"
+#include "model/time/TimeProvider.h"
+#include "tests/support/TempFolder.h"
+#include "viewmodels/main/MainViewModel.h"
+
+namespace pelmorant::bench {
+namespace {
+
+class EngineOnly final : public IPelmorantEngine {
+ public:
+  explicit EngineOnly(std::shared_ptr<PelmorantEngine> engine) : engine_(std::move(engine)) {}
+  PelmorantEngine& Engine() override { return *engine_; }
+  Result<> StartRecording() override { return engine_->StartRecording(); }
+  Result<ClipInfo> StopRecording() override { return Result<ClipInfo>::Fail("not recording"); }
+
+ private:
+  std::shared_ptr<PelmorantEngine> engine_;
+};
+
+// One saved choice: what the UI thread pays at every change of a setting ("app.json" written and
+// replaced in a temporary folder).
+void BM_SavePreferences(benchmark::State& state) {
+  testing::TempFolder folder;
+  EngineOptions options;
+  options.DataFolder = folder.Path();
+  options.CreateVirtualCamera = false;
+  EngineServices services;
+  services.ManualTick = true;
+  auto engine = PelmorantEngine::StartAsync(
+                    options, std::make_shared<SyntheticLiveSource>(), [](const std::string&) {}, services)
+                    .Engine;
+  {
+    auto ui = std::make_shared<ManualDispatcher>();
+    auto vm = MainViewModel::Create(std::make_shared<EngineOnly>(engine), nullptr, folder.Path(),
+                                    std::make_shared<SystemTimeProvider>(), ui, std::make_shared<ThreadPool>(1));
+    SyncWait(vm->InitializeAsync());
+    AppPreferences preferences = *vm->Preferences();
+    for (auto _ : state) {
+      preferences.StandInBorder = !preferences.StandInBorder;
+      vm->SavePreferences(preferences);
+    }
+    if (vm->HasError()) state.SkipWithError(vm->ErrorMessage()->c_str());
+  }
+  engine->DisposeAsync().Wait();
+}
+BENCHMARK(BM_SavePreferences)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace pelmorant::bench

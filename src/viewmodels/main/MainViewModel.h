@@ -1,0 +1,243 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/camera/LiveSourceStatus.h"
+#include "engine/clips/BaseSourceSwitch.h"
+#include "model/clips/ClipInfo.h"
+#include "model/core/AsyncEvent.h"
+#include "model/core/BindValue.h"
+#include "model/core/CallbackList.h"
+#include "model/core/EngineMessage.h"
+#include "model/core/Executor.h"
+#include "model/core/Observable.h"
+#include "model/core/ObservableList.h"
+#include "model/core/Result.h"
+#include "model/core/Task.h"
+#include "model/time/TimeProvider.h"
+#include "viewmodels/main/ClipItemViewModel.h"
+#include "viewmodels/main/IndicatorKind.h"
+#include "viewmodels/main/ToastNotice.h"
+#include "viewmodels/preferences/AppPreferences.h"
+#include "viewmodels/services/IPelmorantEngine.h"
+#include "viewmodels/services/IStartupRegistration.h"
+
+namespace pelmorant {
+
+class BindMemberList;
+class PelmorantEngine;
+
+// The outcome of registering the switch hotkey: its readable combination, or why it failed.
+struct SwitchHotkeyResult {
+  std::string Text;
+  std::optional<std::string> Error;
+};
+
+// The main window's view model. It follows the engine on the UI thread, shows what meeting apps
+// see, runs the Clip operations off the UI thread, shows errors and toasts, and saves each choice
+// in "app.json" at once. Its members come in blocks, a source file each: the core, the
+// initialisation, and the Stand-In Clips with the switch and the output indicator.
+//
+// Every public member but PostToUi belongs to the UI thread (the thread that made the view
+// model) and throws std::logic_error elsewhere. The engine's event handlers hold the view model
+// weakly and only post to the UI thread, where the posted work does nothing once the view model
+// is gone; an operation in flight keeps it alive until it ends.
+class MainViewModel final : public Observable, public std::enable_shared_from_this<MainViewModel> {
+  struct Passkey {};
+
+ public:
+  using LogCallback = std::function<void(const std::string&)>;
+  using FailureCallback = std::function<void(std::exception_ptr)>;
+  using ClipList = ObservableList<std::shared_ptr<ClipItemViewModel>>;
+
+  // Makes the view model on the UI thread (`ui`'s) and subscribes it to the engine's events.
+  // Blocking calls run on `pool`. Touches no file.
+  static std::shared_ptr<MainViewModel> Create(std::shared_ptr<IPelmorantEngine> engine,
+                                               std::shared_ptr<IStartupRegistration> startup,
+                                               std::filesystem::path dataFolder,
+                                               std::shared_ptr<const TimeProvider> clock,
+                                               std::shared_ptr<Dispatcher> ui, std::shared_ptr<IExecutor> pool);
+  MainViewModel(Passkey, std::shared_ptr<IPelmorantEngine> engine, std::shared_ptr<IStartupRegistration> startup,
+                std::filesystem::path dataFolder, std::shared_ptr<const TimeProvider> clock,
+                std::shared_ptr<Dispatcher> ui, std::shared_ptr<IExecutor> pool);
+  ~MainViewModel() override;
+
+  static const BindMemberList& BindableMembers();
+
+  // ---- Core ----
+
+  // The error bar's text; none hides the bar.
+  const std::optional<std::string>& ErrorMessage() const;
+  void SetErrorMessage(std::optional<std::string> text);
+  bool HasError() const;
+  void ShowError(std::string text);
+
+  // Writes one line to the log the shell sets (nothing until it does).
+  void Log(const std::string& line) const;
+  void SetLog(LogCallback log);
+  // Where a tracked operation's unhandled failure goes (the shell's handler of failures in the
+  // background); logged until the shell sets it.
+  void SetUnobservedFailure(FailureCallback handler);
+
+  // The loaded preferences; none before InitializeAsync and when "app.json" could not be read.
+  const std::optional<AppPreferences>& Preferences() const;
+  // Keeps `next` and writes "app.json" at once; a failed write goes to the error bar and the
+  // new values stay. Writes nothing while Preferences is none, so an unread file is never
+  // replaced.
+  void SavePreferences(AppPreferences next);
+
+  // Starts `task` and counts it as pending work until it ends.
+  void Track(Task<> task);
+  // Completes once no tracked operation is left.
+  Task<> PendingWork();
+
+  // Makes a new notice (announced even for the same text); returns true.
+  bool ShowToast(std::string text, std::optional<std::string> path = std::nullopt);
+  const std::shared_ptr<ToastNotice>& Toast() const;
+
+  // Logs "<what> failed unexpectedly: <description>" and shows "<what> failed: <message>".
+  void ReportUnexpected(std::string_view what, const std::exception_ptr& error);
+  // The engine's Error event, on the UI thread.
+  void OnEngineError(const EngineMessage& message);
+
+  // Runs `work` later on the UI thread, unless the view model is gone by then. Any thread.
+  void PostToUi(std::function<void(MainViewModel&)> work) const;
+
+  // The engine's switch state and Live Source status as last read, and the text of the last
+  // Live Source message while the Live Source is not Ok.
+  SwitchState State() const;
+  LiveSourceStatus LiveStatus() const;
+  const std::optional<std::string>& LiveSourceProblem() const;
+
+  // ---- Initialisation ----
+
+  // Reads the Clips and the preferences and brings every block into its working state.
+  Task<> InitializeAsync();
+
+  // ---- Stand-In Clips ----
+
+  const std::shared_ptr<ClipList>& Clips() const;
+  const std::shared_ptr<ClipItemViewModel>& SelectedClip() const;
+  // Selects that Clip in the engine while Live and no Clip operation runs; otherwise the list
+  // is told to show the current selection again.
+  void SetSelectedClip(std::shared_ptr<ClipItemViewModel> row);
+  std::optional<std::string> ClipSelectionCaption() const;
+
+  bool IsRecording() const;
+  std::string RecordButtonText() const;
+  std::string RecordButtonAccessibleName() const;
+  std::optional<std::string> RecordingText() const;
+  bool ClipsBusy() const;
+  bool CanEditClips() const;
+
+  void RefreshClips();
+  Task<> SelectClipAsync(std::shared_ptr<ClipItemViewModel> row);
+  Task<> ImportClipAsync(std::filesystem::path path);
+  // Renames at once; true when it worked.
+  bool RenameClip(const ClipItemViewModel& row, const std::string& newName);
+  Task<> DeleteClipAsync(std::shared_ptr<ClipItemViewModel> row);
+  Task<> RecordOrStopAsync();
+  void RecordingUpdated();
+  // The main window calls it every 0.5 s.
+  void RefreshRecordingTime();
+
+  // ---- Switch and output indicator ----
+
+  IndicatorKind Indicator() const;
+  const std::string& IndicatorText() const;
+  const std::string& IndicatorDetail() const;
+  std::string IndicatorAnnouncement() const;
+  std::string TrayTooltip() const;
+
+  bool SwitchGoesToStandIn() const;
+  std::string SwitchButtonText() const;
+  std::optional<std::string> SwitchUnavailableReason() const;
+  bool CanSwitch() const;
+  std::string TraySwitchText() const;
+  void Switch();
+  void StateUpdated();
+
+  const std::string& HotkeyText() const;
+  void SetHotkey(const SwitchHotkeyResult& result);
+
+  bool StandInBorder() const;
+  void SetStandInBorder(bool on);
+  bool ShowStandInBorder() const;
+  bool ClipsPanelOpen() const;
+  void SetClipsPanelOpen(bool open);
+  bool ShowMeDuringStandIn() const;
+  void SetShowMeDuringStandIn(bool on);
+  bool ShowLiveOverClip() const;
+
+  // The selected Clip's first frame (NV12, 1920x1080) while the Clips tab is open on Live.
+  const BindBytes& GhostFrame() const;
+  std::optional<std::string> GhostCaption() const;
+  std::string PreviewAccessibleName() const;
+  void GhostUpdated();
+
+  std::optional<std::string> StatusChipRecordingText() const;
+  std::string StatusChipText() const;
+  void StatusChipUpdated();
+
+ private:
+  PelmorantEngine& Engine() const { return engine_->Engine(); }
+  void Subscribe();
+  void ReadEngineState();
+  Task<> TrackedAsync(Task<> task);
+  void SetClipsBusy(bool busy);
+  // Runs `operation` (an error text or none) on the pool with the Clip controls disabled, shows
+  // its outcome and refreshes the list.
+  Task<> RunClipOperationAsync(std::string what, std::function<std::optional<std::string>()> operation);
+  // Stores a Stand-In option; a change is saved as the preference `member` and shown.
+  void SetSavedOption(bool& field, bool on, std::string_view name, bool AppPreferences::*member);
+
+  // Fixed at construction.
+  const std::shared_ptr<IPelmorantEngine> engine_;
+  const std::shared_ptr<IStartupRegistration> startup_;
+  const std::filesystem::path dataFolder_;
+  const std::shared_ptr<const TimeProvider> clock_;
+  const std::shared_ptr<Dispatcher> ui_;
+  const std::shared_ptr<IExecutor> pool_;
+  const std::shared_ptr<ClipList> clips_ = std::make_shared<ClipList>();
+
+  SubscriptionToken stateToken_ = 0, liveStatusToken_ = 0, errorToken_ = 0;
+
+  // Core.
+  LogCallback log_;
+  FailureCallback unobservedFailure_;
+  std::optional<AppPreferences> preferences_;
+  std::optional<std::string> errorMessage_;
+  std::shared_ptr<ToastNotice> toast_;
+  int pendingCount_ = 0;
+  std::shared_ptr<AsyncEvent> pendingDone_;
+  SwitchState state_ = SwitchState::Live;
+  LiveSourceStatus liveStatus_ = LiveSourceStatus::Starting;
+  std::optional<std::string> liveSourceProblem_;
+
+  // Stand-In Clips.
+  std::shared_ptr<ClipItemViewModel> selectedClip_;
+  bool isRecording_ = false;
+  std::int64_t recordingStartUtc_ = 0;
+  bool clipsBusy_ = false;
+
+  // Switch and indicator, as StateUpdated found them.
+  IndicatorKind indicator_ = IndicatorKind::Live;
+  std::string indicatorText_;
+  std::string indicatorDetail_;
+  std::optional<ClipInfo> standInClip_;
+  std::string hotkeyText_;
+  bool standInBorder_ = false;
+  bool clipsPanelOpen_ = true;
+  bool showMeDuringStandIn_ = false;
+  BindBytes ghostFrame_;
+  std::optional<std::string> ghostClipId_;
+};
+
+}  // namespace pelmorant

@@ -1,0 +1,27 @@
+// The initialisation of the main view model: the Clips, the preferences and each block's saved
+// settings, in a fixed order.
+#include "viewmodels/main/MainViewModel.h"
+
+namespace pelmorant {
+
+Task<> MainViewModel::InitializeAsync() {
+  CheckThread("InitializeAsync");
+  const auto self = shared_from_this();
+  RefreshClips();
+
+  Result<AppPreferences> loaded = AppPreferences::TryLoad(dataFolder_);
+  if (loaded.Ok()) {
+    preferences_ = std::move(loaded).Value();
+  } else {
+    SetErrorMessage(*loaded.Error() + " Pelmorant's own preferences will not be saved this session.");
+  }
+
+  showMeDuringStandIn_ = preferences_ && preferences_->ShowMeDuringStandIn;
+  standInBorder_ = preferences_ && preferences_->StandInBorder;
+  Notify({"ShowMeDuringStandIn", "StandInBorder", "StartWithWindows", "StartWithWindowsCaption"});
+
+  StateUpdated();
+  co_return;
+}
+
+}  // namespace pelmorant

@@ -1,0 +1,51 @@
+// The members of the main view model that the main window binds, in the order it reads them.
+#include "model/core/BindableMembers.h"
+#include "viewmodels/main/MainViewModel.h"
+
+namespace pelmorant {
+
+const BindMemberList& MainViewModel::BindableMembers() {
+  using M = MainViewModel;
+  static const BindMemberList members(
+      BindMembers<M>()
+          // Core.
+          .OneWay("ErrorMessage", &M::ErrorMessage)
+          .OneWay("HasError", &M::HasError)
+          .OneWay("Toast", &M::Toast)
+          // Stand-In Clips.
+          .OneTime("Clips", &M::Clips)
+          .OneWay("SelectedClip", &M::SelectedClip)
+          .OneWay("ClipSelectionCaption", &M::ClipSelectionCaption)
+          .OneWay("IsRecording", &M::IsRecording)
+          .OneWay("RecordButtonText", &M::RecordButtonText)
+          .OneWay("RecordButtonAccessibleName", &M::RecordButtonAccessibleName)
+          .OneWay("RecordingText", &M::RecordingText)
+          .OneWay("ClipsBusy", &M::ClipsBusy)
+          .OneWay("CanEditClips", &M::CanEditClips)
+          // Switch and output indicator.
+          .OneWay("Indicator", &M::Indicator)
+          .OneWay("IndicatorText", &M::IndicatorText)
+          .OneWay("IndicatorDetail", &M::IndicatorDetail)
+          .OneWay("IndicatorAnnouncement", &M::IndicatorAnnouncement)
+          .OneWay("TrayTooltip", &M::TrayTooltip)
+          .OneWay("SwitchGoesToStandIn", &M::SwitchGoesToStandIn)
+          .OneWay("SwitchButtonText", &M::SwitchButtonText)
+          .OneWay("SwitchUnavailableReason", &M::SwitchUnavailableReason)
+          .OneWay("CanSwitch", &M::CanSwitch)
+          .OneWay("TraySwitchText", &M::TraySwitchText)
+          .OneWay("HotkeyText", &M::HotkeyText)
+          .TwoWay("StandInBorder", &M::StandInBorder, &M::SetStandInBorder)
+          .OneWay("ShowStandInBorder", &M::ShowStandInBorder)
+          .OneWay("ClipsPanelOpen", &M::ClipsPanelOpen)
+          .TwoWay("ShowMeDuringStandIn", &M::ShowMeDuringStandIn, &M::SetShowMeDuringStandIn)
+          .OneWay("ShowLiveOverClip", &M::ShowLiveOverClip)
+          .OneWay("GhostFrame", &M::GhostFrame)
+          .OneWay("GhostCaption", &M::GhostCaption)
+          .OneWay("PreviewAccessibleName", &M::PreviewAccessibleName)
+          .OneWay("StatusChipRecordingText", &M::StatusChipRecordingText)
+          .OneWay("StatusChipText", &M::StatusChipText)
+          .Build());
+  return members;
+}
+
+}  // namespace pelmorant
