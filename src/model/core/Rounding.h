@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace pelmorant {
 
@@ -20,5 +21,17 @@ inline double RoundHalfAway(double x) { return std::round(x); }
 
 inline std::int32_t RoundHalfEvenToInt(double x) { return static_cast<std::int32_t>(RoundHalfEven(x)); }
 inline std::int32_t RoundHalfAwayToInt(double x) { return static_cast<std::int32_t>(RoundHalfAway(x)); }
+
+// `x` truncated toward zero into Int, saturating at Int's limits; NaN gives 0. A plain cast of
+// a double outside the integer's range is undefined behaviour.
+template <typename Int>
+Int SaturatingCast(double x) {
+  if (std::isnan(x)) return 0;
+  // The limits of 64-bit integers round up to a power of two as doubles, which is out of range
+  // itself, so >= also catches it.
+  if (x >= static_cast<double>(std::numeric_limits<Int>::max())) return std::numeric_limits<Int>::max();
+  if (x <= static_cast<double>(std::numeric_limits<Int>::min())) return std::numeric_limits<Int>::min();
+  return static_cast<Int>(x);
+}
 
 }  // namespace pelmorant

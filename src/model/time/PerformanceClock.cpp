@@ -1,14 +1,10 @@
 #include "model/time/PerformanceClock.h"
 
 #include "model/core/ArgumentError.h"
+#include "model/core/Int128.h"
 #include "model/time/Clocks.h"
 
 namespace pelmorant {
-namespace {
-
-__extension__ using Int128 = __int128;
-
-}  // namespace
 
 PerformanceClock PerformanceClock::System() { return PerformanceClock{&MonotonicTicks, kTicksPerSecond}; }
 
