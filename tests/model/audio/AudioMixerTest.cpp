@@ -124,6 +124,33 @@ TEST(AudioMixerTest, AStartedSourceFollowsOnOrResyncsByItsDrift) {
   }
 }
 
+TEST(AudioMixerTest, ASourceWhoseClockDriftsSlowlyIsPulledBackWithoutGaps) {
+  const struct {
+    std::int64_t StampStep;  // frames between the stamps of 480-frame packets
+    bool Resyncs;
+  } cases[] = {{480, false}, {481, false}, {479, false}, {482, true}};
+  for (const auto& c : cases) {
+    AudioMixer mixer(2, kStart, kFrequency, kSecond);
+    std::int64_t silent = 0;
+    for (std::int64_t packet = 0; packet < 1000; ++packet) {
+      mixer.Write(0, Constant(480, 0.25f), StampOf(packet * 480), false, false);
+      mixer.Write(1, Constant(480, 0.25f), StampOf(packet * c.StampStep), false, false);
+      // Mixed a little behind both sources, so that nothing comes late.
+      mixer.Advance(StampOf(packet * 478), [&](std::span<const std::int16_t> block, std::int64_t) {
+        for (const std::int16_t sample : block) silent += sample != 16'384;
+      });
+    }
+    EXPECT_EQ(mixer.Stats(0), (AudioSourceStats{480'000, 0, 0, 0})) << c.StampStep;
+    const AudioSourceStats drifting = mixer.Stats(1);
+    EXPECT_EQ(drifting.Resyncs > 0, c.Resyncs) << c.StampStep;
+    EXPECT_EQ(drifting.Late + drifting.Dropped, 0) << c.StampStep;
+    // One frame a packet keeps up with one frame of drift a packet: every sample has both sources.
+    if (!c.Resyncs) {
+      EXPECT_EQ(silent, 0) << c.StampStep;
+    }
+  }
+}
+
 TEST(AudioMixerTest, PacketsWithoutAStampFollowOnOrStartAtTheReadPosition) {
   AudioMixer mixer(1, kStart, kFrequency, kSecond);
   ASSERT_TRUE(AdvanceTo(mixer, 960).Samples.size() == 1920);
