@@ -178,5 +178,16 @@ TEST_F(MainViewModelCoreTest, ADroppedViewModelRunsNothingOfWhatWasInFlight) {
   EXPECT_EQ(ui_->RunPending(), 0);
 }
 
+TEST_F(MainViewModelCoreTest, AnOperationInFlightKeepsTheViewModelUntilItEnds) {
+  Run(vm_->InitializeAsync());
+  MakeNumberedClip(folder_ / "wave.mp4", 45);
+  vm_->Track(vm_->ImportClipAsync(folder_ / "wave.mp4"));
+  const std::weak_ptr<MainViewModel> weak = vm_;
+  vm_.reset();
+  EXPECT_FALSE(weak.expired());
+  ui_->RunUntil([&] { return weak.expired(); });
+  EXPECT_EQ(engine_->Clips().size(), 1u);
+}
+
 }  // namespace
 }  // namespace pelmorant
