@@ -26,7 +26,8 @@ void BM_EngineTick(benchmark::State& state) {
   const std::vector<std::uint8_t> live(kNv12FrameBytes, 90), clip(kNv12FrameBytes, 160);
   pelmorant::LivePreview preview;
   pelmorant::OverlayDrawing overlays;
-  pelmorant::FramePipeline pipeline(*section, preview, overlays);
+  pelmorant::FaceFrameHandoff faces;
+  pelmorant::FramePipeline pipeline(*section, preview, overlays, faces);
   std::int64_t tick = 0;
   // Each set is the hand-off with one live frame published into it (three frame buffers).
   const auto published = [&] {

@@ -52,6 +52,14 @@ void BM_FaceSensorDetect(benchmark::State& state) {
 }
 BENCHMARK(BM_FaceSensorDetect)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same Detect on the processor time of the whole process (the runtime's own threads too):
+// "core30fps" is the share of one core, in percent, that a Detect of every frame would take.
+void BM_FaceSensorDetectProcessorTime(benchmark::State& state) {
+  BM_FaceSensorDetect(state);
+  state.counters["core30fps"] = pelmorant::bench::PercentOfACoreAt30Fps(state);
+}
+BENCHMARK(BM_FaceSensorDetectProcessorTime)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
 // The same work with the same session options, the runtime driven directly through its C
 // functions: the yardstick for what our layer costs.
 void BM_FaceDetectDirectCApi(benchmark::State& state) {

@@ -36,11 +36,19 @@ void WriteGifClip(const std::filesystem::path& path, int frames) {
   pelmorant::testing::WriteGif(path, 64, 64, kColours, list);
 }
 
+// Face sensing that cannot run: the overlays make no face jobs.
+class NoFaceSensing final : public pelmorant::IFaceJobs {
+ public:
+  bool Available() override { return false; }
+  void JobsChanged(std::shared_ptr<const pelmorant::FaceJobs>) override {}
+};
+
 // The overlays of a busy picture: a caption, a 640x360 half-transparent picture, an animated
 // GIF and a pet, as the engine prepares them.
 struct BusyOverlays {
   pelmorant::testing::TempFolder folder;
-  pelmorant::EngineOverlays overlays{folder.Path(), [] { return std::int64_t{0}; }, [](const std::string&) {}};
+  NoFaceSensing faces;
+  pelmorant::EngineOverlays overlays{folder.Path(), [] { return std::int64_t{0}; }, [](const std::string&) {}, faces};
 
   BusyOverlays() {
     std::vector<std::uint8_t> picture;
@@ -75,7 +83,8 @@ void BM_EngineTickWithOverlays(benchmark::State& state) {
   BusyOverlays busy;
   const auto section = pelmorant::OutputFeedSection::Create(pelmorant::OutputFeedName::New());
   pelmorant::LivePreview preview;
-  pelmorant::FramePipeline pipeline(*section, preview, busy.overlays.Drawing());
+  pelmorant::FaceFrameHandoff faces;
+  pelmorant::FramePipeline pipeline(*section, preview, busy.overlays.Drawing(), faces);
   const std::vector<std::uint8_t> live(kNv12FrameBytes, 90);
   std::int64_t tick = 0;
   const auto published = [&] {

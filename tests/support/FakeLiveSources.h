@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -8,8 +9,10 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/live/ILiveSource.h"
+#include "model/frames/Nv12Frame.h"
 #include "platform/timing/WaitableTimer.h"
 #include "support/PatternFrames.h"
 
@@ -62,6 +65,33 @@ class FakeLiveSource final : public ILiveSource {
   LiveFailureHandler onFailure_;
   std::optional<std::string> failStart_, throwOnStart_;
   int disposals_ = 0;
+};
+
+// A Live Source of flat frames (every luma byte `luma`, neutral chroma), sent when the test asks.
+class FlatLiveSource final : public ILiveSource {
+ public:
+  explicit FlatLiveSource(std::uint8_t luma) : frame_(kNv12FrameBytes, 128) {
+    std::fill_n(frame_.begin(), kNv12LumaBytes, luma);
+  }
+  std::string Name() const override { return "Flat"; }
+  Result<> StartAsync(LiveFrameHandler onFrame, LiveFailureHandler) override {
+    std::lock_guard lock(mutex_);
+    onFrame_ = std::move(onFrame);
+    return Result<>::Success();
+  }
+  void DisposeAsync() override {
+    std::lock_guard lock(mutex_);
+    onFrame_ = nullptr;
+  }
+  void Send() {
+    std::lock_guard lock(mutex_);
+    if (onFrame_) onFrame_(Nv12View::FromFrame(frame_));
+  }
+
+ private:
+  std::mutex mutex_;
+  LiveFrameHandler onFrame_;
+  std::vector<std::uint8_t> frame_;
 };
 
 // A Live Source that sends frames 30 times a second on its own thread: frame 1, 2, 3, ... of

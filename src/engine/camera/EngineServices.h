@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/camera/VirtualCamera.h"
+#include "engine/faces/FaceSensing.h"
 #include "model/core/Executor.h"
 #include "model/time/Clocks.h"
 
@@ -14,7 +15,7 @@ namespace pelmorant {
 std::shared_ptr<IExecutor> EngineThreadPool();
 
 // What the engine takes from the program around it besides its options: its clocks, the pool
-// its shutdown runs on, and the maker of the virtual camera. Tests shift or drive the clocks
+// its shutdown runs on, the maker of the virtual camera and the loader of the face sensor. Tests shift or drive the clocks
 // to make time pass, and may step the tick by hand.
 struct EngineServices {
   // The engine's own time: monotonic 100-ns ticks for timers, throttles and pacing.
@@ -27,6 +28,8 @@ struct EngineServices {
   std::shared_ptr<IExecutor> Pool = EngineThreadPool();
   // No tick thread: the caller runs each tick with PelmorantEngine::RunTick.
   bool ManualTick = false;
+  // Loads the face sensor when face sensing first runs.
+  FaceSensorLoader LoadFaceSensor = LoadOnnxFaceSensor;
 };
 
 }  // namespace pelmorant

@@ -32,6 +32,7 @@ void PelmorantEngine::Shutdown() {
           "process exits.");
     }
   });
+  steps.Step("stop face sensing", [&] { StopFaceSensing(); });
   {
     MutexLock api(apiLock_);
     shuttingDown_ = true;

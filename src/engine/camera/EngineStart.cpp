@@ -65,6 +65,7 @@ EngineStartResult PelmorantEngine::StartAsync(EngineOptions options, std::shared
 
   auto engine = std::make_shared<PelmorantEngine>(Passkey{}, std::move(options), liveSource, std::move(section),
                                                   std::move(virtualCamera), std::move(log), std::move(services));
+  engine->ConnectFaceSensing();
   engine->StartLiveSource(liveSource, 0, false);
   engine->LoadSettings();
   engine->StartTick();

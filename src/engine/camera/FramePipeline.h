@@ -6,6 +6,7 @@
 
 #include "engine/camera/FrameComposer.h"
 #include "engine/camera/LivePreview.h"
+#include "engine/faces/FaceFrameHandoff.h"
 #include "engine/feed/OutputFeedSection.h"
 #include "engine/overlays/OverlayDrawing.h"
 #include "model/frames/Nv12View.h"
@@ -15,11 +16,11 @@ namespace pelmorant {
 // The tick's frame work, run only on the tick thread: composes the base frame (live, Clip or a
 // crossfade, mirrored when asked) and draws the overlays on it straight into the Output Feed's
 // frame, so each frame is written once; consumers of the live picture (the main window's
-// preview) take their own copy, and only when they are free.
+// preview) and of the base frame (the face sensor) take their own copy, and only when they are free.
 class FramePipeline {
  public:
-  FramePipeline(OutputFeedSection& section, LivePreview& preview, OverlayDrawing& overlays)
-      : section_(section), preview_(preview), overlays_(overlays) {}
+  FramePipeline(OutputFeedSection& section, LivePreview& preview, OverlayDrawing& overlays, FaceFrameHandoff& faces)
+      : section_(section), preview_(preview), overlays_(overlays), faces_(faces) {}
 
   // Writes the composed frame; false when there is nothing to show (the Output Feed then keeps
   // its last frame, which goes stale for its readers). `keepLive` goes to the preview after a write.
@@ -35,6 +36,7 @@ class FramePipeline {
   OutputFeedSection& section_;
   LivePreview& preview_;
   OverlayDrawing& overlays_;
+  FaceFrameHandoff& faces_;
 };
 
 }  // namespace pelmorant

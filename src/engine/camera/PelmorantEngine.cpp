@@ -27,10 +27,15 @@ PelmorantEngine::PelmorantEngine(Passkey, EngineOptions options, std::shared_ptr
       services_(std::move(services)),
       feedName_(section->Path().substr(1)),
       section_(std::move(section)),
-      overlays_(options_.DataFolder, services_.MonotonicNow, log_),
+      faces_(std::make_shared<FaceSensing>(FaceSensingOptions{.FaceModelsFolder = options_.FaceModelsFolder,
+                                                              .RuntimeFolder = options_.RuntimeFolder,
+                                                              .LoadSensor = services_.LoadFaceSensor,
+                                                              .Now = services_.MonotonicNow,
+                                                              .Log = log_})),
+      overlays_(options_.DataFolder, services_.MonotonicNow, log_, *faces_),
       tick_(std::move(liveSource), options_.FadeTicks, TickClocks{services_.MonotonicNow, services_.UtcNow}, Reports(),
             log_),
-      pipeline_(*section_, preview_, overlays_.Drawing()),
+      pipeline_(*section_, preview_, overlays_.Drawing(), faces_->Handoff()),
       tickFailures_(kTickFailureInterval),
       liveFailureThrottle_(kLiveFailureLogInterval) {
   MutexLock api(apiLock_);
@@ -47,6 +52,8 @@ PelmorantEngine::PelmorantEngine(Passkey, EngineOptions options, std::shared_ptr
 PelmorantEngine::~PelmorantEngine() {
   // An engine dropped without its shutdown still stops its thread and its source.
   tickThread_.StopAndWait(std::chrono::seconds(0));
+  faces_->StopFollowing();
+  faces_->StopSensor(std::chrono::seconds(0));
   if (const auto source = LiveSource()) source->DisposeAsync();
 }
 

@@ -20,6 +20,7 @@
 #include "engine/camera/TickState.h"
 #include "engine/camera/VirtualCameraPort.h"
 #include "engine/clips/RecordingSummary.h"
+#include "engine/faces/FaceSensing.h"
 #include "engine/feed/OutputFeedSection.h"
 #include "engine/live/ILiveSource.h"
 #include "engine/overlays/EngineOverlays.h"
@@ -46,12 +47,12 @@ struct StoppedRecording {
 // Source, and composes 30 frames a second on its tick thread "Pelmorant engine tick" from the
 // newest live frame, writing each into the Output Feed. It coordinates components that each
 // keep their own state: the tick state (Live Source status, Stand-In, Clip recording) with the
-// frame pipeline, the live preview, the engine settings, and the shutdown. It reports through
-// its events, raised outside the tick lock, and through the log callback.
+// frame pipeline, the live preview, the engine settings, face sensing, and the shutdown. It
+// reports through its events, raised outside the tick lock, and through the log callback.
 //
-// Locks, outermost first: the API lock (here), the overlay lock (the settings), the tick lock
-// (the tick state, held for a whole tick); the raise lock (pending events) also comes before
-// the tick lock. The preview lock and the snapshot lock are held only for a copy. None is
+// Locks, outermost first: the API lock (here), the overlay lock (the settings), the face lock
+// (face sensing), the tick lock (the tick state, held for a whole tick); the raise lock
+// (pending events) also comes before the tick lock. The preview lock and the snapshot lock are held only for a copy. None is
 // re-entered: getters read the snapshot the tick publishes.
 class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   struct Passkey {};
@@ -155,9 +156,33 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   // Pets: their action names, a command (an action or loop by name), their face reactions and
   // why one cannot live on the user; empty answers for overlays that are no pets.
   std::vector<std::string> PetActions(const std::string& id) { return overlays_.PetActions(id); }
-  Result<> CommandPet(const std::string& id, const std::string& name) { return overlays_.PlayPet(id, name); }
+  // "jump" and "ball" for a pet that climbs on the user go to its next climbing step.
+  Result<> CommandPet(const std::string& id, const std::string& name) { return overlays_.CommandPet(id, name); }
   std::map<FaceCue, std::string> PetReactions(const std::string& id) { return overlays_.PetReactions(id); }
   std::optional<std::string> PetClimbUnavailable(const std::string& id) { return overlays_.PetClimbUnavailable(id); }
+  // While the user drags a pet it is held: face following leaves it where the user puts it.
+  void HoldPet(const std::string& id, bool hold) { overlays_.HoldPet(id, hold); }
+
+  // Face sensing. The application wants the face without any pet (the Bubble following the
+  // face, or the camera kept centred on it).
+  void SetWatchFace(bool watch);
+  bool WatchFace() const { return faces_->WatchFace(); }
+  // Face sensing can run and something needs it.
+  bool FaceWanted() const { return faces_->FaceWanted(); }
+  // The latest face when found less than 0.5 s ago.
+  std::optional<FaceBox> LatestFace() const { return faces_->LatestFace(); }
+  // The latest detection when it was on the live picture (not a Stand-In Clip nor a crossfade).
+  std::optional<FaceSighting> LatestLiveSighting() const { return faces_->LatestLiveSighting(); }
+  // The latest detection as it was published.
+  std::optional<SeenFace> LatestSeenFace() const { return faces_->LatestSeenFace(); }
+  // After the face models were installed: while they were missing, takes these folders and
+  // checks them again.
+  void UseFaceModels(const std::filesystem::path& faceModelsFolder,
+                     const std::optional<std::filesystem::path>& runtimeFolder);
+  // Why face sensing cannot run, or none.
+  std::optional<std::string> FaceSensingUnavailable() const { return faces_->Unavailable(); }
+  // The frames the tick copied for the face sensor, and the offers dropped because it was busy.
+  FaceFrameHandoff::Counts FaceFrameCounts() const { return faces_->Handoff().Count(); }
 
   // Runs one tick now, as the tick thread does (its events are raised before it returns); for
   // an engine whose services asked for ManualTick.
@@ -180,6 +205,11 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   std::optional<std::string> LibraryRefusal() const REQUIRES(apiLock_);
   static DateTimeOffset LocalNow();
   TickReports Reports();
+  class FaceHost;
+  // Gives face sensing its way back to the engine; before the first face jobs.
+  void ConnectFaceSensing();
+  // Stops the follow loop, saves pets it moved, and stops the face sensor thread (at most 2 s).
+  void StopFaceSensing();
 
   template <typename... Args>
   void Raise(const Event<Args...>& event, const Args&... args) {
@@ -195,6 +225,7 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   const std::unique_ptr<OutputFeedSection> section_;
   LatestFrame latest_;
   LivePreview preview_;
+  const std::shared_ptr<FaceSensing> faces_;
   EngineOverlays overlays_;
   TickState tick_;
   FramePipeline pipeline_;               // the tick thread's alone

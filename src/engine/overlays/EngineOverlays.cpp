@@ -7,6 +7,7 @@
 #include "model/overlays/OverlayAnimation.h"
 #include "model/pets/PetClimb.h"
 #include "model/settings/PelmorantSettings.h"
+#include "platform/text/CaseFolding.h"
 
 namespace pelmorant {
 namespace {
@@ -52,8 +53,9 @@ std::string NoOverlay(const std::string& id) { return "No Overlay " + id + "."; 
 
 }  // namespace
 
-EngineOverlays::EngineOverlays(std::filesystem::path dataFolder, std::function<std::int64_t()> now, Log log)
-    : dataFolder_(std::move(dataFolder)), now_(std::move(now)), log_(std::move(log)) {}
+EngineOverlays::EngineOverlays(std::filesystem::path dataFolder, std::function<std::int64_t()> now, Log log,
+                               IFaceJobs& faceJobs)
+    : dataFolder_(std::move(dataFolder)), now_(std::move(now)), log_(std::move(log)), faceJobs_(faceJobs) {}
 
 EngineOverlays::~EngineOverlays() = default;
 
@@ -90,6 +92,7 @@ Result<> EngineOverlays::Save(const std::optional<std::string>& selectedClipId) 
   {
     MutexLock hold(lock);
     if (loadFailure_ || restoring_) return Result<>::Success();
+    petsMoved_ = false;
     settings.Overlays = std::make_shared<const std::vector<Overlay>>(overlays_);
   }
   settings.SelectedClipId = selectedClipId;
@@ -137,6 +140,11 @@ Result<Overlay> EngineOverlays::Add(const std::function<Overlay(const std::strin
 
 Result<Overlay> EngineOverlays::Update(const std::string& id, const std::function<Overlay(const Overlay&)>& edit) {
   MutexLock hold(lock);
+  return UpdateLocked(id, edit);
+}
+
+Result<Overlay> EngineOverlays::UpdateLocked(const std::string& id,
+                                             const std::function<Overlay(const Overlay&)>& edit) {
   const auto found = std::find_if(overlays_.begin(), overlays_.end(), [&](const Overlay& o) { return o.Id == id; });
   if (found == overlays_.end()) return Result<Overlay>::Fail(NoOverlay(id));
   Overlay next = edit(*found);
@@ -157,6 +165,9 @@ Result<> EngineOverlays::Remove(const std::string& id) {
   frames_.erase(id);
   renderCache_.erase(id);
   petCache_.erase(id);
+  held_.erase(id);
+  released_.erase(id);
+  climbCommands_.erase(id);
   Publish();
   return Result<>::Success();
 }
@@ -186,6 +197,18 @@ Result<> EngineOverlays::PlayPet(const std::string& id, const std::string& name)
   return Result<>::Success();
 }
 
+Result<> EngineOverlays::CommandPet(const std::string& id, const std::string& name) {
+  {
+    MutexLock hold(lock);
+    const bool climbs = std::any_of(jobs_->begin(), jobs_->end(), [&](const FaceJob& job) { return job.Id == id && job.Climbs; });
+    if (climbs && (EqualsIgnoringCase(name, "jump") || EqualsIgnoringCase(name, "ball"))) {
+      climbCommands_[id] = name;
+      return Result<>::Success();
+    }
+  }
+  return PlayPet(id, name);
+}
+
 std::map<FaceCue, std::string> EngineOverlays::PetReactions(const std::string& id) {
   MutexLock hold(lock);
   const auto cached = renderCache_.find(id);
@@ -195,6 +218,10 @@ std::map<FaceCue, std::string> EngineOverlays::PetReactions(const std::string& i
 
 std::optional<std::string> EngineOverlays::PetClimbUnavailable(const std::string& id) {
   MutexLock hold(lock);
+  return ClimbMissing(id);
+}
+
+std::optional<std::string> EngineOverlays::ClimbMissing(const std::string& id) const {
   const auto pet = PetOf(id);
   const auto cached = renderCache_.find(id);
   if (!pet || cached == renderCache_.end()) return "Only a pet on the frame can live on you.";
@@ -202,6 +229,95 @@ std::optional<std::string> EngineOverlays::PetClimbUnavailable(const std::string
   for (const PetLoop& loop : pet->Loops()) loops.push_back(loop.Name);
   for (const PetAction& action : pet->Actions()) actions.push_back(action.Name);
   return PetClimb::Missing(loops, actions, cached->second.Image.Feet.has_value());
+}
+
+void EngineOverlays::HoldPet(const std::string& id, bool hold) {
+  MutexLock guard(lock);
+  if (hold) {
+    held_.insert(id);
+  } else if (held_.erase(id) > 0) {
+    released_.insert(id);
+  }
+}
+
+void EngineOverlays::StopWalking(const std::string& id) {
+  MutexLock hold(lock);
+  StopWalkingLocked(id);
+}
+
+void EngineOverlays::StopWalkingLocked(const std::string& id) {
+  const auto pet = PetOf(id);
+  if (!pet) return;
+  const std::int64_t now = now_();
+  const PetActivity activity = pet->Activity(now);
+  if (EqualsIgnoringCase(activity.Loop, "walk") || EqualsIgnoringCase(activity.Loop, "walkLeft")) {
+    pet->Command("idle", now);
+  }
+}
+
+bool EngineOverlays::StepPet(const std::string& id, const PetStepFunction& step) {
+  MutexLock hold(lock);
+  const auto found = std::find_if(overlays_.begin(), overlays_.end(), [&](const Overlay& o) { return o.Id == id; });
+  if (found == overlays_.end()) return false;
+  PetStepView view;
+  view.Rect = PixelRect{found->X, found->Y, found->Width, found->Height};
+  view.Released = released_.erase(id) > 0;
+  view.Held = held_.contains(id);
+  if (const auto command = climbCommands_.find(id); command != climbCommands_.end()) {
+    view.Command = command->second;
+    climbCommands_.erase(command);
+  }
+  const std::shared_ptr<PetAnimation> pet = PetOf(id);
+  view.Body = pet.get();
+  if (const auto cached = renderCache_.find(id); cached != renderCache_.end()) view.Feet = cached->second.Image.Feet;
+  const std::optional<PointI> corner = step(view);
+  if (!corner || view.Held) return false;
+  const Result<Overlay> moved = UpdateLocked(id, [&](Overlay overlay) {
+    overlay.X = corner->X;
+    overlay.Y = corner->Y;
+    return overlay;
+  });
+  if (!moved.Ok()) return false;
+  petsMoved_ = true;
+  return true;
+}
+
+bool EngineOverlays::PetsMoved() {
+  MutexLock hold(lock);
+  return petsMoved_;
+}
+
+void EngineOverlays::UpdateFaceJobs() {
+  MutexLock hold(lock);
+  UpdateFaceJobsLocked();
+}
+
+void EngineOverlays::UpdateFaceJobsLocked() {
+  auto jobs = std::make_shared<FaceJobs>();
+  if (faceJobs_.Available()) {
+    for (const Overlay& overlay : overlays_) {
+      if (!overlay.Visible || !(overlay.FollowsFace || overlay.ReactsToFace || overlay.Climbs)) continue;
+      const auto cached = renderCache_.find(*overlay.Id);
+      if (!PetOf(*overlay.Id) || cached == renderCache_.end()) continue;
+      FaceJob job;
+      job.Id = *overlay.Id;
+      job.Follows = overlay.FollowsFace;
+      job.Reactions = cached->second.Image.Reactions;
+      job.Reacts = overlay.ReactsToFace && !job.Reactions->empty();
+      job.Climbs = overlay.Climbs && !ClimbMissing(job.Id);
+      if (job.Follows || job.Reacts || job.Climbs) jobs->push_back(std::move(job));
+    }
+  }
+  for (const FaceJob& old : *jobs_) {
+    if (!old.Climbs) continue;
+    if (std::any_of(jobs->begin(), jobs->end(), [&](const FaceJob& job) { return job.Id == old.Id && job.Climbs; })) {
+      continue;
+    }
+    StopWalkingLocked(old.Id);
+    climbCommands_.erase(old.Id);
+  }
+  jobs_ = std::move(jobs);
+  faceJobs_.JobsChanged(jobs_);
 }
 
 std::string EngineOverlays::NewId() const {
@@ -283,6 +399,7 @@ void EngineOverlays::Publish() {
     if (found != frames_.end() && found->second) list->push_back(found->second);
   }
   drawing_.Publish(std::move(list));
+  UpdateFaceJobsLocked();
 }
 
 std::shared_ptr<PetAnimation> EngineOverlays::PetOf(const std::string& id) const {

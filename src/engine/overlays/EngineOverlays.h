@@ -6,11 +6,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/faces/FaceJob.h"
 #include "engine/overlays/OverlayDrawing.h"
 #include "engine/overlays/OverlayRenderer.h"
+#include "engine/overlays/PetStep.h"
 #include "model/core/Mutex.h"
 #include "model/core/Result.h"
 #include "model/core/ThreadPool.h"
@@ -28,12 +31,14 @@ namespace pelmorant {
 // ones go to the drawing the tick reads. Pets play in a PetAnimation whose schedule outlives
 // moves and re-renders. The file is loaded once, saved by the engine after each change, and
 // never saved in a run that could not read it, nor while the stored Clip is selected again.
+// The pets that need the user's face become face jobs, handed to face sensing on every change;
+// face following moves them through StepPet unless the user holds them.
 class EngineOverlays {
  public:
   using Log = std::function<void(const std::string&)>;
 
   // `now` is the engine's monotonic time, at which pets take their commands.
-  EngineOverlays(std::filesystem::path dataFolder, std::function<std::int64_t()> now, Log log);
+  EngineOverlays(std::filesystem::path dataFolder, std::function<std::int64_t()> now, Log log, IFaceJobs& faceJobs);
   ~EngineOverlays();
   EngineOverlays(const EngineOverlays&) = delete;
   EngineOverlays& operator=(const EngineOverlays&) = delete;
@@ -73,10 +78,27 @@ class EngineOverlays {
   std::vector<std::string> PetActions(const std::string& id) EXCLUDES(lock);
   // Plays the pet's action or loop now, or says why not.
   Result<> PlayPet(const std::string& id, const std::string& name) EXCLUDES(lock);
+  // As PlayPet, except that "jump" and "ball" (any case) for a pet that climbs on the user wait
+  // for the follow loop's next step.
+  Result<> CommandPet(const std::string& id, const std::string& name) EXCLUDES(lock);
   // The pet's face cue to action table; empty for anything else.
   std::map<FaceCue, std::string> PetReactions(const std::string& id) EXCLUDES(lock);
   // Why the overlay cannot live on the user, or none.
   std::optional<std::string> PetClimbUnavailable(const std::string& id) EXCLUDES(lock);
+  // The user holds (drags) a pet, or lets it go: a held pet is not moved by face following,
+  // and a released one starts following again from where it was put.
+  void HoldPet(const std::string& id, bool hold) EXCLUDES(lock);
+  // Puts a pet that walks back to idle.
+  void StopWalking(const std::string& id) EXCLUDES(lock);
+  // One face-following step of the pet `id`: `step` sees it under the overlay lock, and the pet
+  // moves (without saving) to the corner it answers unless the user holds it. Whether it moved.
+  bool StepPet(const std::string& id, const PetStepFunction& step) EXCLUDES(lock);
+  // Pets moved by face following since the last save.
+  bool PetsMoved() EXCLUDES(lock);
+
+  // Makes the face jobs again and hands them over (after face sensing became able to run or
+  // unable, or started to be wanted without pets).
+  void UpdateFaceJobs() EXCLUDES(lock);
 
  private:
   struct Rendered {
@@ -91,16 +113,22 @@ class EngineOverlays {
   using Frames = std::shared_ptr<IOverlayFrames>;
 
   Result<Overlay> Add(const std::function<Overlay(const std::string& id)>& make) EXCLUDES(lock);
+  Result<Overlay> UpdateLocked(const std::string& id, const std::function<Overlay(const Overlay&)>& edit)
+      REQUIRES(lock);
   std::string NewId() const REQUIRES(lock);
   Result<Frames> Prepare(const Overlay& overlay, const Overlay* previous) REQUIRES(lock);
   Result<OverlayImage> RenderOffThread(const Overlay& overlay);
   Frames Animate(const OverlayImage& image, const Overlay& overlay) REQUIRES(lock);
   void Publish() REQUIRES(lock);
+  void UpdateFaceJobsLocked() REQUIRES(lock);
   std::shared_ptr<PetAnimation> PetOf(const std::string& id) const REQUIRES(lock);
+  std::optional<std::string> ClimbMissing(const std::string& id) const REQUIRES(lock);
+  void StopWalkingLocked(const std::string& id) REQUIRES(lock);
 
   const std::filesystem::path dataFolder_;
   const std::function<std::int64_t()> now_;
   const Log log_;
+  IFaceJobs& faceJobs_;
   OverlayDrawing drawing_;
   ThreadPool renderer_{1, "Pelmorant overlay renderer"};
 
@@ -110,6 +138,11 @@ class EngineOverlays {
   std::map<std::string, PetSchedule> petCache_ GUARDED_BY(lock);
   std::optional<std::string> loadFailure_ GUARDED_BY(lock);
   bool restoring_ GUARDED_BY(lock) = false;
+  std::shared_ptr<const FaceJobs> jobs_ GUARDED_BY(lock) = std::make_shared<const FaceJobs>();
+  std::set<std::string> held_ GUARDED_BY(lock);
+  std::set<std::string> released_ GUARDED_BY(lock);
+  std::map<std::string, std::string> climbCommands_ GUARDED_BY(lock);
+  bool petsMoved_ GUARDED_BY(lock) = false;
 };
 
 }  // namespace pelmorant

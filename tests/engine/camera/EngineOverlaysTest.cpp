@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "engine/camera/EngineTestKit.h"
+#include "engine/camera/PetFiles.h"
 #include "model/frames/Nv12Frame.h"
 #include "model/pets/PetClimb.h"
 #include "model/time/Ticks.h"
@@ -22,48 +23,6 @@ constexpr std::uint8_t kBlack = 16;
 // Luma of the picture colours below, BT.601 limited range.
 constexpr int kWhiteLuma = 235, kRedLuma = 82, kGreenLuma = 145, kBlueLuma = 41;
 
-// Index 1 red, 2 blue, 3 green.
-const std::vector<GifColorType> kColours = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
-
-// A live source of black frames, sent when the test asks.
-class BlackSource final : public ILiveSource {
- public:
-  std::string Name() const override { return "Black"; }
-  Result<> StartAsync(LiveFrameHandler onFrame, LiveFailureHandler) override {
-    std::lock_guard lock(mutex_);
-    onFrame_ = std::move(onFrame);
-    return Result<>::Success();
-  }
-  void DisposeAsync() override {
-    std::lock_guard lock(mutex_);
-    onFrame_ = nullptr;
-  }
-  void Send() {
-    std::lock_guard lock(mutex_);
-    if (onFrame_) onFrame_(Nv12View::FromFrame(frame_));
-  }
-
- private:
-  std::mutex mutex_;
-  LiveFrameHandler onFrame_;
-  std::vector<std::uint8_t> frame_ = [] {
-    std::vector<std::uint8_t> frame(kNv12FrameBytes, 128);
-    std::fill_n(frame.begin(), kNv12LumaBytes, kBlack);
-    return frame;
-  }();
-};
-
-// A GIF of `frames` uniform 4x4 frames of the given palette indexes in turn, each shown for
-// `centiseconds`.
-void WriteGifOf(const std::filesystem::path& path, const std::vector<std::uint8_t>& indexes, int frames,
-                int centiseconds) {
-  std::vector<GifTestFrame> list;
-  for (int i = 0; i < frames; ++i) {
-    list.push_back(GifTestFrame{0, 0, 4, 4, std::vector<std::uint8_t>(16, indexes[i % indexes.size()]), centiseconds});
-  }
-  WriteGif(path, 4, 4, kColours, list);
-}
-
 // 4x4 straight BGRA of one opaque colour.
 std::vector<std::uint8_t> Solid(std::uint8_t b, std::uint8_t g, std::uint8_t r) {
   std::vector<std::uint8_t> pixels;
@@ -78,7 +37,7 @@ class EngineOverlaysTest : public ::testing::Test {
   void TearDown() override { Stop(); }
 
   void Start() {
-    source_ = std::make_shared<BlackSource>();
+    source_ = std::make_shared<FlatLiveSource>(kBlack);
     engine_ = PelmorantEngine::StartAsync(TestOptions(folder_), source_, log_.Callback(), clocks_.Services()).Engine;
     ASSERT_NE(engine_, nullptr);
     events_ = std::make_unique<EngineEvents>(*engine_);
@@ -125,7 +84,7 @@ class EngineOverlaysTest : public ::testing::Test {
   TempFolder folder_;
   ManualClocks clocks_;
   LogLines log_;
-  std::shared_ptr<BlackSource> source_;
+  std::shared_ptr<FlatLiveSource> source_;
   std::shared_ptr<PelmorantEngine> engine_;
   std::unique_ptr<EngineEvents> events_;
   std::unique_ptr<FeedView> feed_;

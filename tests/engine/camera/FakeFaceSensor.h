@@ -1,0 +1,137 @@
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/faces/FaceSensing.h"
+#include "engine/faces/OnnxFaceSensor.h"
+#include "engine/faces/IFaceSensor.h"
+#include "model/frames/Nv12Frame.h"
+#include "platform/core/Threads.h"
+#include "support/Files.h"
+
+namespace pelmorant::testing {
+
+// What the test scripts of the face sensors an engine loads, and what they saw. Each Detect
+// answers the current box (then moves it by `step` pixels to the right) or a box whose left edge
+// is the frame's top-left luma, throws when told, and waits while the test holds the gate.
+class FaceScript {
+ public:
+  void SetBox(std::optional<FaceBox> box, float step = 0) {
+    std::lock_guard lock(mutex_);
+    box_ = box;
+    step_ = step;
+  }
+  void SetBoxFromLuma() {
+    std::lock_guard lock(mutex_);
+    boxFromLuma_ = true;
+  }
+  void ThrowOnDetect(std::string text) {
+    std::lock_guard lock(mutex_);
+    throw_ = std::move(text);
+  }
+  // While closed, Detect waits in the sensor's thread.
+  void CloseGate() {
+    std::lock_guard lock(mutex_);
+    gateOpen_ = false;
+  }
+  void OpenGate() {
+    std::lock_guard lock(mutex_);
+    gateOpen_ = true;
+    changed_.notify_all();
+  }
+
+  int Loads() { return Read(loads_); }
+  int Detections() { return Read(detections_); }
+  int Waiting() { return Read(waiting_); }
+  bool Disposed() { return Read(disposed_); }
+  // The luma of the top-left pixel of each frame the sensor saw.
+  std::vector<int> Lumas() { return Read(lumas_); }
+  std::vector<std::string> ThreadNames() { return Read(threadNames_); }
+
+  // The loader the engine's services take.
+  FaceSensorLoader Loader(const std::shared_ptr<FaceScript>& self);
+
+  std::optional<FaceBox> Detect(const Nv12View& frame) {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return gateOpen_; });
+    --waiting_;
+    ++detections_;
+    lumas_.push_back(frame.Luma()[0]);
+    threadNames_.push_back(CurrentThreadName());
+    if (throw_) throw std::runtime_error(*throw_);
+    if (boxFromLuma_) return FaceBox{static_cast<float>(lumas_.back()), 100, lumas_.back() + 200.0f, 300};
+    const std::optional<FaceBox> box = box_;
+    if (box_) {
+      box_->X1 += step_;
+      box_->X2 += step_;
+    }
+    return box;
+  }
+
+  void Loaded() { Change([&] { ++loads_; }); }
+  void MarkDisposed() { Change([&] { disposed_ = true; }); }
+
+ private:
+  template <typename T>
+  T Read(const T& value) {
+    std::lock_guard lock(mutex_);
+    return value;
+  }
+  template <typename F>
+  void Change(F change) {
+    std::lock_guard lock(mutex_);
+    change();
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<FaceBox> box_;
+  float step_ = 0;
+  bool boxFromLuma_ = false;
+  std::optional<std::string> throw_;
+  bool gateOpen_ = true;
+  int loads_ = 0;
+  int detections_ = 0;
+  int waiting_ = 0;
+  bool disposed_ = false;
+  std::vector<int> lumas_;
+  std::vector<std::string> threadNames_;
+};
+
+// A face sensor that answers what its script says; no landmarks and no five points.
+class FakeFaceSensor final : public IFaceSensor {
+ public:
+  explicit FakeFaceSensor(std::shared_ptr<FaceScript> script) : script_(std::move(script)) { script_->Loaded(); }
+  ~FakeFaceSensor() override { script_->MarkDisposed(); }
+
+  std::optional<FaceBox> Detect(const Nv12View& frame) override { return script_->Detect(frame); }
+  bool FivePoints(std::span<PointF, 5>) override { return false; }
+  bool Landmarks(const Nv12View&, std::span<PointF, CropGeometry::kLandmarkCount>) override { return false; }
+
+ private:
+  std::shared_ptr<FaceScript> script_;
+};
+
+inline FaceSensorLoader FaceScript::Loader(const std::shared_ptr<FaceScript>& self) {
+  return [self](const std::filesystem::path&, const std::optional<std::filesystem::path>&) {
+    return std::make_unique<FakeFaceSensor>(self);
+  };
+}
+
+// Empty files under the face models' names, so that face sensing counts the models as there.
+inline void WriteFaceModelFiles(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder / "liveportrait");
+  WriteText(folder / OnnxFaceSensor::kDetectorFile, "");
+  WriteText(folder / OnnxFaceSensor::kLandmarkFile, "");
+}
+
+}  // namespace pelmorant::testing
