@@ -29,7 +29,9 @@ class EngineFaceSensingTest : public ::testing::Test {
     ASSERT_NE(engine_, nullptr);
     events_ = std::make_unique<EngineEvents>(*engine_);
   }
-  void TearDown() override { engine_->DisposeAsync().Wait(); }
+  void TearDown() override {
+    if (engine_) engine_->DisposeAsync().Wait();
+  }
 
   // `ticks` of engine time pass, a black frame arrives and a tick runs.
   void Tick(std::int64_t ticks = 333'333) {
@@ -132,6 +134,21 @@ TEST_F(EngineFaceSensingTest, TheShutdownStopsTheSensorThreadAndDisposesTheSenso
   EXPECT_FALSE(log_.Contains("did not stop"));
 }
 
+TEST_F(EngineFaceSensingTest, ASensorStillLoadingAtTheShutdownIsLeftToEndAndDisposeOnItsOwn) {
+  script_->CloseGate();
+  engine_->SetWatchFace(true);
+  Tick(1'000'000);
+  ASSERT_TRUE(WaitUntil([&] { return script_->Waiting() == 1; }));
+
+  engine_->DisposeAsync().Wait();
+  EXPECT_TRUE(log_.Contains("Shutdown: the face sensor did not stop within 2 s (a model still loading?); it releases "
+                            "its models when it does."));
+  engine_.reset();
+  script_->OpenGate();
+  ASSERT_TRUE(WaitUntil([&] { return script_->Disposed(); }));
+  EXPECT_EQ(script_->Detections(), 0);
+}
+
 TEST_F(EngineFaceSensingTest, AFailingSensorStopsFaceSensingForGoodWithOneError) {
   script_->ThrowOnDetect("the model broke");
   engine_->SetWatchFace(true);
@@ -193,6 +210,39 @@ TEST_F(EngineFaceSensingTest, JumpAndBallWaitForTheClimbingStepWhileOtherPetsTak
   EXPECT_TRUE(engine_->CommandPet(climber.Id.value(), "JUMP").Ok());
   EXPECT_TRUE(engine_->CommandPet(climber.Id.value(), "Ball").Ok());
   EXPECT_EQ(engine_->CommandPet(follower.Id.value(), "JUMP").Error(), "This pet cannot \"JUMP\"; it knows: wave, idle.");
+}
+
+TEST(EngineFaceModelsTest, MissingModelsKeepFaceSensingOffUntilFoldersWithThemAreGiven) {
+  TempFolder folder;
+  LogLines log;
+  ManualClocks clocks;
+  auto script = std::make_shared<FaceScript>();
+  auto source = std::make_shared<FlatLiveSource>(kBlack);
+  EngineServices services = clocks.Services();
+  services.LoadFaceSensor = script->Loader(script);
+  const auto engine = PelmorantEngine::StartAsync(TestOptions(folder), source, log.Callback(), services).Engine;
+  const auto tick = [&] {
+    clocks.Advance(1'000'000);
+    source->Send();
+    engine->RunTick();
+  };
+  EXPECT_EQ(engine->FaceSensingUnavailable(), "Needs the face models: face_detection_yunet_2023mar.onnx and "
+                                              "liveportrait/landmark.onnx in " +
+                                                  (folder / "models").string());
+  engine->SetWatchFace(true);
+  EXPECT_FALSE(engine->FaceWanted());
+  tick();
+  EXPECT_EQ(engine->FaceFrameCounts().Offered, 0);
+
+  WriteFaceModelFiles(folder / "installed");
+  engine->UseFaceModels(folder / "installed", std::nullopt);
+  EXPECT_EQ(engine->FaceSensingUnavailable(), std::nullopt);
+  EXPECT_TRUE(engine->FaceWanted());
+  ASSERT_TRUE(WaitUntil([&] {
+    tick();
+    return script->Detections() > 0;
+  }));
+  engine->DisposeAsync().Wait();
 }
 
 // A flat live picture of luma 200 with a numbered Clip: the sensor's box starts at the luma of

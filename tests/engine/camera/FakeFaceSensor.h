@@ -19,7 +19,8 @@ namespace pelmorant::testing {
 
 // What the test scripts of the face sensors an engine loads, and what they saw. Each Detect
 // answers the current box (then moves it by `step` pixels to the right) or a box whose left edge
-// is the frame's top-left luma, throws when told, and waits while the test holds the gate.
+// is the frame's top-left luma, throws when told, and waits while the test holds the gate, as
+// the loading of a sensor does.
 class FaceScript {
  public:
   void SetBox(std::optional<FaceBox> box, float step = 0) {
@@ -57,12 +58,15 @@ class FaceScript {
   // The loader the engine's services take.
   FaceSensorLoader Loader(const std::shared_ptr<FaceScript>& self);
 
+  // Waits while the gate is closed.
+  void Pass() {
+    std::unique_lock lock(mutex_);
+    PassLocked(lock);
+  }
+
   std::optional<FaceBox> Detect(const Nv12View& frame) {
     std::unique_lock lock(mutex_);
-    ++waiting_;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return gateOpen_; });
-    --waiting_;
+    PassLocked(lock);
     ++detections_;
     lumas_.push_back(frame.Luma()[0]);
     threadNames_.push_back(CurrentThreadName());
@@ -80,6 +84,12 @@ class FaceScript {
   void MarkDisposed() { Change([&] { disposed_ = true; }); }
 
  private:
+  void PassLocked(std::unique_lock<std::mutex>& lock) {
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return gateOpen_; });
+    --waiting_;
+  }
   template <typename T>
   T Read(const T& value) {
     std::lock_guard lock(mutex_);
@@ -123,6 +133,7 @@ class FakeFaceSensor final : public IFaceSensor {
 
 inline FaceSensorLoader FaceScript::Loader(const std::shared_ptr<FaceScript>& self) {
   return [self](const std::filesystem::path&, const std::optional<std::filesystem::path>&) {
+    self->Pass();
     return std::make_unique<FakeFaceSensor>(self);
   };
 }
