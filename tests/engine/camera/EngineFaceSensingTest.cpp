@@ -17,6 +17,8 @@ using namespace testing;
 
 constexpr std::uint8_t kBlack = 16;
 constexpr FaceBox kFace{800, 300, 1000, 500};
+// Luma of the pets' green and blue, BT.601 limited range.
+constexpr int kGreenLuma = 145, kBlueLuma = 41;
 
 // An engine on black frames whose ticks the test runs by hand, its face sensors scripted.
 class EngineFaceSensingTest : public ::testing::Test {
@@ -188,6 +190,24 @@ TEST_F(EngineFaceSensingTest, TheFollowLoopMovesAFollowingAndAClimbingPetAndTheS
   const auto saved = PelmorantSettings::Load(folder_.Path());
   ASSERT_TRUE(saved.Ok());
   EXPECT_EQ(*saved.Value().Overlays, engine_->Overlays());
+}
+
+TEST_F(EngineFaceSensingTest, ASmileMakesAReactingPetPlayItsReaction) {
+  WriteFollowingPet(folder_.Path());
+  const Overlay pet = AddPet("follower.json", 600, 400, [](Overlay& o) { o.ReactsToFace = true; });
+  FeedView feed(engine_->FeedName());
+  const auto lumaAtPet = [&] {
+    feed.Read(clocks_.UtcNow());
+    return feed.Frame()[std::size_t{430} * kNv12Width + 630];
+  };
+  script_->SetBox(kFace);
+  script_->SetMouthWidth(50);
+  // The face's baseline is set while it is seen for 1.5 s, landmarks at most every 250 ms.
+  ASSERT_TRUE(TickUntil([&] { return script_->LandmarkPasses() >= 10; }));
+  EXPECT_NEAR(lumaAtPet(), kGreenLuma, 2);
+
+  script_->SetMouthWidth(70);
+  ASSERT_TRUE(TickUntil([&] { return std::abs(lumaAtPet() - kBlueLuma) <= 2; }));
 }
 
 TEST_F(EngineFaceSensingTest, AHeldPetIsNotFollowedUntilItIsLetGo) {

@@ -28,6 +28,12 @@ class FaceScript {
     box_ = box;
     step_ = step;
   }
+  // From now on Landmarks gives a face whose eyes are 100 pixels apart and whose mouth is
+  // `mouthWidth` wide.
+  void SetMouthWidth(float mouthWidth) {
+    std::lock_guard lock(mutex_);
+    mouthWidth_ = mouthWidth;
+  }
   void SetBoxFromLuma() {
     std::lock_guard lock(mutex_);
     boxFromLuma_ = true;
@@ -49,6 +55,7 @@ class FaceScript {
 
   int Loads() { return Read(loads_); }
   int Detections() { return Read(detections_); }
+  int LandmarkPasses() { return Read(landmarkPasses_); }
   int Waiting() { return Read(waiting_); }
   bool Disposed() { return Read(disposed_); }
   // The luma of the top-left pixel of each frame the sensor saw.
@@ -80,6 +87,20 @@ class FaceScript {
     return box;
   }
 
+  bool Landmarks(std::span<PointF, CropGeometry::kLandmarkCount> destination) {
+    std::lock_guard lock(mutex_);
+    ++landmarkPasses_;
+    if (!mouthWidth_) return false;
+    std::fill(destination.begin(), destination.end(), PointF{150, 150});
+    for (const int i : {0, 6, 12, 18}) destination[i] = {100, 100};
+    for (const int i : {24, 30, 36, 42}) destination[i] = {200, 100};
+    destination[48] = {150 - *mouthWidth_ / 2, 200};
+    destination[66] = {150 + *mouthWidth_ / 2, 200};
+    destination[90] = {150, 195};
+    destination[102] = {150, 205};
+    return true;
+  }
+
   void Loaded() { Change([&] { ++loads_; }); }
   void MarkDisposed() { Change([&] { disposed_ = true; }); }
 
@@ -107,6 +128,8 @@ class FaceScript {
   std::optional<FaceBox> box_;
   float step_ = 0;
   bool boxFromLuma_ = false;
+  std::optional<float> mouthWidth_;
+  int landmarkPasses_ = 0;
   std::optional<std::string> throw_;
   bool gateOpen_ = true;
   int loads_ = 0;
@@ -117,7 +140,7 @@ class FaceScript {
   std::vector<std::string> threadNames_;
 };
 
-// A face sensor that answers what its script says; no landmarks and no five points.
+// A face sensor that answers what its script says; landmarks when scripted, no five points.
 class FakeFaceSensor final : public IFaceSensor {
  public:
   explicit FakeFaceSensor(std::shared_ptr<FaceScript> script) : script_(std::move(script)) { script_->Loaded(); }
@@ -125,7 +148,9 @@ class FakeFaceSensor final : public IFaceSensor {
 
   std::optional<FaceBox> Detect(const Nv12View& frame) override { return script_->Detect(frame); }
   bool FivePoints(std::span<PointF, 5>) override { return false; }
-  bool Landmarks(const Nv12View&, std::span<PointF, CropGeometry::kLandmarkCount>) override { return false; }
+  bool Landmarks(const Nv12View&, std::span<PointF, CropGeometry::kLandmarkCount> destination) override {
+    return script_->Landmarks(destination);
+  }
 
  private:
   std::shared_ptr<FaceScript> script_;
