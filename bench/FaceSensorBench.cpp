@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchUtil.h"
 #include "bench/MediaBenchUtil.h"
 #include "engine/faces/OnnxFaceSensor.h"
 #include "model/faces/DetectorStrides.h"
