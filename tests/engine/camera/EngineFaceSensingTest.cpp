@@ -184,7 +184,8 @@ TEST_F(EngineFaceSensingTest, TheFollowLoopMovesAFollowingAndAClimbingPetAndTheS
     const Overlay f = Find(follower.Id.value()), c = Find(climber.Id.value());
     return f.X != follower.X && (c.X != climber.X || c.Y != climber.Y);
   }));
-  EXPECT_GT(followed.load(), 0);
+  // Raised after the step that moved them.
+  EXPECT_TRUE(WaitUntil([&] { return followed.load() > 0; }));
 
   engine_->DisposeAsync().Wait();
   const auto saved = PelmorantSettings::Load(folder_.Path());
@@ -208,6 +209,18 @@ TEST_F(EngineFaceSensingTest, ASmileMakesAReactingPetPlayItsReaction) {
 
   script_->SetMouthWidth(70);
   ASSERT_TRUE(TickUntil([&] { return std::abs(lumaAtPet() - kBlueLuma) <= 2; }));
+}
+
+TEST_F(EngineFaceSensingTest, AFollowerAddedAfterTheLastOneWasRemovedIsFollowedAgain) {
+  WriteFollowingPet(folder_.Path());
+  script_->SetBox(kFace, 4);
+  const Overlay first = AddPet("follower.json", 600, 400, [](Overlay& o) { o.FollowsFace = true; });
+  ASSERT_TRUE(TickUntil([&] { return Find(first.Id.value()).X != first.X; }));
+  ASSERT_TRUE(engine_->RemoveOverlay(first.Id.value()).Ok());
+  for (int i = 0; i < 10; ++i) Tick();
+
+  const Overlay second = AddPet("follower.json", 200, 600, [](Overlay& o) { o.FollowsFace = true; });
+  ASSERT_TRUE(TickUntil([&] { return Find(second.Id.value()).X != second.X; }));
 }
 
 TEST_F(EngineFaceSensingTest, AHeldPetIsNotFollowedUntilItIsLetGo) {
