@@ -9,6 +9,7 @@
 #include "model/settings/PelmorantSettings.h"
 #include "support/MediaFiles.h"
 #include "support/StillWriter.h"
+#include "support/TestModels.h"
 
 namespace pelmorant {
 namespace {
@@ -276,6 +277,33 @@ TEST(EngineFaceModelsTest, MissingModelsKeepFaceSensingOffUntilFoldersWithThemAr
     return script->Detections() > 0;
   }));
   engine->DisposeAsync().Wait();
+}
+
+TEST(EngineRealFaceSensorTest, TheEngineFindsTheFaceOnTheLivePictureWithTheRealDetector) {
+  TempFolder folder;
+  LogLines log;
+  ShiftedClocks clocks;
+  MakeFaceModelsFolder(folder / "models", "landmarks");
+  // The astronaut's portrait at 600 pixels from (660, 240): the face's middle near (924, 392).
+  const std::vector<std::uint8_t> astronaut = AstronautFrame(folder.Path(), 660, 240, 600);
+  auto source = std::make_shared<PacedPatternSource>([&](std::uint64_t) { return std::span(astronaut); });
+  EngineOptions options = TestOptions(folder);
+  options.RuntimeFolder = OnnxRuntimeFolder();
+  const auto engine = PelmorantEngine::StartAsync(options, source, log.Callback(), clocks.Services()).Engine;
+  engine->SetWatchFace(true);
+
+  std::optional<FaceSighting> sighting;
+  ASSERT_TRUE(WaitUntil([&] {
+    sighting = engine->LatestLiveSighting();
+    return sighting && sighting->Box;
+  })) << engine->FaceSensingUnavailable().value_or("");
+  engine->DisposeAsync().Wait();
+  const FaceBox& box = *sighting->Box;
+  EXPECT_LT(box.X1, 924);
+  EXPECT_GT(box.X2, 924);
+  EXPECT_LT(box.Y1, 392);
+  EXPECT_GT(box.Y2, 392);
+  EXPECT_EQ(engine->FaceSensingUnavailable(), std::nullopt);
 }
 
 // A flat live picture of luma 200 with a numbered Clip: the sensor's box starts at the luma of
