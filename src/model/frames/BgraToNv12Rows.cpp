@@ -1,5 +1,6 @@
 #include "model/frames/BgraToNv12Rows.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "model/core/ArgumentError.h"
@@ -60,6 +61,20 @@ void ChromaScalar(const std::uint8_t* __restrict top, const std::uint8_t* __rest
 //   so they pack exactly into signed bytes before the 126 or 128 is added back.
 // Packing works per 128-bit lane, so the results come out with their 4-byte groups interleaved
 // and are put back in order by one permutation as they are stored.
+//
+// The luma rows ask for the pixels kFetchAhead bytes ahead while they work: the processor's own
+// prefetching falls behind a loop that spends this long on each cache line. Near a row's end the
+// lines asked for are those of the next row.
+
+constexpr std::uintptr_t kFetchAhead = 4096;
+
+// Asks for the `lines` cache lines that start kFetchAhead bytes after `bytes`. Prefetching never
+// faults, so the lines may lie past the picture's end; the address is formed as a number for that reason.
+PELMORANT_AVX2_VERSION inline void FetchAhead(const std::uint8_t* bytes, int lines) {
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(bytes) + kFetchAhead;
+  for (int line = 0; line < lines; ++line)
+    _mm_prefetch(reinterpret_cast<const char*>(address + 64 * line), _MM_HINT_T0);
+}
 
 constexpr int kLumaCoefficients = 0x00428119;  // 25, 129, 66, 0 for B, G, R, A
 constexpr int kUCoefficients = 0x00DAB670;     // 112, -74, -38, 0
@@ -113,6 +128,7 @@ PELMORANT_AVX2_VERSION __m256i Chroma8(const std::uint8_t* top, const std::uint8
 PELMORANT_AVX2_VERSION void LumaRow(const std::uint8_t* __restrict bgra, std::uint8_t* __restrict luma, int count) {
   int c = 0;
   for (; c + 32 <= count; c += 32) {
+    FetchAhead(bgra + 4 * c, 2);
     const __m256i low = _mm256_packs_epi16(Luma16(bgra + 4 * c), Luma16(bgra + 4 * c + 64));
     Store(luma + c, _mm256_add_epi8(low, _mm256_set1_epi8(126)));
   }
@@ -184,6 +200,7 @@ PELMORANT_AVX512_VERSION __m512i Chroma16(const std::uint8_t* top, const std::ui
 PELMORANT_AVX512_VERSION void LumaRow(const std::uint8_t* __restrict bgra, std::uint8_t* __restrict luma, int count) {
   int c = 0;
   for (; c + 64 <= count; c += 64) {
+    FetchAhead(bgra + 4 * c, 4);
     const __m512i low = _mm512_packs_epi16(Luma32(bgra + 4 * c), Luma32(bgra + 4 * c + 128));
     Store(luma + c, _mm512_add_epi8(low, _mm512_set1_epi8(126)));
   }
