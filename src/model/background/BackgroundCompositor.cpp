@@ -1,6 +1,7 @@
 #include "model/background/BackgroundCompositor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -66,6 +67,28 @@ std::vector<Tap> SampleTaps(std::int32_t count, std::int32_t sourceCount) {
   return taps;
 }
 
+// The frame samples one row of the model input reads, gathered so that its arithmetic vectorises.
+struct InputRowSamples {
+  std::array<std::uint8_t, BackgroundCompositor::kMaskWidth> UpperFirst, UpperSecond, LowerFirst, LowerSecond, U, V;
+  std::array<float, BackgroundCompositor::kMaskWidth> Fraction;
+};
+
+// One row of the model input: luma interpolated between the two columns and the two rows of each
+// sample, the chroma pair of its first column, converted to R, G, B in -1..1.
+PELMORANT_PIXEL_KERNEL void ModelInputRow(const InputRowSamples& samples, float rowFraction, float* __restrict red,
+                                          float* __restrict green, float* __restrict blue) {
+  for (std::int32_t j = 0; j < BackgroundCompositor::kMaskWidth; ++j) {
+    const float fraction = samples.Fraction[j];
+    const float top = samples.UpperFirst[j] + (samples.UpperSecond[j] - samples.UpperFirst[j]) * fraction;
+    const float bottom = samples.LowerFirst[j] + (samples.LowerSecond[j] - samples.LowerFirst[j]) * fraction;
+    const auto y = static_cast<std::int32_t>((bottom - top) * rowFraction + top + 0.5f);
+    const int luma = Bt601::ScaledLuma20(y);
+    red[j] = static_cast<float>(Bt601::Red20(luma, samples.V[j])) / 127.5f - 1;
+    green[j] = static_cast<float>(Bt601::Green20(luma, samples.U[j], samples.V[j])) / 127.5f - 1;
+    blue[j] = static_cast<float>(Bt601::Blue20(luma, samples.U[j])) / 127.5f - 1;
+  }
+}
+
 }  // namespace
 
 BackgroundCompositor::BackgroundCompositor()
@@ -91,6 +114,9 @@ void BackgroundCompositor::ModelInput(const Nv12View& frame, std::span<float> in
   float* red = input.data();
   float* green = red + kMaskValues;
   float* blue = green + kMaskValues;
+  InputRowSamples samples;
+  for (std::int32_t j = 0; j < kMaskWidth; ++j)
+    samples.Fraction[j] = inputColumns_[static_cast<std::size_t>(j)].Fraction;
   for (std::int32_t i = 0; i < kMaskHeight; ++i) {
     const SampleTap& row = inputRows_[static_cast<std::size_t>(i)];
     const std::uint8_t* upper = frame.LumaRow(row.First);
@@ -98,16 +124,15 @@ void BackgroundCompositor::ModelInput(const Nv12View& frame, std::span<float> in
     const std::uint8_t* chroma = frame.ChromaRow(row.First / 2);
     for (std::int32_t j = 0; j < kMaskWidth; ++j) {
       const SampleTap& column = inputColumns_[static_cast<std::size_t>(j)];
-      const float top = upper[column.First] + (upper[column.Second] - upper[column.First]) * column.Fraction;
-      const float bottom = lower[column.First] + (lower[column.Second] - lower[column.First]) * column.Fraction;
-      const auto y = static_cast<std::int32_t>((bottom - top) * row.Fraction + top + 0.5f);
-      const std::uint8_t* uv = chroma + (column.First & ~1);
-      const int luma = Bt601::ScaledLuma20(y);
-      const std::size_t at = static_cast<std::size_t>(j) + std::size_t{kMaskWidth} * static_cast<std::size_t>(i);
-      red[at] = static_cast<float>(Bt601::Red20(luma, uv[1])) / 127.5f - 1;
-      green[at] = static_cast<float>(Bt601::Green20(luma, uv[0], uv[1])) / 127.5f - 1;
-      blue[at] = static_cast<float>(Bt601::Blue20(luma, uv[0])) / 127.5f - 1;
+      samples.UpperFirst[j] = upper[column.First];
+      samples.UpperSecond[j] = upper[column.Second];
+      samples.LowerFirst[j] = lower[column.First];
+      samples.LowerSecond[j] = lower[column.Second];
+      samples.U[j] = chroma[column.First & ~1];
+      samples.V[j] = chroma[(column.First & ~1) + 1];
     }
+    const std::size_t at = std::size_t{kMaskWidth} * static_cast<std::size_t>(i);
+    ModelInputRow(samples, row.Fraction, red + at, green + at, blue + at);
   }
 }
 
@@ -129,8 +154,7 @@ void BackgroundCompositor::ForgetMask() {
   hasMask_ = false;
 }
 
-void BackgroundCompositor::Blur(const Nv12View& frame, std::span<std::uint8_t> background,
-                                std::int32_t strength) {
+void BackgroundCompositor::Blur(const Nv12View& frame, std::span<std::uint8_t> background, std::int32_t strength) {
   ValidateFrame(frame);
   ValidateBuffer(background.size(), "background");
   if (strength < 0 || strength > 100) throw ArgumentOutOfRangeError("strength");
@@ -154,8 +178,7 @@ void BackgroundCompositor::Blur(const Nv12View& frame, std::span<std::uint8_t> b
                     kSmallChromaRows);
   for (int pass = 0; pass < 2; ++pass) {
     SmallBlur::BoxBlur(smallLuma_.data(), kSmallWidth, kSmallHeight, 1, kLumaBlurRadius, scratch_.data());
-    SmallBlur::BoxBlur(smallChroma_.data(), kSmallChromaPairs, kSmallChromaRows, 2, kChromaBlurRadius,
-                       scratch_.data());
+    SmallBlur::BoxBlur(smallChroma_.data(), kSmallChromaPairs, kSmallChromaRows, 2, kChromaBlurRadius, scratch_.data());
   }
   blurLuma_.Scale(smallLuma_, background.first(kNv12LumaBytes));
   blurChroma_.Scale(smallChroma_, background.subspan(kNv12LumaBytes, kNv12ChromaBytes));

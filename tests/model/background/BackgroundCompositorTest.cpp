@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -7,6 +8,7 @@
 
 #include "model/background/BackgroundCompositor.h"
 #include "model/core/Rounding.h"
+#include "model/frames/Bt601.h"
 #include "support/ArgumentErrors.h"
 #include "support/Nv12Picture.h"
 #include "support/TestBytes.h"
@@ -221,6 +223,63 @@ TEST(BackgroundCompositorTest, ModelInputSamplesBilinearLumaAndTheNearestChromaP
   // Elsewhere the uniform grey: (112 x 1220542 + 2^19) >> 20 = 130.
   EXPECT_EQ(input[1], 130 / 127.5f - 1);
   EXPECT_EQ(input[40960 + 255 + 256 * 159], 130 / 127.5f - 1);
+}
+
+// The model input as it was first written, one sample at a time: the reference the row kernel
+// must equal bit for bit.
+std::vector<float> FirstModelInput(const Nv12View& frame) {
+  struct Tap {
+    std::int32_t First, Second;
+    float Fraction;
+  };
+  const auto taps = [](std::int32_t count, std::int32_t sourceCount) {
+    std::vector<Tap> result;
+    const auto last = static_cast<float>(sourceCount - 1);
+    for (std::int32_t i = 0; i < count; ++i) {
+      const float position = std::clamp((static_cast<float>(i) + 0.5f) * static_cast<float>(sourceCount) /
+                                                static_cast<float>(count) -
+                                            0.5f,
+                                        0.0f, last);
+      const auto first = static_cast<std::int32_t>(position);
+      result.push_back({first, std::min(first + 1, sourceCount - 1), position - static_cast<float>(first)});
+    }
+    return result;
+  };
+  constexpr std::int32_t kWidth = BackgroundCompositor::kMaskWidth, kHeight = BackgroundCompositor::kMaskHeight;
+  const auto rows = taps(kHeight, 1080), columns = taps(kWidth, 1920);
+  std::vector<float> input(BackgroundCompositor::kModelInputValues);
+  float* red = input.data();
+  float* green = red + BackgroundCompositor::kMaskValues;
+  float* blue = green + BackgroundCompositor::kMaskValues;
+  for (std::int32_t i = 0; i < kHeight; ++i) {
+    const Tap& row = rows[i];
+    const std::uint8_t* upper = frame.LumaRow(row.First);
+    const std::uint8_t* lower = frame.LumaRow(row.Second);
+    const std::uint8_t* chroma = frame.ChromaRow(row.First / 2);
+    for (std::int32_t j = 0; j < kWidth; ++j) {
+      const Tap& column = columns[j];
+      const float top = upper[column.First] + (upper[column.Second] - upper[column.First]) * column.Fraction;
+      const float bottom = lower[column.First] + (lower[column.Second] - lower[column.First]) * column.Fraction;
+      const auto y = static_cast<std::int32_t>((bottom - top) * row.Fraction + top + 0.5f);
+      const std::uint8_t* uv = chroma + (column.First & ~1);
+      const int luma = Bt601::ScaledLuma20(y);
+      const std::size_t at = static_cast<std::size_t>(j) + std::size_t{kWidth} * static_cast<std::size_t>(i);
+      red[at] = static_cast<float>(Bt601::Red20(luma, uv[1])) / 127.5f - 1;
+      green[at] = static_cast<float>(Bt601::Green20(luma, uv[0], uv[1])) / 127.5f - 1;
+      blue[at] = static_cast<float>(Bt601::Blue20(luma, uv[0])) / 127.5f - 1;
+    }
+  }
+  return input;
+}
+
+TEST(BackgroundCompositorTest, ModelInputEqualsTheFirstImplementationOnRandomFrames) {
+  BackgroundCompositor compositor;
+  std::vector<float> input(BackgroundCompositor::kModelInputValues);
+  for (const std::uint32_t seed : {3u, 41u, 977u}) {
+    const Nv12Picture frame = RandomPicture(seed);
+    compositor.ModelInput(frame.View(), input);
+    EXPECT_EQ(input, FirstModelInput(frame.View())) << "seed " << seed;
+  }
 }
 
 TEST(BackgroundCompositorTest, DarkLumaGivesBlackInput) {
