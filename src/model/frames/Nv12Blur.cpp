@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -76,6 +77,17 @@ PELMORANT_PIXEL_KERNEL void BoxesFromTotals(const std::int32_t* __restrict total
   for (int k = 0; k < width; ++k) out[k] = divide(totals[k + size] - totals[k]);
 }
 
+// Copies `count` samples `Step` bytes apart into consecutive bytes, or back.
+template <int Step>
+PELMORANT_PIXEL_KERNEL void Gather(const std::uint8_t* __restrict in, int count, std::uint8_t* __restrict out) {
+  for (int x = 0; x < count; ++x) out[x] = in[Step * x];
+}
+
+template <int Step>
+PELMORANT_PIXEL_KERNEL void Scatter(const std::uint8_t* __restrict in, int count, std::uint8_t* __restrict out) {
+  for (int x = 0; x < count; ++x) out[Step * x] = in[x];
+}
+
 #if PELMORANT_HAS_AVX2_VERSION
 
 // The vector kernels. The column filter goes a strip of columns at a time, its sums held in
@@ -137,6 +149,20 @@ PELMORANT_AVX2_VERSION void ColumnStrip(const std::uint8_t* source, std::uint8_t
       sums[q] = _mm256_add_epi32(sums[q], _mm256_sub_epi32(Widen(entering + 8 * q), Widen(leaving + 8 * q)));
     }
   }
+}
+
+// Samples back into an interleaved chroma plane, byte x to byte 2x: sixteen at a time widened to
+// 16-bit lanes and blended into the even bytes, the odd ones (the other component) kept. A vector
+// ends on an odd byte, one past the last sample's, so the last sample goes through Scatter.
+PELMORANT_AVX2_VERSION void ScatterPairs(const std::uint8_t* in, int count, std::uint8_t* out) {
+  const __m256i even = _mm256_set1_epi16(0x00FF);
+  int x = 0;
+  for (; x + 16 < count; x += 16) {
+    const __m256i wide = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
+    __m256i* at = reinterpret_cast<__m256i*>(out + 2 * x);
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), wide, even));
+  }
+  Scatter<2>(in + x, count - x, out + 2 * x);
 }
 
 }  // namespace avx2
@@ -217,9 +243,30 @@ PELMORANT_AVX512_VERSION void ColumnStrip(const std::uint8_t* source, std::uint8
   }
 }
 
+// As avx2::ScatterPairs, thirty-two at a time.
+PELMORANT_AVX512_VERSION void ScatterPairs(const std::uint8_t* in, int count, std::uint8_t* out) {
+  constexpr __mmask64 kEven = 0x5555555555555555;
+  int x = 0;
+  for (; x + 32 < count; x += 32) {
+    const __m512i wide =
+        _mm512_maskz_cvtepu8_epi16(0xFFFFFFFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x)));
+    _mm512_storeu_si512(out + 2 * x, _mm512_mask_blend_epi8(kEven, _mm512_loadu_si512(out + 2 * x), wide));
+  }
+  Scatter<2>(in + x, count - x, out + 2 * x);
+}
+
 }  // namespace avx512
 
 #endif
+
+// Samples back into an interleaved chroma plane in `set`.
+void ScatterPairs(InstructionSet set, const std::uint8_t* in, int count, std::uint8_t* out) {
+#if PELMORANT_HAS_AVX2_VERSION
+  if (set == InstructionSet::Avx512) return avx512::ScatterPairs(in, count, out);
+  if (set == InstructionSet::Avx2) return avx2::ScatterPairs(in, count, out);
+#endif
+  Scatter<2>(in, count, out);
+}
 
 // The running totals of one row in `set`.
 void RunningTotals(InstructionSet set, const std::uint8_t* x, int count, std::int32_t total, std::int32_t* totals) {
@@ -241,13 +288,25 @@ void Boxes(InstructionSet set, const std::int32_t* totals, int size, int width, 
   BoxesFromTotals(totals, size, width, divide, out);
 }
 
+// to[j] = from[-j] for j below `count`: eight bytes at a time, reversed in a register.
+void CopyReversed(const std::uint8_t* from, int count, std::uint8_t* __restrict to) {
+  int j = 0;
+  for (; j + 8 <= count; j += 8) {
+    std::uint64_t block;
+    std::memcpy(&block, from - j - 7, sizeof block);
+    block = __builtin_bswap64(block);
+    std::memcpy(to + j, &block, sizeof block);
+  }
+  for (; j < count; ++j) to[j] = from[-j];
+}
+
 // The `radius` samples before a line of `count` (positions -radius..-1) and after it (count..),
 // reflected into it.
 void ReflectMargins(const std::uint8_t* __restrict line, int count, int radius, std::uint8_t* __restrict before,
                     std::uint8_t* __restrict after) {
   if (radius < count) {
-    for (int j = 0; j < radius; ++j) before[j] = line[radius - j];
-    for (int j = 0; j < radius; ++j) after[j] = line[count - 2 - j];
+    CopyReversed(line + radius, radius, before);
+    CopyReversed(line + count - 2, radius, after);
   } else {
     for (int j = 0; j < radius; ++j) before[j] = line[Mirror(j - radius, count)];
     for (int j = 0; j < radius; ++j) after[j] = line[Mirror(count + j, count)];
@@ -344,17 +403,6 @@ const std::uint8_t* FilterWindow(InstructionSet set, std::uint8_t* window, std::
   return window;
 }
 
-// Copies `count` samples `Step` bytes apart into consecutive bytes, or back.
-template <int Step>
-PELMORANT_PIXEL_KERNEL void Gather(const std::uint8_t* __restrict in, int count, std::uint8_t* __restrict out) {
-  for (int x = 0; x < count; ++x) out[x] = in[Step * x];
-}
-
-template <int Step>
-PELMORANT_PIXEL_KERNEL void Scatter(const std::uint8_t* __restrict in, int count, std::uint8_t* __restrict out) {
-  for (int x = 0; x < count; ++x) out[Step * x] = in[x];
-}
-
 void BlurPlane(InstructionSet set, const Plane& plane, const Edges& region, int radius) {
   const Edges window{std::max(0, region.X0 - 3 * radius), std::max(0, region.Y0 - 3 * radius),
                      std::min(plane.Width, region.X1 + 3 * radius), std::min(plane.Height, region.Y1 + 3 * radius)};
@@ -379,7 +427,7 @@ void BlurPlane(InstructionSet set, const Plane& plane, const Edges& region, int 
   for (int y = region.Y0; y < region.Y1; ++y) {
     const std::uint8_t* in = result + std::size_t(width) * (y - window.Y0) + (region.X0 - window.X0);
     std::uint8_t* out = byteAt(region.X0, y);
-    plane.Step == 1 ? Scatter<1>(in, region.X1 - region.X0, out) : Scatter<2>(in, region.X1 - region.X0, out);
+    plane.Step == 1 ? Scatter<1>(in, region.X1 - region.X0, out) : ScatterPairs(set, in, region.X1 - region.X0, out);
   }
 }
 
