@@ -23,6 +23,8 @@ pkg_check_modules(WEBPMUX REQUIRED IMPORTED_TARGET libwebpmux)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(EXIF REQUIRED IMPORTED_TARGET libexif)
+# Colour-managed pictures converted to sRGB (lcms2).
+pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 # Locale-independent case folding of texts (src/platform/text).
 pkg_check_modules(ICUUC REQUIRED IMPORTED_TARGET icu-uc)
 # JSON parsing for the stored files (src/model/json).

@@ -26,9 +26,12 @@ inline void WritePng(const std::filesystem::path& path, int width, int height, c
   }
 }
 
-// Writes a JPEG of one colour (red, green, blue) at quality 95, with an EXIF orientation when given.
-inline void WriteJpeg(const std::filesystem::path& path, int width, int height, std::uint8_t red, std::uint8_t green,
-                      std::uint8_t blue, std::optional<std::uint16_t> orientation = std::nullopt) {
+// Writes a JPEG of straight RGB pixels (3 bytes a pixel, rows without gaps) at quality 95, with
+// an EXIF orientation and an embedded ICC colour profile when given.
+inline void WriteJpegPixels(const std::filesystem::path& path, int width, int height,
+                            const std::vector<std::uint8_t>& rgb,
+                            std::optional<std::uint16_t> orientation = std::nullopt,
+                            const std::vector<std::uint8_t>& icc = {}) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) throw std::runtime_error("fopen failed");
   jpeg_compress_struct info;
@@ -49,19 +52,26 @@ inline void WriteJpeg(const std::filesystem::path& path, int width, int height, 
                                  0, 0, static_cast<std::uint8_t>(*orientation), 0, 0, 0, 0, 0, 0, 0};
     jpeg_write_marker(&info, JPEG_APP0 + 1, exif, sizeof exif);
   }
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
-  for (int x = 0; x < width; ++x) {
-    row[x * 3] = red;
-    row[x * 3 + 1] = green;
-    row[x * 3 + 2] = blue;
-  }
+  if (!icc.empty()) jpeg_write_icc_profile(&info, icc.data(), static_cast<unsigned>(icc.size()));
   while (info.next_scanline < info.image_height) {
-    JSAMPROW pointer = row.data();
+    auto* pointer = const_cast<JSAMPROW>(rgb.data() + std::size_t(info.next_scanline) * std::size_t(width) * 3);
     jpeg_write_scanlines(&info, &pointer, 1);
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
   std::fclose(file);
+}
+
+// Writes a JPEG of one colour (red, green, blue) at quality 95, with an EXIF orientation when given.
+inline void WriteJpeg(const std::filesystem::path& path, int width, int height, std::uint8_t red, std::uint8_t green,
+                      std::uint8_t blue, std::optional<std::uint16_t> orientation = std::nullopt) {
+  std::vector<std::uint8_t> rgb(std::size_t(width) * std::size_t(height) * 3);
+  for (std::size_t i = 0; i < rgb.size(); i += 3) {
+    rgb[i] = red;
+    rgb[i + 1] = green;
+    rgb[i + 2] = blue;
+  }
+  WriteJpegPixels(path, width, height, rgb, orientation);
 }
 
 }  // namespace pelmorant::testing

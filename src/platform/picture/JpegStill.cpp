@@ -1,10 +1,15 @@
 #include <jpeglib.h>
+#include <jerror.h>
 #include <libexif/exif-data.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "platform/picture/ColourProfile.h"
 #include "platform/picture/PictureError.h"
 #include "platform/picture/StillDecoders.h"
 
@@ -25,8 +30,16 @@ void OnJpegError(j_common_ptr info) {
   std::longjmp(errors->Return, 1);
 }
 
+// Warnings are counted and kept quiet, except a file that ends before its picture does: libjpeg
+// would fill the rest with grey, so it is refused as damaged.
+void OnJpegMessage(j_common_ptr info, int level) {
+  if (level >= 0) return;
+  if (info->err->msg_code == JWRN_JPEG_EOF) OnJpegError(info);
+  ++info->err->num_warnings;
+}
+
 // The file's EXIF orientation, 1 when it has none or an out-of-range value.
-std::int32_t ExifOrientation(std::span<const std::uint8_t> file) {
+std::int32_t JpegExifOrientation(std::span<const std::uint8_t> file) {
   ExifData* exif = exif_data_new_from_data(file.data(), static_cast<unsigned>(file.size()));
   if (exif == nullptr) return 1;
   std::int32_t orientation = 1;
@@ -39,27 +52,69 @@ std::int32_t ExifOrientation(std::span<const std::uint8_t> file) {
   return orientation;
 }
 
-// Reads the header, and with `picture` the pixels as straight BGRA. No C++ object with a
+// The smallest of libjpeg's reductions n/8 whose longer side is still at least `side`; 8 (none)
+// when the picture is not longer than that or no side is asked for.
+unsigned JpegReduction(std::int32_t width, std::int32_t height, std::int32_t side) {
+  const std::int64_t longer = std::max(width, height);
+  if (side <= 0 || longer <= side) return 8;
+  for (unsigned n = 1; n < 8; ++n) {
+    if ((longer * n + 7) / 8 >= side) return n;
+  }
+  return 8;
+}
+
+// What DecodeJpeg asks of the reader, and what it finds before the pixels.
+struct JpegTarget {
+  std::int64_t PixelCap;
+  std::int32_t ReduceToSide;
+  StillPicture* Picture;
+  bool OverCap = false;
+  // The embedded colour profile, allocated by libjpeg with malloc.
+  JOCTET* Icc = nullptr;
+  unsigned IccLength = 0;
+};
+
+// Sizes the picture for the decoded size; false when the full size is over the cap.
+bool PrepareJpegTarget(JpegTarget& target, StillSize full, StillSize decoded) {
+  if (std::int64_t{full.Width} * full.Height > target.PixelCap) {
+    target.OverCap = true;
+    return false;
+  }
+  target.Picture->FullWidth = full.Width;
+  target.Picture->FullHeight = full.Height;
+  target.Picture->Width = decoded.Width;
+  target.Picture->Height = decoded.Height;
+  target.Picture->Bgra.resize(static_cast<std::size_t>(decoded.Width) * static_cast<std::size_t>(decoded.Height) * 4);
+  return true;
+}
+
+// Reads the header, and with a target the pixels as straight BGRA. No C++ object with a
 // destructor may live in this function's frame across the library calls that can jump.
-bool ReadJpeg(std::span<const std::uint8_t> file, StillSize& size, std::uint8_t* (*allocate)(void*, StillSize),
-              void* context, JpegErrors& errors) {
+bool ReadJpeg(std::span<const std::uint8_t> file, StillSize& size, JpegTarget* target, JpegErrors& errors) {
   jpeg_decompress_struct info;
   info.err = jpeg_std_error(&errors.Manager);
   errors.Manager.error_exit = OnJpegError;
+  errors.Manager.emit_message = OnJpegMessage;
   if (setjmp(errors.Return)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+  if (target != nullptr) jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
   jpeg_read_header(&info, TRUE);
   size = {static_cast<std::int32_t>(info.image_width), static_cast<std::int32_t>(info.image_height)};
-  if (allocate != nullptr) {
-    std::uint8_t* pixels = allocate(context, size);
-    if (pixels != nullptr) {
-      info.out_color_space = JCS_EXT_BGRA;
+  if (target != nullptr) {
+    info.scale_num = JpegReduction(size.Width, size.Height, target->ReduceToSide);
+    info.scale_denom = 8;
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_calc_output_dimensions(&info);
+    const StillSize decoded{static_cast<std::int32_t>(info.output_width), static_cast<std::int32_t>(info.output_height)};
+    if (PrepareJpegTarget(*target, size, decoded)) {
+      if (!jpeg_read_icc_profile(&info, &target->Icc, &target->IccLength)) target->Icc = nullptr;
+      std::uint8_t* pixels = target->Picture->Bgra.data();
       jpeg_start_decompress(&info);
-      const std::size_t stride = static_cast<std::size_t>(size.Width) * 4;
+      const std::size_t stride = static_cast<std::size_t>(decoded.Width) * 4;
       while (info.output_scanline < info.output_height) {
         JSAMPROW row = pixels + stride * info.output_scanline;
         jpeg_read_scanlines(&info, &row, 1);
@@ -71,25 +126,8 @@ bool ReadJpeg(std::span<const std::uint8_t> file, StillSize& size, std::uint8_t*
   return true;
 }
 
-[[noreturn]] void ThrowUnreadable(const std::filesystem::path& path, const JpegErrors& errors) {
+[[noreturn]] void ThrowUnreadableJpeg(const std::filesystem::path& path, const JpegErrors& errors) {
   throw PictureError("Could not read the JPEG picture " + path.string() + ": " + errors.Message + ".");
-}
-
-// Where DecodeJpeg's pixels go, decided once the header has given the size.
-struct JpegTarget {
-  std::int64_t PixelCap;
-  StillPicture* Picture;
-  bool OverCap = false;
-};
-
-std::uint8_t* AllocateTarget(void* context, StillSize size) {
-  auto* target = static_cast<JpegTarget*>(context);
-  if (std::int64_t{size.Width} * size.Height > target->PixelCap) {
-    target->OverCap = true;
-    return nullptr;
-  }
-  target->Picture->Bgra.resize(static_cast<std::size_t>(size.Width) * static_cast<std::size_t>(size.Height) * 4);
-  return target->Picture->Bgra.data();
 }
 
 }  // namespace
@@ -97,20 +135,22 @@ std::uint8_t* AllocateTarget(void* context, StillSize size) {
 StillSize ProbeJpeg(std::span<const std::uint8_t> file, const std::filesystem::path& path) {
   JpegErrors errors{};
   StillSize size;
-  if (!ReadJpeg(file, size, nullptr, nullptr, errors)) ThrowUnreadable(path, errors);
+  if (!ReadJpeg(file, size, nullptr, errors)) ThrowUnreadableJpeg(path, errors);
   return size;
 }
 
-StillPicture DecodeJpeg(std::span<const std::uint8_t> file, const std::filesystem::path& path, std::int64_t pixelCap) {
+StillPicture DecodeJpeg(std::span<const std::uint8_t> file, const std::filesystem::path& path, std::int64_t pixelCap,
+                        std::int32_t reduceToSide) {
   JpegErrors errors{};
   StillPicture picture;
-  JpegTarget target{pixelCap, &picture};
+  JpegTarget target{pixelCap, reduceToSide, &picture};
   StillSize size;
-  if (!ReadJpeg(file, size, AllocateTarget, &target, errors)) ThrowUnreadable(path, errors);
+  const bool read = ReadJpeg(file, size, &target, errors);
+  const std::unique_ptr<JOCTET, decltype(&std::free)> icc(target.Icc, &std::free);
+  if (!read) ThrowUnreadableJpeg(path, errors);
   if (target.OverCap) CheckPixelCap(path, size.Width, size.Height, pixelCap);
-  picture.Width = size.Width;
-  picture.Height = size.Height;
-  picture.Orientation = ExifOrientation(file);
+  if (icc) ColourProfile::ToSrgb({icc.get(), target.IccLength}, picture.Bgra);
+  picture.Orientation = JpegExifOrientation(file);
   return picture;
 }
 

@@ -41,6 +41,8 @@ PictureFormat Sniff(std::span<const std::uint8_t> head, const std::filesystem::p
 
 constexpr std::size_t kSniffBytes = 12;
 
+StillPicture DecodeFirstFrame(const std::filesystem::path& path, std::int64_t pixelCap, std::int32_t reduceToSide);
+
 }  // namespace
 
 PictureInfo Probe(const std::filesystem::path& path) {
@@ -66,13 +68,24 @@ PictureInfo Probe(const std::filesystem::path& path) {
   return {};
 }
 
-StillPicture DecodeStill(const std::filesystem::path& path, std::int64_t pixelCap) {
+StillPicture DecodeStill(const std::filesystem::path& path, std::int64_t pixelCap, std::int32_t reduceToSide) {
+  StillPicture picture = DecodeFirstFrame(path, pixelCap, reduceToSide);
+  if (picture.FullWidth == 0) {
+    picture.FullWidth = picture.Width;
+    picture.FullHeight = picture.Height;
+  }
+  return picture;
+}
+
+namespace {
+
+StillPicture DecodeFirstFrame(const std::filesystem::path& path, std::int64_t pixelCap, std::int32_t reduceToSide) {
   const auto head = PictureFiles::Read(path, kSniffBytes);
   switch (Sniff(head, path)) {
     case PictureFormat::Png:
       return DecodePng(PictureFiles::Read(path), path, pixelCap);
     case PictureFormat::Jpeg:
-      return DecodeJpeg(PictureFiles::Read(path), path, pixelCap);
+      return DecodeJpeg(PictureFiles::Read(path), path, pixelCap, reduceToSide);
     case PictureFormat::Gif: {
       const auto layout = GifFrames::Probe(path);
       CheckPixelCap(path, layout.LargestFrameWidth, layout.LargestFrameHeight, pixelCap);
@@ -97,6 +110,8 @@ StillPicture DecodeStill(const std::filesystem::path& path, std::int64_t pixelCa
   }
   return {};
 }
+
+}  // namespace
 
 }  // namespace PictureCodec
 }  // namespace pelmorant

@@ -21,12 +21,15 @@ struct PictureInfo {
 };
 
 // One picture decoded whole: straight BGRA (4 bytes a pixel: blue, green, red, alpha; rows
-// without gaps) and the EXIF orientation stored with it (1 upright .. 8; not applied).
+// without gaps) in sRGB, and the EXIF orientation stored with it (1 upright .. 8; not applied).
 struct StillPicture {
   std::vector<std::uint8_t> Bgra;
   std::int32_t Width = 0;
   std::int32_t Height = 0;
   std::int32_t Orientation = 1;
+  // The picture's stored size: larger than Width x Height when the decoder reduced it.
+  std::int32_t FullWidth = 0;
+  std::int32_t FullHeight = 0;
 };
 
 // The picture codec layer's entry: PNG (libpng), JPEG (libjpeg-turbo, orientation from libexif),
@@ -43,8 +46,12 @@ inline constexpr std::int64_t kPixelCap = std::int64_t{64} * 1024 * 1024;
 PictureInfo Probe(const std::filesystem::path& path);
 
 // The first frame. Throws as Probe, and PictureError (code EFBIG) for a picture of more than
-// `pixelCap` pixels.
-StillPicture DecodeStill(const std::filesystem::path& path, std::int64_t pixelCap = kPixelCap);
+// `pixelCap` pixels. With `reduceToSide`, a JPEG picture whose longer side exceeds it is
+// decoded at the smallest of libjpeg's reductions (1/8 .. 7/8) that keeps its longer side at
+// least that long, for the caller to scale down the rest of the way; other formats decode whole.
+// A JPEG with an embedded RGB colour profile is converted to sRGB.
+StillPicture DecodeStill(const std::filesystem::path& path, std::int64_t pixelCap = kPixelCap,
+                         std::int32_t reduceToSide = 0);
 
 }  // namespace PictureCodec
 }  // namespace pelmorant

@@ -63,6 +63,25 @@ TEST(PictureCodecTest, JpegDecodesOpaqueWithTheOrientationItStores) {
   }
 }
 
+TEST(PictureCodecTest, JpegIsReducedWhileDecodingOnlyAsFarAsTheAskedSide) {
+  const testing::TempFolder folder;
+  testing::WriteJpeg(folder / "p.jpg", 800, 400, 200, 40, 10);
+  testing::WritePng(folder / "p.png", 3, 2, kPixels);
+  struct Case {
+    const char* name;
+    std::int32_t side;
+    std::array<std::int32_t, 4> size;  // width, height, full width, full height
+  };
+  // 800 x 3/8 = 300 is the smallest reduction at least 300 long; 301 needs 4/8.
+  for (const Case& c : {Case{"p.jpg", 300, {300, 150, 800, 400}}, Case{"p.jpg", 301, {400, 200, 800, 400}},
+                        Case{"p.jpg", 0, {800, 400, 800, 400}}, Case{"p.jpg", 900, {800, 400, 800, 400}},
+                        Case{"p.png", 1, {3, 2, 3, 2}}}) {
+    const StillPicture still = PictureCodec::DecodeStill(folder / c.name, PictureCodec::kPixelCap, c.side);
+    EXPECT_EQ((std::array{still.Width, still.Height, still.FullWidth, still.FullHeight}), c.size) << c.name << c.side;
+    EXPECT_EQ(still.Bgra.size(), std::size_t(c.size[0]) * std::size_t(c.size[1]) * 4);
+  }
+}
+
 TEST(PictureCodecTest, AnimationsAreProbedWithoutDecodingAndDecodeTheirFirstFrame) {
   const testing::TempFolder folder;
   testing::WriteGif(folder / "a.gif", 6, 5, kColours,
