@@ -7,6 +7,8 @@ Usage: make_test_models.py KIND OUTPUT
                 all-black crop gives NaN
   no-landmarks  the same with "points" of shape [1, 10]
   doubler       input "x" [1, 4]; output "y" [1, 4] = 2 x
+  portrait      input "input" [1, 3, 160, 256]; output "output" [1, 1, 160, 256]: 1 (person) on
+                the left half of the picture, 0 (background) on the right, whatever the input
 """
 
 import sys
@@ -58,11 +60,28 @@ def doubler_model():
         [numpy_helper.from_array(numpy.array([2.0], dtype=numpy.float32), "two")])
 
 
+def portrait_model():
+    left = numpy.zeros((1, 1, 160, 256), dtype=numpy.float32)
+    left[..., :128] = 1.0
+    nodes = [
+        helper.make_node("ReduceMean", ["input"], ["mean"], axes=[1], keepdims=1),
+        helper.make_node("Mul", ["mean", "zero"], ["nothing"]),
+        helper.make_node("Add", ["nothing", "left"], ["output"]),
+    ]
+    return helper.make_graph(
+        nodes, "portrait",
+        [helper.make_tensor_value_info("input", TensorProto.FLOAT, [1, 3, 160, 256])],
+        [helper.make_tensor_value_info("output", TensorProto.FLOAT, [1, 1, 160, 256])],
+        [numpy_helper.from_array(numpy.array([0.0], dtype=numpy.float32), "zero"),
+         numpy_helper.from_array(left, "left")])
+
+
 def main(kind, output):
     graphs = {
         "landmarks": lambda: landmark_model(face_points()),
         "no-landmarks": lambda: landmark_model(face_points()[:, :10]),
         "doubler": doubler_model,
+        "portrait": portrait_model,
     }
     model = helper.make_model(graphs[kind](), opset_imports=[helper.make_opsetid("", 13)])
     model.ir_version = 7

@@ -47,6 +47,11 @@ inline constexpr PublishedModel kBackgroundRemovalModel{
     "https://github.com/ZhengPeng7/BiRefNet/releases/download/v1/BiRefNet_dynamic-1024x1024.onnx", 973'000'000,
     "0000000000000000000000000000000000000000000000000000000000000000"};
 
+// The background effect's portrait matting model (MODNet), named in the missing-model message.
+inline constexpr PublishedModel kPortraitMattingModel{
+    "https://huggingface.co/Xenova/modnet/resolve/0000000000000000000000000000000000000000/onnx/model.onnx",
+    25'900'000, "0000000000000000000000000000000000000000000000000000000000000000"};
+
 inline constexpr PublishedModel kAreaRemovalModel{
     "https://huggingface.co/Carve/LaMa-ONNX/resolve/0000000000000000000000000000000000000000/lama_fp32.onnx",
     208'000'000, "0000000000000000000000000000000000000000000000000000000000000000"};
