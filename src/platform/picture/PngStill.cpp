@@ -44,7 +44,7 @@ StillPicture DecodePng(std::span<const std::uint8_t> file, const std::filesystem
   CheckPixelCap(path, picture.Width, picture.Height, pixelCap);
   // Straight BGRA in sRGB byte values, as the file's samples are (no gamma conversion).
   reader.Image.format = PNG_FORMAT_BGRA;
-  picture.Bgra.resize(PNG_IMAGE_SIZE(reader.Image));
+  picture.Bgra.resize(static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height) * 4);
   if (!png_image_finish_read(&reader.Image, nullptr, picture.Bgra.data(), 0, nullptr)) reader.Fail(path);
   return picture;
 }

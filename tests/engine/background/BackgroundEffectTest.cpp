@@ -70,8 +70,9 @@ class BackgroundEffectTest : public ::testing::Test {
   }
 
   TempFolder folder_;
-  std::shared_ptr<ThreadPool> pool_ = std::make_shared<ThreadPool>(1, "effect test");
+  // Before the pool, so that a loading the pool still ends can report.
   LogLines reports_;
+  std::shared_ptr<ThreadPool> pool_ = std::make_shared<ThreadPool>(1, "effect test");
   std::shared_ptr<ScriptedSegmenter::Script> script_ = std::make_shared<ScriptedSegmenter::Script>();
   Frame frame_ = StripedFrame();
 };

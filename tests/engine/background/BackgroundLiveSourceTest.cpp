@@ -38,9 +38,10 @@ class BackgroundLiveSourceTest : public ::testing::Test {
                                     reports_.Callback(), pool_);
   }
 
+  // Before the pool, so that a loading the pool still ends can report.
+  LogLines reports_;
   std::shared_ptr<ThreadPool> pool_ = std::make_shared<ThreadPool>(1, "wrapper test");
   std::shared_ptr<ScriptedSegmenter::Script> script_ = std::make_shared<ScriptedSegmenter::Script>();
-  LogLines reports_;
   Frame frame_ = StripedFrame();
 };
 
