@@ -1,0 +1,72 @@
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/ScopedEnvironment.h"
+
+extern char** environ;
+
+namespace pelmorant::testing {
+
+// An Xvfb server of our own for one test: started on a free display number that it reports
+// through -displayfd, named in DISPLAY while the object lives, and ended by its pid.
+class PrivateXServer {
+ public:
+  explicit PrivateXServer(int width = 1280, int height = 720) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    std::vector<std::string> words = {"Xvfb",   "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                      std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                      "-nolisten", "tcp", "-noreset"};
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // Xvfb reports on standard error each display number it finds taken.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (spawned == 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (spawned != 0 || number.empty()) {
+      End();
+      throw std::runtime_error("Xvfb did not start");
+    }
+    name_ = ":" + number;
+    environment_.emplace(std::initializer_list<std::pair<std::string, std::string>>{{"DISPLAY", name_}});
+  }
+  ~PrivateXServer() { End(); }
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+  const std::string& Name() const { return name_; }
+
+ private:
+  void End() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
+  pid_t pid_ = -1;
+  std::string name_;
+  std::optional<ScopedEnvironment> environment_;
+};
+
+}  // namespace pelmorant::testing
