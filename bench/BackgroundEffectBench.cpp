@@ -73,8 +73,10 @@ void BM_BackgroundEffectFrame(benchmark::State& state) {
 BENCHMARK(BM_BackgroundEffectFrame)->Apply(pelmorant::bench::HotAndCold)->Unit(benchmark::kMillisecond);
 
 // The whole effect with the tiny portrait model run every second frame through ONNX Runtime:
-// "percentOfACoreAt30Fps" counts the processor time of every thread (the runtime's too), and
-// "modelPercent" the share of that which the model's runs alone take.
+// "percentOfACoreAt30Fps" counts the processor time of every thread, "frameThreadPercent" that
+// of the calling (camera) thread, "runtimeThreadsPercent" that of the runtime's own threads
+// (which wait spinning for a while after each run), and "modelPercent" what the model's runs
+// take when made back to back, at one run every second frame.
 void BM_BackgroundEffectTinyModel(benchmark::State& state) {
   const std::filesystem::path folder = pelmorant::bench::MediaFolder() / "ai";
   pelmorant::testing::MakeTestModel("portrait", folder / pelmorant::OnnxSegmenter::kModelFile);
@@ -83,10 +85,12 @@ void BM_BackgroundEffectTinyModel(benchmark::State& state) {
   const Bytes frame = CameraPattern(13);
   Bytes output(kNv12FrameBytes);
   const double start = pelmorant::bench::ProcessCpuSeconds();
+  const double threadStart = pelmorant::bench::ThreadSeconds();
   for (auto _ : state) {
     effect->Process(Nv12View::FromFrame(frame), output);
     benchmark::DoNotOptimize(output.data());
   }
+  const double threadSeconds = (pelmorant::bench::ThreadSeconds() - threadStart) / double(state.iterations());
   const double seconds = (pelmorant::bench::ProcessCpuSeconds() - start) / double(state.iterations());
 
   // The model's runs alone, at the rate the effect makes them (every second frame).
@@ -98,7 +102,8 @@ void BM_BackgroundEffectTinyModel(benchmark::State& state) {
   const double modelPerFrame = (pelmorant::bench::ProcessCpuSeconds() - modelStart) / runs / 2;
   state.counters["percentOfACoreAt30Fps"] = seconds * 3000.0;
   state.counters["modelPercent"] = modelPerFrame * 3000.0;
-  state.counters["withoutModelPercent"] = (seconds - modelPerFrame) * 3000.0;
+  state.counters["frameThreadPercent"] = threadSeconds * 3000.0;
+  state.counters["runtimeThreadsPercent"] = (seconds - threadSeconds) * 3000.0;
 }
 BENCHMARK(BM_BackgroundEffectTinyModel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
