@@ -9,11 +9,14 @@ pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET libcrypto)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 # Local HTTP servers in tests (Debian builds it as a shared library, not header-only).
 pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
-# FFmpeg: decoding, encoding and pixel conversion (wrapped once in src/platform/ffmpeg).
+# FFmpeg: decoding, encoding, pixel conversion and sound resampling (wrapped once in src/platform/ffmpeg).
 pkg_check_modules(AVFORMAT REQUIRED IMPORTED_TARGET libavformat)
 pkg_check_modules(AVCODEC REQUIRED IMPORTED_TARGET libavcodec)
 pkg_check_modules(AVUTIL REQUIRED IMPORTED_TARGET libavutil)
 pkg_check_modules(SWSCALE REQUIRED IMPORTED_TARGET libswscale)
+pkg_check_modules(SWRESAMPLE REQUIRED IMPORTED_TARGET libswresample)
+# Sound capture: PulseAudio's client library (wrapped once in src/platform/audio).
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 # Picture decoding: GIF frames (giflib) and WebP frames (libwebp's demuxer); libwebpmux makes
 # animated WebP pictures in tests.
 pkg_check_modules(GIF REQUIRED IMPORTED_TARGET libgif)

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/CommandOutput.h"
+
 namespace pelmorant::testing {
 
 // Runs the `ffmpeg` program with `arguments` (already quoted where needed) and throws when it fails.
@@ -39,16 +41,7 @@ inline void MakeMedia(const std::filesystem::path& path, const std::string& argu
 }
 
 // What the `ffprobe` program prints for `arguments` (already quoted where needed); throws when it fails.
-inline std::string RunFfprobe(const std::string& arguments) {
-  const std::string command = "ffprobe -v error " + arguments;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) throw std::runtime_error("cannot run: " + command);
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  if (pclose(pipe) != 0) throw std::runtime_error("ffprobe failed: " + command);
-  return out;
-}
+inline std::string RunFfprobe(const std::string& arguments) { return CommandOutput("ffprobe -v error " + arguments); }
 
 // Frame n of a numbered clip has every luma byte at NumberedLuma(n) and neutral chroma.
 inline int NumberedLuma(int frame) { return 16 + 2 * frame; }

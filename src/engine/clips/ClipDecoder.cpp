@@ -33,7 +33,7 @@ Result<std::unique_ptr<ClipDecoder>> ClipDecoder::Open(const std::filesystem::pa
     switch (error.Step()) {
       case MediaOpenStep::Open:
         return Outcome::Fail("FFmpeg cannot open " + QuotedFileName(path) + " as media: " + description);
-      case MediaOpenStep::VideoStream:
+      case MediaOpenStep::Stream:
         return Outcome::Fail(QuotedFileName(path) + " has no video stream: " + description);
       case MediaOpenStep::Decoder:
         return Outcome::Fail(QuotedFileName(path) + " cannot be decoded to NV12 1920x1080: " + description);

@@ -4,28 +4,11 @@
 #include <filesystem>
 #include <span>
 
-#include "platform/core/PlatformError.h"
+#include "platform/ffmpeg/DecodedStream.h"
 #include "platform/ffmpeg/FfmpegHandles.h"
 #include "platform/ffmpeg/Nv12Scaler.h"
 
 namespace pelmorant {
-
-// The step of opening a media file for decoding that failed.
-enum class MediaOpenStep {
-  Open,         // the file is no media FFmpeg can read
-  VideoStream,  // it has no video stream
-  Decoder,      // FFmpeg has no working decoder for that stream
-};
-
-// A refused open: the step, and FFmpeg's (negative) error code as Code().
-class MediaOpenError : public PlatformError {
- public:
-  MediaOpenError(MediaOpenStep step, const char* call, int code);
-  MediaOpenStep Step() const { return step_; }
-
- private:
-  MediaOpenStep step_;
-};
 
 // Decodes the first video stream of a media file picture by picture into packed NV12 of a fixed
 // size (the luma plane, then the interleaved chroma plane, rows `width` bytes apart), converted
@@ -47,17 +30,9 @@ class MediaReader {
   bool ReadNv12(std::span<std::uint8_t> destination);
 
  private:
-  // Feeds the decoder the stream's next packet, or the end of the stream.
-  void SendNextPacket();
-
-  AvFormatInputPtr input_;
-  AvCodecContextPtr decoder_;
-  AvPacketPtr packet_;
+  DecodedStream stream_;
   AvFramePtr picture_;
   Nv12Scaler scaler_;
-  int streamIndex_ = -1;
-  bool draining_ = false;
-  bool ended_ = false;
 };
 
 }  // namespace pelmorant
