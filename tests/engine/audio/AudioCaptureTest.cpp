@@ -82,22 +82,48 @@ class CaptureRecord {
   std::condition_variable changed_;
 };
 
+// Zero crossings a second of one channel over the samples that carry sound (the test server's
+// sources hand their sound over in bursts, so stretches of a capture are silent).
+double CrossingsPerSecond(const std::vector<std::vector<std::int16_t>>& blocks, int channel) {
+  int crossings = 0;
+  std::int64_t frames = 0;
+  std::int16_t last = 0;
+  for (const auto& block : blocks) {
+    for (std::size_t i = std::size_t(channel); i < block.size(); i += 2) {
+      if (block[i] != 0) {
+        ++frames;
+        if (last != 0 && (last < 0) != (block[i] < 0)) ++crossings;
+      }
+      last = block[i];
+    }
+  }
+  return frames == 0 ? 0.0 : crossings * 48'000.0 / static_cast<double>(frames);
+}
+
+bool SoundBlocks(const CaptureRecord& record, std::size_t count) {
+  return static_cast<std::size_t>(std::count_if(record.blocks_.begin(), record.blocks_.end(), [](const auto& block) {
+           return std::any_of(block.begin(), block.end(), [](std::int16_t v) { return v != 0; });
+         })) >= count;
+}
+
 AudioCaptureOptions Sources(bool microphone, bool systemSound, std::optional<std::string> id = std::nullopt) {
   return AudioCaptureOptions{.Microphone = microphone, .SystemSound = systemSound, .MicrophoneId = std::move(id)};
 }
 
-TEST(AudioCaptureTest, TheMicrophoneGivesBlocks480FramesApartAndItsLevel) {
+TEST(AudioCaptureTest, TheMicrophoneGivesItsSineOnBothChannelsInBlocks480FramesApart) {
   const testing::PrivateSoundServer server;
   CaptureRecord record;
   AudioStartResult started = AudioCapture::Start(Sources(true, false), record.BlockHandler(), record.LogHandler());
   ASSERT_TRUE(started.Capture) << started.Error.value_or("");
   record.Follow(*started.Capture);
-  ASSERT_TRUE(record.WaitFor([](const CaptureRecord& r) { return r.blocks_.size() >= 150 && !r.levels_.empty(); }));
+  ASSERT_TRUE(record.WaitFor([](const CaptureRecord& r) { return SoundBlocks(r, 10) && !r.levels_.empty(); }));
   const auto summary = started.Capture->Stop();
   ASSERT_TRUE(summary.Ok()) << summary.Error().value_or("");
   for (std::size_t i = 1; i < record.stamps_.size(); ++i) {
     ASSERT_EQ(record.stamps_[i] - record.stamps_[i - 1], 480 * PerformanceClock::System().Frequency / 48'000) << i;
   }
+  // A 440 Hz sine crosses zero 880 times a second, on both channels.
+  for (int channel : {0, 1}) EXPECT_NEAR(CrossingsPerSecond(record.blocks_, channel), 880.0, 60.0) << channel;
   EXPECT_GT(record.levels_.back(), 0.0f);
   EXPECT_EQ(summary.Value().Microphone.Name, "Sine source at 440 Hz");
   EXPECT_EQ(summary.Value().Microphone.Format, PcmFormat({44'100, 1, SampleEncoding::Float32}).ToString());
@@ -106,14 +132,16 @@ TEST(AudioCaptureTest, TheMicrophoneGivesBlocks480FramesApartAndItsLevel) {
   EXPECT_EQ(started.Capture->Stop().Value(), summary.Value()) << "a second Stop gives the first result";
 }
 
-TEST(AudioCaptureTest, TheSystemSoundIsNamedForTheOutput) {
+TEST(AudioCaptureTest, TheSystemSoundCarriesWhatTheOutputPlays) {
   const testing::PrivateSoundServer server;
+  server.Control("load-module module-sine sink=speakers frequency=1000");
   CaptureRecord record;
   AudioStartResult started = AudioCapture::Start(Sources(false, true), record.BlockHandler(), record.LogHandler());
   ASSERT_TRUE(started.Capture) << started.Error.value_or("");
-  ASSERT_TRUE(record.WaitFor([](const CaptureRecord& r) { return r.blocks_.size() >= 10; }));
+  ASSERT_TRUE(record.WaitFor([](const CaptureRecord& r) { return SoundBlocks(r, 10); }));
   const auto summary = started.Capture->Stop();
   ASSERT_TRUE(summary.Ok()) << summary.Error().value_or("");
+  EXPECT_NEAR(CrossingsPerSecond(record.blocks_, 0), 2'000.0, 120.0);
   EXPECT_EQ(summary.Value().SystemSound.Name, "System sound (Speakers)");
   EXPECT_EQ(summary.Value().SystemSound.Format, PcmFormat({44'100, 2, SampleEncoding::Int16}).ToString());
 }
