@@ -16,14 +16,14 @@
 namespace pelmorant {
 namespace {
 
-constexpr const char* kSource = "Activator";
+constexpr const char* kActivatorTrace = "Activator";
 // What a trace writes in place of an Output Feed name.
 constexpr const char* kNameInTrace = "<name>";
 
 }  // namespace
 
 Activator::Activator() {
-  EventProvider::LogInfo("ctor commandLine:" + CommandLineForTrace(CurrentCommandLine()), ".ctor", kSource);
+  EventProvider::LogInfo("ctor commandLine:" + CommandLineForTrace(CurrentCommandLine()), ".ctor", kActivatorTrace);
   SetDefaultAttributes(Store());
 }
 
@@ -53,11 +53,11 @@ std::string Activator::CommandLineForTrace(const std::string& commandLine) {
 
 HResult Activator::ActivateObject(const Guid& iid, void** object) {
   const std::string iidText = iid.ToString();
-  EventProvider::LogInfo(iidText, "ActivateObject", kSource);
+  EventProvider::LogInfo(iidText, "ActivateObject", kActivatorTrace);
   if (!object) return E_POINTER;
   *object = nullptr;
   if (iid != ComIds::kMediaSourceEx && iid != ComIds::kMediaSource) {
-    EventProvider::LogInfo(iidText + " => E_NOINTERFACE", "ActivateObject", kSource);
+    EventProvider::LogInfo(iidText + " => E_NOINTERFACE", "ActivateObject", kActivatorTrace);
     return E_NOINTERFACE;
   }
   try {
@@ -71,31 +71,32 @@ HResult Activator::ActivateObject(const Guid& iid, void** object) {
     }
     const std::string session = sessionId ? std::to_string(*sessionId) : "missing";
     if (OutputFeedName::SectionPath(sessionId, name)) {
-      EventProvider::LogInfo("Output Feed attributes valid (session " + session + ")", "ActivateObject", kSource);
+      EventProvider::LogInfo("Output Feed attributes valid (session " + session + ")", "ActivateObject",
+                             kActivatorTrace);
     } else {
       EventProvider::LogInfo("Output Feed attributes missing or malformed (session " + session + ", name " +
                                  (name ? "malformed" : "missing") + "): the camera will show the Placeholder",
-                             "ActivateObject", kSource);
+                             "ActivateObject", kActivatorTrace);
     }
     const ComPtr<MediaSource> source = MediaSource::Create(sessionId, std::move(name));
     SetDefaultAttributes(source->Attributes());
     const HResult result = source->QueryInterface(iid, object);
-    if (Failed(result)) EventProvider::LogInfo(iidText + " => E_NOINTERFACE", "ActivateObject", kSource);
+    if (Failed(result)) EventProvider::LogInfo(iidText + " => E_NOINTERFACE", "ActivateObject", kActivatorTrace);
     return result;
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
-    EventProvider::LogException(error, "ActivateObject", kSource);
+    EventProvider::LogException(error, "ActivateObject", kActivatorTrace);
     return HResultOf(error);
   }
 }
 
 HResult Activator::ShutdownObject() {
-  EventProvider::LogInfo("", "ShutdownObject", kSource);
+  EventProvider::LogInfo("", "ShutdownObject", kActivatorTrace);
   return S_OK;
 }
 
 HResult Activator::DetachObject() {
-  EventProvider::LogInfo("", "DetachObject", kSource);
+  EventProvider::LogInfo("", "DetachObject", kActivatorTrace);
   return S_OK;
 }
 

@@ -14,8 +14,7 @@
 namespace pelmorant {
 namespace {
 
-constexpr const char* kSource = "MediaSource";
-constexpr Guid kNoGuid{};
+constexpr const char* kMediaSourceTrace = "MediaSource";
 
 // Runs `work`; an error is traced at level 1 under `member` and answered with E_FAIL.
 template <typename Work>
@@ -23,26 +22,26 @@ HResult FailingCallsAsEFail(const char* member, Work&& work) {
   try {
     return work();
   } catch (...) {
-    EventProvider::LogException(std::current_exception(), member, kSource);
+    EventProvider::LogException(std::current_exception(), member, kMediaSourceTrace);
     return E_FAIL;
   }
 }
 
 HResult Traced(HResult result, const char* member) {
-  EventProvider::LogInfo(" => " + HResultText(result), member, kSource);
+  EventProvider::LogInfo(" => " + HResultText(result), member, kMediaSourceTrace);
   return result;
 }
 
 }  // namespace
 
-MediaSource::MediaSource() : KsControlRefusals(kSource) {}
+MediaSource::MediaSource() : KsControlRefusals(kMediaSourceTrace) {}
 
 ComPtr<MediaSource> MediaSource::Create(std::optional<std::uint32_t> sessionId, std::optional<std::string> name) {
   auto source = ComPtr<MediaSource>::Attach(new MediaSource());
   try {
     source->Construct(sessionId, std::move(name));
   } catch (...) {
-    EventProvider::LogException(std::current_exception(), ".ctor", kSource);
+    EventProvider::LogException(std::current_exception(), ".ctor", kMediaSourceTrace);
     throw;
   }
   return source;
@@ -61,7 +60,7 @@ void MediaSource::Construct(std::optional<std::uint32_t> sessionId, std::optiona
   ThrowIfFailed(Store().SetUnknown(ComIds::kSensorProfiles, profiles.Get()), "SetUnknown");
 
   // Linux processes have no package identity to name.
-  EventProvider::LogInfo("Not an AppX: the process has no package identity", ".ctor", kSource);
+  EventProvider::LogInfo("Not an AppX: the process has no package identity", ".ctor", kMediaSourceTrace);
 
   std::vector<ComPtr<IStreamDescriptor>> descriptors;
   for (const auto& stream : streams_) {
@@ -100,12 +99,12 @@ MediaStream* MediaSource::FindStream(std::uint32_t identifier) {
 // ---- IMediaEventGenerator
 
 HResult MediaSource::GetEvent(std::uint32_t flags, IMediaEvent** event) {
-  EventProvider::LogInfo(fmt::format("flags:{}", flags), "GetEvent", kSource);
+  EventProvider::LogInfo(fmt::format("flags:{}", flags), "GetEvent", kMediaSourceTrace);
   if (!event) return E_POINTER;
   *event = nullptr;
   std::unique_lock guard(lock_);
   if (!queue_) {
-    EventProvider::LogInfo("MF_E_SHUTDOWN", "GetEvent", kSource);
+    EventProvider::LogInfo("MF_E_SHUTDOWN", "GetEvent", kMediaSourceTrace);
     return MF_E_SHUTDOWN;
   }
   const ComPtr<IMediaEventQueue> queue = queue_;
@@ -116,35 +115,36 @@ HResult MediaSource::GetEvent(std::uint32_t flags, IMediaEvent** event) {
 
 HResult MediaSource::BeginGetEvent(IAsyncCallback* callback, IUnknown* state) {
   EventProvider::LogInfo("callback:" + TraceText::Pointer(callback) + " state:" + TraceText::Pointer(state),
-                         "BeginGetEvent", kSource);
+                         "BeginGetEvent", kMediaSourceTrace);
   std::lock_guard guard(lock_);
   if (!queue_) {
-    EventProvider::LogInfo("MF_E_SHUTDOWN", "BeginGetEvent", kSource);
+    EventProvider::LogInfo("MF_E_SHUTDOWN", "BeginGetEvent", kMediaSourceTrace);
     return MF_E_SHUTDOWN;
   }
   return Traced(queue_->BeginGetEvent(callback, state), "BeginGetEvent");
 }
 
 HResult MediaSource::EndGetEvent(IAsyncResult* result, IMediaEvent** event) {
-  EventProvider::LogInfo("pResult:" + TraceText::Pointer(result), "EndGetEvent", kSource);
+  EventProvider::LogInfo("pResult:" + TraceText::Pointer(result), "EndGetEvent", kMediaSourceTrace);
   std::lock_guard guard(lock_);
   if (!queue_) {
     if (event) *event = nullptr;
-    EventProvider::LogInfo("MF_E_SHUTDOWN", "EndGetEvent", kSource);
+    EventProvider::LogInfo("MF_E_SHUTDOWN", "EndGetEvent", kMediaSourceTrace);
     return MF_E_SHUTDOWN;
   }
   const HResult code = queue_->EndGetEvent(result, event);
   EventProvider::LogInfo(" evt:" + TraceText::Pointer(event ? *event : nullptr) + " => " + HResultText(code),
-                         "EndGetEvent", kSource);
+                         "EndGetEvent", kMediaSourceTrace);
   return code;
 }
 
 HResult MediaSource::QueueEvent(std::uint32_t type, const Guid& extendedType, HResult status,
                                 const PropValue& value) {
-  EventProvider::LogInfo(fmt::format("type:{} value:{}", type, TraceText::Value(value)), "QueueEvent", kSource);
+  EventProvider::LogInfo(fmt::format("type:{} value:{}", type, TraceText::Value(value)), "QueueEvent",
+                         kMediaSourceTrace);
   std::lock_guard guard(lock_);
   if (!queue_) {
-    EventProvider::LogInfo("MF_E_SHUTDOWN", "QueueEvent", kSource);
+    EventProvider::LogInfo("MF_E_SHUTDOWN", "QueueEvent", kMediaSourceTrace);
     return MF_E_SHUTDOWN;
   }
   return Traced(queue_->QueueEventParamVar(type, extendedType, status, value), "QueueEvent");
@@ -153,19 +153,19 @@ HResult MediaSource::QueueEvent(std::uint32_t type, const Guid& extendedType, HR
 // ---- IMediaSource
 
 HResult MediaSource::GetCharacteristics(std::uint32_t* characteristics) {
-  EventProvider::LogInfo("", "GetCharacteristics", kSource);
+  EventProvider::LogInfo("", "GetCharacteristics", kMediaSourceTrace);
   if (!characteristics) return E_POINTER;
   *characteristics = kMediaSourceIsLive;
   return S_OK;
 }
 
 HResult MediaSource::CreatePresentationDescriptor(IPresentationDescriptor** descriptor) {
-  EventProvider::LogInfo("", "CreatePresentationDescriptor", kSource);
+  EventProvider::LogInfo("", "CreatePresentationDescriptor", kMediaSourceTrace);
   if (!descriptor) return E_POINTER;
   *descriptor = nullptr;
   std::lock_guard guard(lock_);
   if (!descriptor_) {
-    EventProvider::LogInfo("MF_E_SHUTDOWN", "CreatePresentationDescriptor", kSource);
+    EventProvider::LogInfo("MF_E_SHUTDOWN", "CreatePresentationDescriptor", kMediaSourceTrace);
     return MF_E_SHUTDOWN;
   }
   return Traced(descriptor_->Clone(descriptor), "CreatePresentationDescriptor");
@@ -176,26 +176,26 @@ HResult MediaSource::Start(IPresentationDescriptor* descriptor, const Guid* time
   EventProvider::LogInfo(fmt::format("presentationDescriptor:{} guidTimeFormat:{} startPosition:{}",
                                      TraceText::Pointer(descriptor), timeFormat ? GuidName(*timeFormat) : "null",
                                      startPosition ? TraceText::Value(*startPosition) : "null"),
-                         "Start", kSource);
+                         "Start", kMediaSourceTrace);
   if (!descriptor) {
-    EventProvider::LogError("Value cannot be null. (Parameter 'presentationDescriptor')", "Start", kSource);
+    EventProvider::LogError("Value cannot be null. (Parameter 'presentationDescriptor')", "Start", kMediaSourceTrace);
     return E_POINTER;
   }
   if (timeFormat && *timeFormat != kNoGuid) {
-    EventProvider::LogInfo("E_INVALIDARG", "Start", kSource);
+    EventProvider::LogInfo("E_INVALIDARG", "Start", kMediaSourceTrace);
     return E_INVALIDARG;
   }
   std::lock_guard guard(lock_);
   if (!queue_ || !descriptor_) {
-    EventProvider::LogInfo("MF_E_SHUTDOWN", "Start", kSource);
+    EventProvider::LogInfo("MF_E_SHUTDOWN", "Start", kMediaSourceTrace);
     return MF_E_SHUTDOWN;
   }
   return FailingCallsAsEFail("Start", [&]() -> HResult {
     std::uint32_t count = 0;
     ThrowIfFailed(descriptor->GetStreamDescriptorCount(&count), "GetStreamDescriptorCount");
-    EventProvider::LogInfo(fmt::format("descriptors count:{}", count), "Start", kSource);
+    EventProvider::LogInfo(fmt::format("descriptors count:{}", count), "Start", kMediaSourceTrace);
     if (count != streams_.size()) {
-      EventProvider::LogInfo("E_INVALIDARG", "Start", kSource);
+      EventProvider::LogInfo("E_INVALIDARG", "Start", kMediaSourceTrace);
       return E_INVALIDARG;
     }
     const std::int64_t startTime = MonotonicTicks();
@@ -231,10 +231,10 @@ HResult MediaSource::Start(IPresentationDescriptor* descriptor, const Guid* time
 }
 
 HResult MediaSource::Stop() {
-  EventProvider::LogInfo("", "Stop", kSource);
+  EventProvider::LogInfo("", "Stop", kMediaSourceTrace);
   std::lock_guard guard(lock_);
   if (!queue_ || !descriptor_) {
-    EventProvider::LogInfo("MF_E_SHUTDOWN", "Stop", kSource);
+    EventProvider::LogInfo("MF_E_SHUTDOWN", "Stop", kMediaSourceTrace);
     return MF_E_SHUTDOWN;
   }
   return FailingCallsAsEFail("Stop", [&]() -> HResult {
@@ -250,15 +250,15 @@ HResult MediaSource::Stop() {
 }
 
 HResult MediaSource::Pause() {
-  EventProvider::LogInfo("", "Pause", kSource);
+  EventProvider::LogInfo("", "Pause", kMediaSourceTrace);
   return MF_E_INVALID_STATE_TRANSITION;
 }
 
 HResult MediaSource::Shutdown() {
-  EventProvider::LogInfo("", "Shutdown", kSource);
+  EventProvider::LogInfo("", "Shutdown", kMediaSourceTrace);
   std::lock_guard guard(lock_);
   if (!queue_) {
-    EventProvider::LogInfo("MF_E_SHUTDOWN", "Shutdown", kSource);
+    EventProvider::LogInfo("MF_E_SHUTDOWN", "Shutdown", kMediaSourceTrace);
     return MF_E_SHUTDOWN;
   }
   return FailingCallsAsEFail("Shutdown", [&]() -> HResult {
@@ -273,7 +273,7 @@ HResult MediaSource::Shutdown() {
 }
 
 HResult MediaSource::GetSourceAttributes(IAttributes** attributes) {
-  EventProvider::LogInfo("", "GetSourceAttributes", kSource);
+  EventProvider::LogInfo("", "GetSourceAttributes", kMediaSourceTrace);
   if (!attributes) return E_POINTER;
   AddRef();
   *attributes = static_cast<IAttributes*>(this);
@@ -281,13 +281,14 @@ HResult MediaSource::GetSourceAttributes(IAttributes** attributes) {
 }
 
 HResult MediaSource::GetStreamAttributes(std::uint32_t streamIdentifier, IAttributes** attributes) {
-  EventProvider::LogInfo(fmt::format("streamIdentifier:{}", streamIdentifier), "GetStreamAttributes", kSource);
+  EventProvider::LogInfo(fmt::format("streamIdentifier:{}", streamIdentifier), "GetStreamAttributes",
+                         kMediaSourceTrace);
   if (!attributes) return E_POINTER;
   *attributes = nullptr;
   std::lock_guard guard(lock_);
   MediaStream* stream = streamIdentifier < streams_.size() ? FindStream(streamIdentifier) : nullptr;
   if (!stream) {
-    EventProvider::LogInfo("E_FAIL", "GetStreamAttributes", kSource);
+    EventProvider::LogInfo("E_FAIL", "GetStreamAttributes", kMediaSourceTrace);
     return E_FAIL;
   }
   stream->AddRef();
@@ -296,12 +297,12 @@ HResult MediaSource::GetStreamAttributes(std::uint32_t streamIdentifier, IAttrib
 }
 
 HResult MediaSource::SetD3DManager(IUnknown* manager) {
-  EventProvider::LogInfo("manager:" + TraceText::Pointer(manager), "SetD3DManager", kSource);
+  EventProvider::LogInfo("manager:" + TraceText::Pointer(manager), "SetD3DManager", kMediaSourceTrace);
   std::lock_guard guard(lock_);
   for (const auto& stream : streams_) {
     const HResult result = stream->Set3DManager(manager);
     if (Failed(result)) {
-      EventProvider::LogInfo("=> " + HResultText(result), "SetD3DManager", kSource);
+      EventProvider::LogInfo("=> " + HResultText(result), "SetD3DManager", kMediaSourceTrace);
       return result;
     }
   }
@@ -316,12 +317,11 @@ HResult MediaSource::GetService(const Guid&, const Guid&, void** object) {
 }
 
 HResult MediaSource::SetDefaultAllocator(std::uint32_t outputStreamId, IUnknown* allocator) {
-  EventProvider::LogInfo(
-      fmt::format("outputStreamID:{} allocator:{}", outputStreamId, TraceText::Pointer(allocator)),
-      "SetDefaultAllocator", kSource);
+  EventProvider::LogInfo(fmt::format("outputStreamID:{} allocator:{}", outputStreamId, TraceText::Pointer(allocator)),
+                         "SetDefaultAllocator", kMediaSourceTrace);
   std::lock_guard guard(lock_);
   if (!IsValidStreamId(outputStreamId)) {
-    EventProvider::LogInfo("E_FAIL", "SetDefaultAllocator", kSource);
+    EventProvider::LogInfo("E_FAIL", "SetDefaultAllocator", kMediaSourceTrace);
     return E_FAIL;
   }
   return Traced(FindStream(outputStreamId)->SetAllocator(allocator), "SetDefaultAllocator");
@@ -329,12 +329,12 @@ HResult MediaSource::SetDefaultAllocator(std::uint32_t outputStreamId, IUnknown*
 
 HResult MediaSource::GetAllocatorUsage(std::uint32_t outputStreamId, std::uint32_t* inputStreamId,
                                        std::uint32_t* usage) {
-  EventProvider::LogInfo(fmt::format("dwOutputStreamID:{}", outputStreamId), "GetAllocatorUsage", kSource);
+  EventProvider::LogInfo(fmt::format("dwOutputStreamID:{}", outputStreamId), "GetAllocatorUsage", kMediaSourceTrace);
   if (!inputStreamId || !usage) return E_POINTER;
   std::lock_guard guard(lock_);
   if (!IsValidStreamId(outputStreamId)) {
     *inputStreamId = *usage = 0;
-    EventProvider::LogInfo("E_FAIL", "GetAllocatorUsage", kSource);
+    EventProvider::LogInfo("E_FAIL", "GetAllocatorUsage", kMediaSourceTrace);
     return E_FAIL;
   }
   *inputStreamId = outputStreamId;

@@ -23,8 +23,7 @@
 namespace pelmorant {
 namespace {
 
-constexpr const char* kSource = "MediaStream";
-constexpr Guid kNoGuid{};
+constexpr const char* kMediaStreamTrace = "MediaStream";
 
 constexpr std::uint64_t Pair(std::uint32_t high, std::uint32_t low) { return std::uint64_t{high} << 32 | low; }
 
@@ -51,7 +50,7 @@ IMediaSource* RequireSource(IMediaSource* source) {
 
 MediaStream::MediaStream(IMediaSource* source, std::uint32_t index, std::optional<std::uint32_t> sessionId,
                          std::optional<std::string> name)
-    : KsControlRefusals(kSource), source_(RequireSource(source)), feed_(sessionId, std::move(name)) {
+    : KsControlRefusals(kMediaStreamTrace), source_(RequireSource(source)), feed_(sessionId, std::move(name)) {
   ThrowIfFailed(Store().SetGuid(ComIds::kStreamCategory, ComIds::kPinNameVideoCapture), "SetGUID");
   ThrowIfFailed(Store().SetUInt32(ComIds::kStreamId, index), "SetUINT32");
   ThrowIfFailed(Store().SetUInt32(ComIds::kFrameServerShared, 1), "SetUINT32");
@@ -65,7 +64,7 @@ MediaStream::MediaStream(IMediaSource* source, std::uint32_t index, std::optiona
 }
 
 MediaStream::~MediaStream() {
-  EventProvider::LogInfo("", "Dispose", kSource);
+  EventProvider::LogInfo("", "Dispose", kMediaStreamTrace);
   StopPumpAndReleaseFeed();
   std::lock_guard guard(streamLock_);
   descriptor_.Reset();
@@ -76,26 +75,26 @@ MediaStream::~MediaStream() {
 // ---- IMediaEventGenerator
 
 HResult MediaStream::GetEvent(std::uint32_t flags, IMediaEvent** event) {
-  EventProvider::LogInfo(fmt::format("flags:{}", flags), "GetEvent", kSource);
+  EventProvider::LogInfo(fmt::format("flags:{}", flags), "GetEvent", kMediaStreamTrace);
   if (!event) return E_POINTER;
   *event = nullptr;
   std::unique_lock guard(streamLock_);
   if (!queue_) {
-    EventProvider::LogInfo("MF_E_SHUTDOWN", "GetEvent", kSource);
+    EventProvider::LogInfo("MF_E_SHUTDOWN", "GetEvent", kMediaStreamTrace);
     return MF_E_SHUTDOWN;
   }
   const ComPtr<IMediaEventQueue> queue = queue_;
   // A blocking wait must not hold the lock that the posting of the event needs.
   if ((flags & kEventNoWait) == 0) guard.unlock();
   const HResult result = queue->GetEvent(flags, event);
-  EventProvider::LogInfo(" => " + HResultText(result), "GetEvent", kSource);
+  EventProvider::LogInfo(" => " + HResultText(result), "GetEvent", kMediaStreamTrace);
   return result;
 }
 
 HResult MediaStream::BeginGetEvent(IAsyncCallback* callback, IUnknown* state) {
   std::lock_guard guard(streamLock_);
   if (!queue_) {
-    EventProvider::LogInfo("MF_E_SHUTDOWN", "BeginGetEvent", kSource);
+    EventProvider::LogInfo("MF_E_SHUTDOWN", "BeginGetEvent", kMediaStreamTrace);
     return MF_E_SHUTDOWN;
   }
   return queue_->BeginGetEvent(callback, state);
@@ -105,7 +104,7 @@ HResult MediaStream::EndGetEvent(IAsyncResult* result, IMediaEvent** event) {
   std::lock_guard guard(streamLock_);
   if (!queue_) {
     if (event) *event = nullptr;
-    EventProvider::LogInfo("MF_E_SHUTDOWN", "EndGetEvent", kSource);
+    EventProvider::LogInfo("MF_E_SHUTDOWN", "EndGetEvent", kMediaStreamTrace);
     return MF_E_SHUTDOWN;
   }
   return queue_->EndGetEvent(result, event);
@@ -113,33 +112,34 @@ HResult MediaStream::EndGetEvent(IAsyncResult* result, IMediaEvent** event) {
 
 HResult MediaStream::QueueEvent(std::uint32_t type, const Guid& extendedType, HResult status,
                                 const PropValue& value) {
-  EventProvider::LogInfo(fmt::format("type:{} value:{}", type, TraceText::Value(value)), "QueueEvent", kSource);
+  EventProvider::LogInfo(fmt::format("type:{} value:{}", type, TraceText::Value(value)), "QueueEvent",
+                         kMediaStreamTrace);
   std::lock_guard guard(streamLock_);
   if (!queue_) return MF_E_SHUTDOWN;
   const HResult result = queue_->QueueEventParamVar(type, extendedType, status, value);
-  EventProvider::LogInfo(" => " + HResultText(result), "QueueEvent", kSource);
+  EventProvider::LogInfo(" => " + HResultText(result), "QueueEvent", kMediaStreamTrace);
   return result;
 }
 
 // ---- IMediaStream
 
 HResult MediaStream::GetMediaSource(IMediaSource** source) {
-  EventProvider::LogInfo("", "GetMediaSource", kSource);
+  EventProvider::LogInfo("", "GetMediaSource", kMediaStreamTrace);
   if (!source) return E_POINTER;
   source_->AddRef();
   *source = source_;
-  EventProvider::LogInfo(" => " + HResultText(S_OK), "GetMediaSource", kSource);
+  EventProvider::LogInfo(" => " + HResultText(S_OK), "GetMediaSource", kMediaStreamTrace);
   return S_OK;
 }
 
 HResult MediaStream::GetStreamDescriptor(IStreamDescriptor** descriptor) {
-  EventProvider::LogInfo("", "GetStreamDescriptor", kSource);
+  EventProvider::LogInfo("", "GetStreamDescriptor", kMediaStreamTrace);
   if (!descriptor) return E_POINTER;
   *descriptor = nullptr;
   std::lock_guard guard(streamLock_);
   if (!descriptor_) return MF_E_SHUTDOWN;
   descriptor_.CopyTo(descriptor);
-  EventProvider::LogInfo(" => " + HResultText(S_OK), "GetStreamDescriptor", kSource);
+  EventProvider::LogInfo(" => " + HResultText(S_OK), "GetStreamDescriptor", kMediaStreamTrace);
   return S_OK;
 }
 
@@ -158,7 +158,7 @@ HResult MediaStream::RequestSample(IUnknown* token) {
     ++requestCount_;
     return S_OK;
   } catch (...) {
-    EventProvider::LogException(std::current_exception(), "RequestSample", kSource);
+    EventProvider::LogException(std::current_exception(), "RequestSample", kMediaStreamTrace);
     return E_FAIL;
   }
 }
@@ -173,7 +173,7 @@ std::string MediaStream::StateName(std::uint32_t state) {
 }
 
 HResult MediaStream::SetStreamState(std::uint32_t state) {
-  EventProvider::LogInfo("value:" + StateName(state), "SetStreamState", kSource);
+  EventProvider::LogInfo("value:" + StateName(state), "SetStreamState", kMediaStreamTrace);
   try {
     std::lock_guard guard(stateLock_);
     const std::uint32_t now = state_.load();
@@ -184,11 +184,11 @@ HResult MediaStream::SetStreamState(std::uint32_t state) {
       return S_OK;
     }
     if (state == StreamRunning) return StartLocked(nullptr);
-    EventProvider::LogInfo("MF_E_INVALID_STATE_TRANSITION", "SetStreamState", kSource);
+    EventProvider::LogInfo("MF_E_INVALID_STATE_TRANSITION", "SetStreamState", kMediaStreamTrace);
     return MF_E_INVALID_STATE_TRANSITION;
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
-    EventProvider::LogException(error, "SetStreamState", kSource);
+    EventProvider::LogException(error, "SetStreamState", kMediaStreamTrace);
     return HResultOf(error);
   }
 }
@@ -196,7 +196,7 @@ HResult MediaStream::SetStreamState(std::uint32_t state) {
 HResult MediaStream::GetStreamState(std::uint32_t* state) {
   if (!state) return E_POINTER;
   *state = state_.load();
-  EventProvider::LogInfo("value:" + StateName(*state), "GetStreamState", kSource);
+  EventProvider::LogInfo("value:" + StateName(*state), "GetStreamState", kMediaStreamTrace);
   return S_OK;
 }
 
@@ -214,12 +214,12 @@ HResult MediaStream::Stop() {
 
 HResult MediaStream::SetAllocator(IUnknown* allocator) {
   if (!allocator) {
-    EventProvider::LogInfo("E_POINTER", "SetAllocator", kSource);
+    EventProvider::LogInfo("E_POINTER", "SetAllocator", kMediaStreamTrace);
     return E_POINTER;
   }
   ComPtr<IVideoSampleAllocator> videoAllocator = ComPtr<IUnknown>(allocator).As<IVideoSampleAllocator>();
   if (!videoAllocator) {
-    EventProvider::LogInfo("E_NOINTERFACE", "SetAllocator", kSource);
+    EventProvider::LogInfo("E_NOINTERFACE", "SetAllocator", kMediaStreamTrace);
     return E_NOINTERFACE;
   }
   std::lock_guard guard(streamLock_);
@@ -228,7 +228,7 @@ HResult MediaStream::SetAllocator(IUnknown* allocator) {
 }
 
 HResult MediaStream::Set3DManager(IUnknown* manager) {
-  EventProvider::LogInfo("ignored manager:" + TraceText::Pointer(manager), "Set3DManager", kSource);
+  EventProvider::LogInfo("ignored manager:" + TraceText::Pointer(manager), "Set3DManager", kMediaStreamTrace);
   return S_OK;
 }
 
@@ -247,7 +247,7 @@ HResult MediaStream::StartLocked(IMediaType* type) {
   {
     std::lock_guard guard(streamLock_);
     if (!queue_ || !allocator_) {
-      EventProvider::LogInfo("MF_E_SHUTDOWN", "StartLocked", kSource);
+      EventProvider::LogInfo("MF_E_SHUTDOWN", "StartLocked", kMediaStreamTrace);
       return MF_E_SHUTDOWN;
     }
     allocator = allocator_;
@@ -260,7 +260,7 @@ HResult MediaStream::StartLocked(IMediaType* type) {
     ThrowIfFailed(allocator->InitializeSampleAllocator(kSampleCount, chosen.Get()), "InitializeSampleAllocator");
     Guid subtype;
     ThrowIfFailed(chosen->GetGuid(ComIds::kSubtype, &subtype), "GetGUID");
-    EventProvider::LogInfo("Format: " + GuidName(subtype), "StartLocked", kSource);
+    EventProvider::LogInfo("Format: " + GuidName(subtype), "StartLocked", kMediaStreamTrace);
   }
   Placeholder::For(FrameReadStatus::NoBuffer);  // drawn before the pacing thread needs them
   ThrowIfFailed(queue->QueueEventParamVar(MEStreamStarted, kNoGuid, S_OK, {}), "QueueEventParamVar");
@@ -269,7 +269,7 @@ HResult MediaStream::StartLocked(IMediaType* type) {
     std::lock_guard guard(streamLock_);
     StartPacingThread();
   }
-  EventProvider::LogInfo("Started", "StartLocked", kSource);
+  EventProvider::LogInfo("Started", "StartLocked", kMediaStreamTrace);
   return S_OK;
 }
 
@@ -279,7 +279,7 @@ HResult MediaStream::StopLocked() {
   {
     std::lock_guard guard(streamLock_);
     if (!queue_ || !allocator_) {
-      EventProvider::LogInfo("MF_E_SHUTDOWN", "StopLocked", kSource);
+      EventProvider::LogInfo("MF_E_SHUTDOWN", "StopLocked", kMediaStreamTrace);
       return MF_E_SHUTDOWN;
     }
     allocator = allocator_;
@@ -318,7 +318,7 @@ bool MediaStream::StopPacingThread() {
 void MediaStream::StopPumpAndReleaseFeed() {
   if (!StopPacingThread()) {
     EventProvider::LogError("Pacing thread did not stop; keeping the Output Feed mapping", "StopPumpAndReleaseFeed",
-                            kSource);
+                            kMediaStreamTrace);
     return;
   }
   std::lock_guard guard(streamLock_);
@@ -334,11 +334,11 @@ void MediaStream::Pump(const std::stop_token& stop) {
       try {
         Deliver(*due, stop);
       } catch (...) {
-        EventProvider::LogException(std::current_exception(), "Pump", kSource);
+        EventProvider::LogException(std::current_exception(), "Pump", kMediaStreamTrace);
       }
     }
   } catch (...) {
-    EventProvider::LogException(std::current_exception(), "Pump", kSource);
+    EventProvider::LogException(std::current_exception(), "Pump", kMediaStreamTrace);
   }
 }
 
@@ -403,7 +403,7 @@ void MediaStream::FillFrame(std::span<std::uint8_t> destination, int pitch) {
     tracedStatus_ = status;
     EventProvider::LogInfo(fmt::format("Output Feed: {} open:{} error:{}", FrameReadStatusName(status),
                                        feed_.IsOpen() ? "True" : "False", feed_.LastOpenError().value_or("")),
-                           "FillFrame", kSource);
+                           "FillFrame", kMediaStreamTrace);
   }
 }
 

@@ -24,6 +24,9 @@ struct GifTestFrame {
   bool Interlaced = false;
 };
 
+// Black, red, blue and green: the palette most test GIFs draw with.
+inline const std::vector<GifColorType> kGifTestColours = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
+
 // Writes a GIF with giflib: a global colour table of the given RGB colours (padded to a power
 // of two) and the frames in order.
 inline void WriteGif(const std::filesystem::path& path, int width, int height, const std::vector<GifColorType>& colours,

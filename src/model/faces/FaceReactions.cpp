@@ -10,7 +10,7 @@ namespace pelmorant {
 namespace {
 
 // Measurements further apart than this do not continue one another.
-constexpr double kMaxGapMs = 1000;
+constexpr double kMaxReactionGapMs = 1000;
 // The baselines are set from the first 1.5 s of measured face.
 constexpr double kWarmUpMs = 1500;
 // A cue fires at most once in this time.
@@ -80,7 +80,7 @@ std::vector<FaceCue> FaceReactions::Sample(double now, const std::optional<FaceM
   }
   const double gap = now - last_;
   double dt = 0;
-  if (started_ && gap <= kMaxGapMs) {
+  if (started_ && gap <= kMaxReactionGapMs) {
     dt = std::max(gap, 0.0);
   } else {
     smile_.ForgetAbove();

@@ -8,7 +8,7 @@ namespace pelmorant {
 namespace {
 
 // Samples further apart than this do not continue one another.
-constexpr double kMaxGapMs = 400;
+constexpr double kMaxShakeGapMs = 400;
 // A swing back by this much (in eye distances) is a turn.
 constexpr double kTurn = 0.25;
 // Before the first swing, the way out from the start counts as a turn from this far.
@@ -48,7 +48,7 @@ bool HeadShake::Sample(double now, std::optional<double> yaw) {
     return false;
   }
   const double y = *yaw;
-  const bool restart = !started_ || now - last_ > kMaxGapMs || now < last_ || now < quietUntil_;
+  const bool restart = !started_ || now - last_ > kMaxShakeGapMs || now < last_ || now < quietUntil_;
   started_ = true;
   last_ = now;
   if (restart) {

@@ -8,7 +8,7 @@
 namespace pelmorant {
 namespace {
 
-std::int32_t CheckedInputSize(std::int32_t inputSize) {
+std::int32_t CheckedScrfdInputSize(std::int32_t inputSize) {
   if (inputSize < 32) throw ArgumentOutOfRangeError("inputSize");
   return inputSize;
 }
@@ -16,7 +16,7 @@ std::int32_t CheckedInputSize(std::int32_t inputSize) {
 }  // namespace
 
 ScrfdDecoder::ScrfdDecoder(std::int32_t inputSize, float scoreThreshold, float overlapThreshold)
-    : inputSize_(CheckedInputSize(inputSize)),
+    : inputSize_(CheckedScrfdInputSize(inputSize)),
       scoreThreshold_(scoreThreshold),
       overlapThreshold_(overlapThreshold),
       candidates_(DetectorStrides::Capacity(inputSize, 2)) {}

@@ -10,7 +10,7 @@
 namespace pelmorant {
 namespace {
 
-std::int32_t CheckedInputSize(std::int32_t inputSize) {
+std::int32_t CheckedYuNetInputSize(std::int32_t inputSize) {
   if (inputSize < 32) throw ArgumentOutOfRangeError("inputSize");
   if (inputSize % 32 != 0) throw ArgumentOutOfRangeError("inputSize", "YuNet needs a multiple of 32.");
   return inputSize;
@@ -19,7 +19,7 @@ std::int32_t CheckedInputSize(std::int32_t inputSize) {
 }  // namespace
 
 YuNetDecoder::YuNetDecoder(std::int32_t inputSize, float scoreThreshold, float overlapThreshold)
-    : inputSize_(CheckedInputSize(inputSize)),
+    : inputSize_(CheckedYuNetInputSize(inputSize)),
       scoreThreshold_(scoreThreshold),
       overlapThreshold_(overlapThreshold),
       candidates_(DetectorStrides::Capacity(inputSize, 1)) {}

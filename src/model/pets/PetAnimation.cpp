@@ -5,13 +5,12 @@
 #include <limits>
 
 #include "model/core/ArgumentError.h"
+#include "model/pets/PetManifest.h"
 #include "model/text/AsciiCase.h"
 #include "model/time/Ticks.h"
 
 namespace pelmorant {
 namespace {
-
-constexpr const char* kRest = "rest";
 
 std::int64_t Modulo(std::int64_t value, std::int64_t length) { return ((value % length) + length) % length; }
 
@@ -42,7 +41,7 @@ void AppendName(std::string& list, const std::string& name) {
 
 PetAnimation::PetAnimation(std::vector<PetLoop> loops, std::vector<PetAction> actions, std::shared_ptr<PetState> state)
     : loops_(std::move(loops)), actions_(std::move(actions)), state_(std::move(state)) {
-  if (loops_.empty() || !EqualsIgnoringAsciiCase(loops_[0].Pose, kRest)) {
+  if (loops_.empty() || !EqualsIgnoringAsciiCase(loops_[0].Pose, kRestPose)) {
     throw ArgumentError("A pet's first loop must be its idle, at rest.", "loops");
   }
   for (const PetLoop& loop : loops_) {
@@ -93,7 +92,7 @@ std::string PetAnimation::PoseMessage(std::int32_t loop) const {
       AppendName(can, loops_[i].Name);
     }
   }
-  return "The pet is " + (EqualsIgnoringAsciiCase(pose, kRest) ? std::string("at rest") : pose) +
+  return "The pet is " + (EqualsIgnoringAsciiCase(pose, kRestPose) ? std::string("at rest") : pose) +
          "; it can do: " + (can.empty() ? std::string("nothing else") : can) + ".";
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kMaxStepMs = 100;
 constexpr std::int64_t kRequestLife = 3 * kTicksPerSecond;
-constexpr std::int64_t kRest = 3 * kTicksPerSecond;
+constexpr std::int64_t kRestTicks = 3 * kTicksPerSecond;
 constexpr std::int64_t kSleep = 4 * kTicksPerSecond;
 constexpr std::int64_t kKnockPause = 36 * kTicksPerSecond / 10;
 // A jump crouches until 0.2 s and lands at 0.6 s; a fall starts at 0.1 s and lands at 0.6 s.
@@ -322,7 +322,7 @@ std::string PetClimb::Doze(bool acting) {
   }
   switch (doze_) {
     case DozeStage::Awake:
-      if (request_ || now - settled_ >= kRest) return Perform(request_ ? Trick::Head : nextTrick_);
+      if (request_ || now - settled_ >= kRestTicks) return Perform(request_ ? Trick::Head : nextTrick_);
       break;
     case DozeStage::FallingAsleep:
       if (now >= clipEnd_) {
@@ -340,7 +340,7 @@ std::string PetClimb::Doze(bool acting) {
     case DozeStage::WakingUp:
       if (now >= clipEnd_) {
         doze_ = DozeStage::Awake;
-        settled_ = now - kRest;
+        settled_ = now - kRestTicks;
         nextTrick_ = Trick::Head;
         return "idle";
       }

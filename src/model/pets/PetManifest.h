@@ -15,6 +15,9 @@
 
 namespace pelmorant {
 
+// The pose a pet idles in, and where actions start and end unless they say otherwise.
+inline constexpr const char* kRestPose = "rest";
+
 // One clip of a pet's idle or of one of its actions, named as it is commanded.
 struct PetClipFile {
   std::optional<std::string> Name;
@@ -22,8 +25,8 @@ struct PetClipFile {
   std::optional<std::string> File;
   double DurationMs = 0;
   // The pose the pet must be in for the action to start, and the pose it ends in.
-  std::optional<std::string> From = "rest";
-  std::optional<std::string> To = "rest";
+  std::optional<std::string> From = kRestPose;
+  std::optional<std::string> To = kRestPose;
   // Starts at once instead of waiting for the playing loop's next exit point.
   bool Interrupts = false;
 
@@ -40,7 +43,7 @@ struct PetLoopFile {
   double DurationMs = 0;
   // Milliseconds from the loop's start at which it may hand over to something else.
   std::shared_ptr<const std::vector<double>> ExitsMs;
-  std::optional<std::string> Pose = "rest";
+  std::optional<std::string> Pose = kRestPose;
 
   // For logs.
   std::string ToString() const;

@@ -11,7 +11,6 @@ namespace pelmorant {
 namespace {
 
 constexpr std::int32_t kMaxSide = 4096;
-constexpr const char* kRest = "rest";
 
 // A clip's name, file and duration, whichever kind of clip it is.
 struct ClipFacts {
@@ -46,7 +45,7 @@ bool IsPlainFileName(const std::optional<std::string>& file) {
 
 bool IsBlankOrAbsent(const std::optional<std::string>& text) { return !text || IsBlank(*text); }
 
-bool IsRest(const std::optional<std::string>& pose) { return pose && EqualsIgnoringAsciiCase(*pose, kRest); }
+bool IsRest(const std::optional<std::string>& pose) { return pose && EqualsIgnoringAsciiCase(*pose, kRestPose); }
 
 std::optional<std::string> ClipProblem(const ClipFacts& clip) {
   if (IsBlankOrAbsent(clip.Name)) return "an action needs a name";
@@ -69,7 +68,7 @@ std::optional<std::string> PoseProblem(const PetClipFile& action, const std::opt
                                        const char* words, const std::vector<std::optional<PetLoopFile>>& loops) {
   const std::string name = action.Name.value_or("");
   if (IsBlankOrAbsent(pose)) {
-    return fmt::format("action {} needs a pose to {} (or none, for {})", name, words, kRest);
+    return fmt::format("action {} needs a pose to {} (or none, for {})", name, words, kRestPose);
   }
   if (IsRest(pose)) return std::nullopt;
   for (const auto& loop : loops) {
@@ -139,12 +138,13 @@ std::optional<std::string> PetManifest::Problem(const PetManifest& m, bool loops
   }
 
   if (!IsRest(m.Idle->From) || !IsRest(m.Idle->To) || m.Idle->Interrupts) {
-    return fmt::format("the idle {} is a loop at {}: it takes no from, to or interrupts", *m.Idle->Name, kRest);
+    return fmt::format("the idle {} is a loop at {}: it takes no from, to or interrupts", *m.Idle->Name, kRestPose);
   }
   if (auto problem = ExitsProblem("the idle", m.IdleExitsMs.get(), m.Idle->DurationMs)) return problem;
   for (const auto& loop : loops) {
     if (auto problem = ExitsProblem("loop " + *loop->Name, loop->ExitsMs.get(), loop->DurationMs)) return problem;
-    if (IsBlankOrAbsent(loop->Pose)) return fmt::format("loop {} needs a pose name (or none, for {})", *loop->Name, kRest);
+    if (IsBlankOrAbsent(loop->Pose))
+      return fmt::format("loop {} needs a pose name (or none, for {})", *loop->Name, kRestPose);
   }
   for (const auto& action : actions) {
     if (auto problem = PoseProblem(*action, action->From, "start from", loops)) return problem;

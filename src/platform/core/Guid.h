@@ -45,4 +45,7 @@ struct Guid {
   }
 };
 
+// The all-zero identifier: "none" wherever an identifier is optional.
+inline constexpr Guid kNoGuid{};
+
 }  // namespace pelmorant

@@ -11,7 +11,7 @@ namespace {
 
 // Bindings as the windows write them: a fallback after "??" where the markup declares one, and a
 // Binding that leaves its element alone while a link is missing where it declares none.
-constexpr char kScene[] = R"(
+constexpr char kFallbackScene[] = R"(
 import QtQuick
 import Pelmorant.Bindings
 
@@ -34,7 +34,8 @@ class FallbackTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureGuiApplication();
-    scene_ = std::make_unique<QmlScene>(kScene, QVariantMap{{"bindings", QVariant::fromValue<QObject*>(&bindings_)}});
+    scene_ = std::make_unique<QmlScene>(kFallbackScene,
+                                        QVariantMap{{"bindings", QVariant::fromValue<QObject*>(&bindings_)}});
     ASSERT_NE(scene_->Root(), nullptr);
   }
   QVariant Read(const char* name, const char* property) const { return scene_->Read(name, property); }

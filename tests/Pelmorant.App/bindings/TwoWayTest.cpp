@@ -15,7 +15,7 @@ namespace {
 
 // Two-way controls as the windows write them: TwoWay shows the member, the control's user
 // signal writes back. userToggle and userPick do what a click does.
-constexpr char kScene[] = R"(
+constexpr char kTwoWayScene[] = R"(
 import QtQuick
 import QtQuick.Controls
 import Pelmorant.Bindings
@@ -70,7 +70,8 @@ class TwoWayTest : public ::testing::Test {
   void SetUp() override {
     EnsureGuiApplication();
     bindings_.SetViewModel(std::get<BindObject>(ToBindValue(vm_)));
-    scene_ = std::make_unique<QmlScene>(kScene, QVariantMap{{"bindings", QVariant::fromValue<QObject*>(&bindings_)}});
+    scene_ =
+        std::make_unique<QmlScene>(kTwoWayScene, QVariantMap{{"bindings", QVariant::fromValue<QObject*>(&bindings_)}});
     ASSERT_NE(scene_->Root(), nullptr);
   }
 

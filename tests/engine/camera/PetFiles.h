@@ -9,10 +9,7 @@
 
 namespace pelmorant::testing {
 
-// Index 1 red, 2 blue, 3 green.
-inline const std::vector<GifColorType> kColours = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
-
-// A GIF of `frames` uniform 4x4 frames of the given palette indexes in turn, each shown for
+// A GIF of `frames` uniform 4x4 frames of the given indexes of kGifTestColours in turn, each shown for
 // `centiseconds`.
 inline void WriteGifOf(const std::filesystem::path& path, const std::vector<std::uint8_t>& indexes, int frames,
                        int centiseconds) {
@@ -20,7 +17,7 @@ inline void WriteGifOf(const std::filesystem::path& path, const std::vector<std:
   for (int i = 0; i < frames; ++i) {
     list.push_back(GifTestFrame{0, 0, 4, 4, std::vector<std::uint8_t>(16, indexes[i % indexes.size()]), centiseconds});
   }
-  WriteGif(path, 4, 4, kColours, list);
+  WriteGif(path, 4, 4, kGifTestColours, list);
 }
 
 // "climber.json": a pet with every clip that living on the user needs, and feet at the bottom

@@ -21,7 +21,7 @@ using testing::NumberedLuma;
 using testing::NumberOf;
 using testing::TempFolder;
 
-constexpr auto kCap = std::chrono::seconds(60);
+constexpr auto kPlayerWaitCap = std::chrono::seconds(60);
 
 // Holds back the frames that readers opened through it deliver, one permit per frame.
 class Gate {
@@ -47,7 +47,7 @@ class Gate {
   // Waits until `count` frames have been asked for in all.
   bool WaitRequested(int count) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kCap, [&] { return requested_ >= count; });
+    return changed_.wait_for(lock, kPlayerWaitCap, [&] { return requested_ >= count; });
   }
   void ReaderClosed() {
     std::lock_guard lock(mutex_);
@@ -56,7 +56,7 @@ class Gate {
   }
   bool WaitClosed(int count) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kCap, [&] { return closed_ >= count; });
+    return changed_.wait_for(lock, kPlayerWaitCap, [&] { return closed_ >= count; });
   }
 
  private:
@@ -114,9 +114,9 @@ class ClipPlayerTest : public ::testing::Test {
     return std::move(player).Value();
   }
 
-  // Asks for one position until its decoded frame has arrived (Stalls back at 0), at most kCap.
+  // Asks for one position until its decoded frame has arrived (Stalls back at 0), at most kPlayerWaitCap.
   static std::span<const std::uint8_t> WhenReady(ClipPlayer& player, std::int64_t position, ClipFramePlan& plan) {
-    const auto until = std::chrono::steady_clock::now() + kCap;
+    const auto until = std::chrono::steady_clock::now() + kPlayerWaitCap;
     for (;;) {
       const auto frame = player.Frame(position, plan);
       if (player.Stalls() == 0 || std::chrono::steady_clock::now() > until) return frame;
@@ -194,7 +194,7 @@ TEST_F(ClipPlayerTest, ClipsThatEndTooSoonFailInWords) {
   ASSERT_TRUE(promised.Ok());
   ClipPlayer& p = *promised.Value();
   ClipFramePlan plan;
-  const auto until = std::chrono::steady_clock::now() + kCap;
+  const auto until = std::chrono::steady_clock::now() + kPlayerWaitCap;
   std::int64_t position = 30;
   while (!p.Failure() && std::chrono::steady_clock::now() < until) {
     p.Frame(position, plan);

@@ -23,7 +23,7 @@ using testing::Quote;
 using testing::RunFfprobe;
 using testing::TempFolder;
 
-constexpr auto kCap = std::chrono::seconds(60);
+constexpr auto kRecorderWaitCap = std::chrono::seconds(60);
 
 // Counts the frames a writer has finished and lets a test wait for them; can hold writes back
 // and fail one.
@@ -57,7 +57,7 @@ class WriteLog {
   }
   bool WaitDone(std::int64_t count) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kCap, [&] { return done_ >= count; });
+    return changed_.wait_for(lock, kRecorderWaitCap, [&] { return done_ >= count; });
   }
 
  private:
@@ -217,7 +217,7 @@ TEST(ClipRecorderTest, AfterAnEncodingFailureFreeBuffersRunOutAndTheFileGoes) {
   // Each of the 8 buffers is taken once more (the failed frame's may take a moment to come back)
   // and then kept: every later frame is dropped.
   int accepted = 0;
-  for (const auto until = std::chrono::steady_clock::now() + kCap;
+  for (const auto until = std::chrono::steady_clock::now() + kRecorderWaitCap;
        accepted < ClipRecorder::kPoolSize && std::chrono::steady_clock::now() < until;) {
     accepted += recorder->TryWrite(Nv12View::FromFrame(frame)) ? 1 : 0;
   }

@@ -43,8 +43,8 @@ TEST(LiveSourceChooserTest, ChoosesTheWantedOrTheFirstRealCamera) {
       {{"OBS Virtual Camera", "USB Camera"}, "camera", 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(LiveSourceChooser::Choose(c.Devices, c.Wanted), c.Index) << testing::PrintToString(c.Devices) << " "
-                                                                       << c.Wanted.value_or("(none)");
+    EXPECT_EQ(LiveSourceChooser::Choose(c.Devices, c.Wanted), c.Index)
+        << ::testing::PrintToString(c.Devices) << " " << c.Wanted.value_or("(none)");
   }
 }
 

@@ -9,8 +9,7 @@ namespace pelmorant {
 namespace {
 
 using testing::GifTestFrame;
-
-const std::vector<GifColorType> kColours = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
+using testing::kGifTestColours;
 
 // A pet of 200x200 manifest pixels: its idle, a "wave" action and a "doze" loop, each a GIF
 // of 2x2 frames.
@@ -22,7 +21,7 @@ class OverlayPetRendererTest : public ::testing::Test {
       list.push_back(GifTestFrame{0, 0, 2, 2, std::vector<std::uint8_t>(4, static_cast<std::uint8_t>(1 + i % 3)),
                                   centiseconds});
     }
-    testing::WriteGif(folder_ / name, 2, 2, kColours, list);
+    testing::WriteGif(folder_ / name, 2, 2, kGifTestColours, list);
   }
 
   void Manifest(double idleMs, const std::string& more = R"(, "feet": {"x": 100, "y": 180}, "reactions": {"smile": "wave"})") const {

@@ -13,8 +13,7 @@ namespace pelmorant {
 namespace {
 
 using testing::GifTestFrame;
-
-const std::vector<GifColorType> kColours = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
+using testing::kGifTestColours;
 
 class OverlayRendererTest : public ::testing::Test {
  protected:
@@ -30,7 +29,7 @@ class OverlayRendererTest : public ::testing::Test {
       frames.push_back(GifTestFrame{0, 0, 2, 2, std::vector<std::uint8_t>(4, static_cast<std::uint8_t>(1 + i % 3)),
                                     centiseconds});
     }
-    testing::WriteGif(path, width, height, kColours, frames);
+    testing::WriteGif(path, width, height, kGifTestColours, frames);
   }
 
   std::string Error(const Overlay& overlay) const {
@@ -153,7 +152,7 @@ TEST_F(OverlayRendererTest, GifDelaysComeInMillisecondsAsTheFileGivesThem) {
   EXPECT_EQ(twenty.Value().Frames->size(), 20u);
   EXPECT_EQ(*twenty.Value().DelaysMs, std::vector<std::int32_t>(20, 50));
 
-  testing::WriteGif(folder_ / "short.gif", 2, 2, kColours,
+  testing::WriteGif(folder_ / "short.gif", 2, 2, kGifTestColours,
                     {GifTestFrame{0, 0, 2, 2, std::vector<std::uint8_t>(4, 1), 0},
                      GifTestFrame{0, 0, 2, 2, std::vector<std::uint8_t>(4, 2), 1}});
   const auto fast = OverlayRenderer::Render(Picture(folder_ / "short.gif", 4, 4));
@@ -166,7 +165,7 @@ TEST_F(OverlayRendererTest, GifDelaysComeInMillisecondsAsTheFileGivesThem) {
 
 TEST_F(OverlayRendererTest, APartialGifFrameIsComposedOnTheScreenBeforeScaling) {
   // Frame 2 covers only the right half; the red left half of frame 1 stays.
-  testing::WriteGif(folder_ / "parts.gif", 4, 2, kColours,
+  testing::WriteGif(folder_ / "parts.gif", 4, 2, kGifTestColours,
                     {GifTestFrame{0, 0, 4, 2, std::vector<std::uint8_t>(8, 1), 10},
                      GifTestFrame{2, 0, 2, 2, std::vector<std::uint8_t>(4, 3), 10}});
   const auto rendered = OverlayRenderer::Render(Picture(folder_ / "parts.gif", 4, 2));

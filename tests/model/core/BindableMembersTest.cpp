@@ -41,14 +41,14 @@ struct Sticker {
   std::int32_t Size() const { return 3; }
 };
 
-class Sample : public Observable {
+class BoundSample : public Observable {
  public:
   static const BindMemberList& BindableMembers() {
-    static const BindMemberList members(BindMembers<Sample>()
-                                            .OneTime("Caption", [](const Sample&) { return std::string("Hello"); })
-                                            .OneWay("Count", &Sample::Count)
-                                            .TwoWay("Zoom", &Sample::Zoom, &Sample::SetZoom)
-                                            .TwoWay("Name", &Sample::Name, &Sample::SetName)
+    static const BindMemberList members(BindMembers<BoundSample>()
+                                            .OneTime("Caption", [](const BoundSample&) { return std::string("Hello"); })
+                                            .OneWay("Count", &BoundSample::Count)
+                                            .TwoWay("Zoom", &BoundSample::Zoom, &BoundSample::SetZoom)
+                                            .TwoWay("Name", &BoundSample::Name, &BoundSample::SetName)
                                             .Build());
     return members;
   }
@@ -66,7 +66,7 @@ class Sample : public Observable {
 BindValue Get(const BindMember& member, const void* object) { return member.Get(object); }
 
 TEST(BindableMembersTest, ListsEachMemberOnceWithItsModeInOrder) {
-  const auto& members = Sample::BindableMembers().Members();
+  const auto& members = BoundSample::BindableMembers().Members();
   ASSERT_EQ(members.size(), 4u);
   EXPECT_EQ(members[0].Name, "Caption");
   EXPECT_EQ(members[0].Mode, BindMode::OneTime);
@@ -74,19 +74,21 @@ TEST(BindableMembersTest, ListsEachMemberOnceWithItsModeInOrder) {
   EXPECT_EQ(members[2].Mode, BindMode::TwoWay);
   EXPECT_FALSE(members[1].Set);
   EXPECT_TRUE(members[2].Set);
-  EXPECT_EQ(Sample::BindableMembers().Find("Zoom"), 2u);
-  EXPECT_EQ(Sample::BindableMembers().Find("zoom"), std::nullopt);
-  EXPECT_EQ(Sample::BindableMembers().Find(""), std::nullopt);
+  EXPECT_EQ(BoundSample::BindableMembers().Find("Zoom"), 2u);
+  EXPECT_EQ(BoundSample::BindableMembers().Find("zoom"), std::nullopt);
+  EXPECT_EQ(BoundSample::BindableMembers().Find(""), std::nullopt);
 }
 
 TEST(BindableMembersTest, ANameListedTwiceIsRefused) {
-  EXPECT_THROW(BindMemberList(BindMembers<Sample>().OneWay("Count", &Sample::Count).OneWay("Count", &Sample::Count).Build()),
-               std::invalid_argument);
+  EXPECT_THROW(
+      BindMemberList(
+          BindMembers<BoundSample>().OneWay("Count", &BoundSample::Count).OneWay("Count", &BoundSample::Count).Build()),
+      std::invalid_argument);
 }
 
 TEST(BindableMembersTest, GettersAndSettersReachTheObject) {
-  Sample sample;
-  const auto& members = Sample::BindableMembers().Members();
+  BoundSample sample;
+  const auto& members = BoundSample::BindableMembers().Members();
   EXPECT_EQ(Get(members[0], &sample), BindValue(std::string("Hello")));
   EXPECT_EQ(Get(members[1], &sample), BindValue(std::int32_t{4}));
   EXPECT_TRUE(members[2].Set(&sample, BindValue(9.0)));

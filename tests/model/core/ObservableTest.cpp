@@ -25,7 +25,7 @@ struct Point {
 
 enum class Mode { A, B };
 
-class Sample : public Observable {
+class ObservedSample : public Observable {
  public:
   int Int = 0;
   bool Flag = false;
@@ -50,7 +50,7 @@ struct Recorder {
 };
 
 TEST(ObservableTest, SetWithEqualValueReturnsFalseAndRaisesNothingForEveryKind) {
-  Sample s;
+  ObservedSample s;
   s.Number = kNaN;
   s.Text = "abc";
   s.Record = {1, 2};
@@ -72,21 +72,24 @@ TEST(ObservableTest, SetWithEqualValueReturnsFalseAndRaisesNothingForEveryKind) 
 TEST(ObservableTest, SetChangesStoresThenNotifiesOnce) {
   struct Case {
     const char* Name;
-    std::function<bool(Sample&)> Change;
+    std::function<bool(ObservedSample&)> Change;
   };
   const std::vector<Case> cases = {
-      {"Int", [](Sample& s) { return s.Set(s.Int, 1, "Int"); }},
-      {"Flag", [](Sample& s) { return s.Set(s.Flag, true, "Flag"); }},
-      {"Kind", [](Sample& s) { return s.Set(s.Kind, Mode::B, "Kind"); }},
-      {"Number", [](Sample& s) { return s.Set(s.Number, 2.5, "Number"); }},
-      {"Maybe", [](Sample& s) { return s.Set(s.Maybe, std::optional<double>(0.0), "Maybe"); }},
-      {"Text", [](Sample& s) { return s.Set(s.Text, std::optional<std::string>("ABC"), "Text"); }},
-      {"Record", [](Sample& s) { return s.Set(s.Record, Point{1, 3}, "Record"); }},
+      {"Int", [](ObservedSample& s) { return s.Set(s.Int, 1, "Int"); }},
+      {"Flag", [](ObservedSample& s) { return s.Set(s.Flag, true, "Flag"); }},
+      {"Kind", [](ObservedSample& s) { return s.Set(s.Kind, Mode::B, "Kind"); }},
+      {"Number", [](ObservedSample& s) { return s.Set(s.Number, 2.5, "Number"); }},
+      {"Maybe", [](ObservedSample& s) { return s.Set(s.Maybe, std::optional<double>(0.0), "Maybe"); }},
+      {"Text", [](ObservedSample& s) { return s.Set(s.Text, std::optional<std::string>("ABC"), "Text"); }},
+      {"Record",
+       [](ObservedSample& s) {
+         return s.Set(s.Record, Point{1, 3}, "Record");
+       }},
       // An equal list that is another object counts as a change.
-      {"List", [](Sample& s) { return s.Set(s.List, std::make_shared<std::vector<int>>(1, 7), "List"); }},
+      {"List", [](ObservedSample& s) { return s.Set(s.List, std::make_shared<std::vector<int>>(1, 7), "List"); }},
   };
   for (const auto& c : cases) {
-    Sample s;
+    ObservedSample s;
     s.Text = "abc";
     s.List = std::make_shared<std::vector<int>>(1, 7);
     Recorder rec;
@@ -97,7 +100,7 @@ TEST(ObservableTest, SetChangesStoresThenNotifiesOnce) {
 }
 
 TEST(ObservableTest, DoubleEqualityTreatsNaNAndSignedZeroAsEqual) {
-  Sample s;
+  ObservedSample s;
   Recorder rec;
   rec.Attach(s);
   s.Number = 0.0;
@@ -113,13 +116,13 @@ TEST(ObservableTest, DoubleEqualityTreatsNaNAndSignedZeroAsEqual) {
 }
 
 TEST(ObservableTest, SetWithoutSubscribersStillStores) {
-  Sample s;
+  ObservedSample s;
   EXPECT_TRUE(s.Set(s.Int, 9, "Int"));
   EXPECT_EQ(s.Int, 9);
 }
 
 TEST(ObservableTest, NotifyRaisesOneEventPerNameInOrder) {
-  Sample s;
+  ObservedSample s;
   Recorder rec;
   rec.Attach(s);
   s.Notify({});
@@ -129,7 +132,7 @@ TEST(ObservableTest, NotifyRaisesOneEventPerNameInOrder) {
 }
 
 TEST(ObservableTest, CallbacksRunInSubscriptionOrderWithTheSender) {
-  Sample s;
+  ObservedSample s;
   std::vector<int> order;
   Observable* sender = nullptr;
   s.SubscribePropertyChanged([&](Observable& o, const PropertyChangedEventArgs&) {
@@ -143,7 +146,7 @@ TEST(ObservableTest, CallbacksRunInSubscriptionOrderWithTheSender) {
 }
 
 TEST(ObservableTest, CallbackUnsubscribingItselfMissesTheFollowingNames) {
-  Sample s;
+  ObservedSample s;
   std::vector<std::string> seen;
   SubscriptionToken self = 0;
   self = s.SubscribePropertyChanged([&](Observable& o, const PropertyChangedEventArgs& e) {
@@ -160,7 +163,7 @@ TEST(ObservableTest, CallbackUnsubscribingItselfMissesTheFollowingNames) {
 }
 
 TEST(ObservableTest, FailingCallbackStopsTheEventButTheValueIsStored) {
-  Sample s;
+  ObservedSample s;
   int laterCalls = 0;
   s.SubscribePropertyChanged([](Observable&, const PropertyChangedEventArgs&) { throw std::runtime_error("boom"); });
   s.SubscribePropertyChanged([&](Observable&, const PropertyChangedEventArgs&) { ++laterCalls; });
@@ -170,7 +173,7 @@ TEST(ObservableTest, FailingCallbackStopsTheEventButTheValueIsStored) {
 }
 
 TEST(ObservableTest, ConcurrentSubscribersAreNeitherLostNorDuplicated) {
-  Sample s;
+  ObservedSample s;
   constexpr int kThreads = 4, kEach = 200;
   std::atomic<int> calls = 0;
   std::vector<std::thread> threads;
@@ -203,7 +206,7 @@ std::optional<std::string> RefusalOnAnotherThread(Use use) {
 }
 
 TEST(ObservableTest, PropertiesChangeOnlyOnTheThreadTheObjectBelongsTo) {
-  Sample s;
+  ObservedSample s;
   Recorder recorder;
   recorder.Attach(s);
   EXPECT_EQ(RefusalOnAnotherThread([&] { s.Set(s.Int, 1, "Int"); }),

@@ -13,9 +13,9 @@ namespace pelmorant {
 namespace {
 
 using testing::GifTestFrame;
+using testing::kGifTestColours;
 
 // Index 0 is transparent in every frame below; 1 red, 2 blue, 3 green.
-const std::vector<GifColorType> kColours = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
 
 // Every frame of the GIF laid on one canvas, as letters: . clear, R, B, G.
 std::vector<std::vector<std::string>> Compose(const std::filesystem::path& path) {
@@ -46,7 +46,7 @@ std::vector<std::uint8_t> Solid(int count, std::uint8_t index) { return std::vec
 TEST(OverlayPictureFilesTest, GifDisposalMethodsComposeToTheExpectedFrames) {
   testing::TempFolder folder;
   const auto path = folder / "disposals.gif";
-  testing::WriteGif(path, 4, 3, kColours,
+  testing::WriteGif(path, 4, 3, kGifTestColours,
                     {
                         GifTestFrame{0, 0, 4, 3, Solid(12, 1), 10, 1, 0},  // red background, kept
                         GifTestFrame{1, 0, 2, 2, Solid(4, 2), 10, 3, 0},   // blue, then restore to previous
@@ -89,12 +89,13 @@ TEST(OverlayPictureFilesTest, AnimatedWebpPlaysItsFramesWithTheirDelays) {
 TEST(OverlayPictureFilesTest, AnAnimationOverTheBudgetIsRefusedBeforeDecoding) {
   testing::TempFolder folder;
   const auto twenty = folder / "twenty.gif";
-  testing::WriteGif(twenty, 2, 2, kColours, std::vector<GifTestFrame>(20, GifTestFrame{0, 0, 2, 2, Solid(4, 1), 4}));
+  testing::WriteGif(twenty, 2, 2, kGifTestColours,
+                    std::vector<GifTestFrame>(20, GifTestFrame{0, 0, 2, 2, Solid(4, 1), 4}));
   EXPECT_EQ(OverlayAnimation::CheckBudget(1000, 1000, GifFrames::CountFrames(twenty), 134'217'728),
             "This animation is too big: 1000x1000 with 20 frames needs 190 MB (the limit is 128 MB); the largest that "
             "fits is 819x819.");
   const auto many = folder / "many.gif";
-  testing::WriteGif(many, 1, 1, kColours, std::vector<GifTestFrame>(1001, GifTestFrame{0, 0, 1, 1, {1}, 4}));
+  testing::WriteGif(many, 1, 1, kGifTestColours, std::vector<GifTestFrame>(1001, GifTestFrame{0, 0, 1, 1, {1}, 4}));
   EXPECT_EQ(OverlayAnimation::CheckBudget(10, 10, GifFrames::CountFrames(many), 134'217'728),
             "This animation has too many frames: 1001 frames (the limit is 1000).");
 }

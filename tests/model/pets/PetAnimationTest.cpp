@@ -6,11 +6,12 @@
 #include <thread>
 
 #include "model/core/ArgumentError.h"
+#include "support/Milliseconds.h"
 
 namespace pelmorant {
 namespace {
 
-constexpr std::int64_t Ms(std::int64_t ms) { return ms * 10'000; }
+using testing::Ms;
 
 // A clip of `delays.size()` frames; frame f of clip `id` is a 2x2 square at x = 200 id + 2 f,
 // so the planes drawn tell which clip and frame show.

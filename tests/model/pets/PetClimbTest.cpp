@@ -5,11 +5,12 @@
 #include <functional>
 
 #include "model/pets/PetAnimation.h"
+#include "support/Milliseconds.h"
 
 namespace pelmorant {
 namespace {
 
-constexpr std::int64_t Ms(std::int64_t ms) { return ms * 10'000; }
+using testing::Ms;
 
 std::shared_ptr<const OverlayAnimation> Clip(std::int32_t ms) {
   const std::vector<std::uint8_t> white(16, 255);

@@ -5,17 +5,13 @@
 
 #include "model/photo/BlankPictures.h"
 #include "model/photo/PhotoState.h"
+#include "model/photo/PhotoStateEdits.h"
 
 namespace pelmorant {
 namespace {
 
 using testing::Blank;
-
-PhotoStatePtr WithFrame(const PhotoStatePtr& state, PhotoFrame frame) {
-  auto framed = std::make_shared<PhotoState>(*state);
-  framed->Frame = frame;
-  return framed;
-}
+using testing::WithFrame;
 
 PhotoMark Number(std::int32_t n) {
   PhotoMark mark;

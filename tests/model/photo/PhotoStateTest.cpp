@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/photo/BlankPictures.h"
+#include "model/photo/PhotoStateEdits.h"
 #include "platform/core/SecureRandom.h"
 #include "support/ArgumentErrors.h"
 
@@ -15,6 +16,7 @@ namespace pelmorant {
 namespace {
 
 using testing::Blank;
+using testing::WithFrame;
 
 std::vector<Guid> Ids(const PhotoStatePtr& state) {
   std::vector<Guid> ids;
@@ -26,12 +28,6 @@ PhotoStatePtr WithCrop(const PhotoStatePtr& state, PhotoRect crop) {
   auto cropped = std::make_shared<PhotoState>(*state);
   cropped->Frame.Crop = crop;
   return cropped;
-}
-
-PhotoStatePtr WithFrame(const PhotoStatePtr& state, PhotoFrame frame) {
-  auto framed = std::make_shared<PhotoState>(*state);
-  framed->Frame = frame;
-  return framed;
 }
 
 void ExpectPoseNear(const PastedPose& actual, const PastedPose& expected) {

@@ -15,7 +15,7 @@ namespace {
 using A = HotkeyAction;
 constexpr std::int32_t kAlt = Hotkey::kAlt, kCtrl = Hotkey::kCtrl, kShift = Hotkey::kShift, kWin = Hotkey::kWindows;
 
-HotkeySettings Stored(std::string_view keys) {
+HotkeySettings StoredHotkeys(std::string_view keys) {
   return AppJson.Describe<HotkeySettings>().Read("{\"keys\": " + std::string(keys) + "}").value();
 }
 
@@ -115,7 +115,7 @@ TEST(HotkeySettingsTest, DefaultsMatchTheirDescriptions) {
     EXPECT_EQ(none.Get(action), HotkeySettings::Default(action)) << i;
   }
   EXPECT_TRUE(none.Valid().Keys->empty());
-  EXPECT_TRUE(Stored("null").Valid().Keys->empty());
+  EXPECT_TRUE(StoredHotkeys("null").Valid().Keys->empty());
 }
 
 TEST(HotkeySettingsTest, ValidResolvesConflictsAndKeepsOnlyChanges) {
@@ -150,7 +150,7 @@ TEST(HotkeySettingsTest, ValidResolvesConflictsAndKeepsOnlyChanges) {
        {{A::Fade, ""}, {A::Draw, "Ctrl+Alt+D"}}},
   };
   for (const auto& c : cases) {
-    const HotkeySettings valid = Stored(c.Keys).Valid();
+    const HotkeySettings valid = StoredHotkeys(c.Keys).Valid();
     EXPECT_EQ(*valid.Keys, c.Valid) << c.Keys;
     for (const auto& [action, text] : c.Shown) EXPECT_EQ(valid.Get(action).Describe(), text) << c.Keys;
     EXPECT_EQ(*valid.Valid().Keys, *valid.Keys) << c.Keys;

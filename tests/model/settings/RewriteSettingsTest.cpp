@@ -15,7 +15,7 @@ using Presets = std::vector<std::string>;
 
 const std::string kEmoji = "\xF0\x9F\x98\x80";  // two UTF-16 units
 
-RewriteSettings Stored(std::string_view document) {
+RewriteSettings StoredRewrite(std::string_view document) {
   return AppJson.Describe<RewriteSettings>().Read(std::string(document)).value();
 }
 
@@ -52,14 +52,15 @@ TEST(RewriteSettingsTest, CleanFoldsRunsOfUnicodeWhiteSpaceAndCutsOnWholeCharact
 
 TEST(RewriteSettingsTest, ValidTakesTheBuiltInPresetsOnlyWhenNoneAreStored) {
   for (const auto* document : {"{}", R"({"presets": null})"}) {
-    EXPECT_EQ(*Stored(document).Valid().Presets,
+    EXPECT_EQ(*StoredRewrite(document).Valid().Presets,
               (Presets{"Fix grammar", "Shorter", "Friendlier", "More professional", "Bullet points"}));
   }
-  EXPECT_TRUE(Stored(R"({"presets": []})").Valid().Presets->empty());
+  EXPECT_TRUE(StoredRewrite(R"({"presets": []})").Valid().Presets->empty());
 }
 
 TEST(RewriteSettingsTest, ValidCleansDropsRepeatsAndLimitsTheList) {
-  const auto valid = Stored(R"({"presets": ["  Fix   grammar\t", "fix GRAMMAR", "", "   ", null, "Shorter"]})").Valid();
+  const auto valid =
+      StoredRewrite(R"({"presets": ["  Fix   grammar\t", "fix GRAMMAR", "", "   ", null, "Shorter"]})").Valid();
   EXPECT_EQ(*valid.Presets, (Presets{"Fix grammar", "Shorter"}));
   EXPECT_EQ(*WithPresets({std::string(150, 'x')}).Valid().Presets, Presets{std::string(100, 'x')});
   EXPECT_EQ(*WithPresets(Numbered(15)).Valid().Presets, Numbered(12));
@@ -68,15 +69,15 @@ TEST(RewriteSettingsTest, ValidCleansDropsRepeatsAndLimitsTheList) {
 }
 
 TEST(RewriteSettingsTest, ValidMatchesAutoIgnoringCase) {
-  EXPECT_EQ(Stored(R"({"auto": "SHORTER"})").Valid().Auto, "Shorter");
-  EXPECT_EQ(Stored(R"({"auto": "  shorter "})").Valid().Auto, "Shorter");
-  EXPECT_EQ(Stored(R"({"auto": "Longer"})").Valid().Auto, std::nullopt);
-  EXPECT_EQ(Stored(R"({"presets": [], "auto": "Shorter"})").Valid().Auto, std::nullopt);
-  EXPECT_TRUE(Stored(R"({"explain": true})").Valid().Explain);
+  EXPECT_EQ(StoredRewrite(R"({"auto": "SHORTER"})").Valid().Auto, "Shorter");
+  EXPECT_EQ(StoredRewrite(R"({"auto": "  shorter "})").Valid().Auto, "Shorter");
+  EXPECT_EQ(StoredRewrite(R"({"auto": "Longer"})").Valid().Auto, std::nullopt);
+  EXPECT_EQ(StoredRewrite(R"({"presets": [], "auto": "Shorter"})").Valid().Auto, std::nullopt);
+  EXPECT_TRUE(StoredRewrite(R"({"explain": true})").Valid().Explain);
 }
 
 TEST(RewriteSettingsTest, ValidOfAValidRecordIsEqualToIt) {
-  const RewriteSettings valid = Stored(R"({"presets": ["A", "B"], "auto": "b"})").Valid();
+  const RewriteSettings valid = StoredRewrite(R"({"presets": ["A", "B"], "auto": "b"})").Valid();
   EXPECT_EQ(valid.Auto, "B");
   EXPECT_EQ(valid.Valid(), valid);
   EXPECT_EQ(valid.WithExplain(false), valid);

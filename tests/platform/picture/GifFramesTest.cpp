@@ -13,7 +13,7 @@ namespace {
 
 using testing::GifTestFrame;
 
-const std::vector<GifColorType> kColours = {{255, 0, 255}, {255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
+const std::vector<GifColorType> kFrameColours = {{255, 0, 255}, {255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
 
 std::vector<std::uint8_t> Indexes(std::initializer_list<std::uint8_t> values) { return values; }
 
@@ -21,7 +21,7 @@ TEST(GifFramesTest, ReadsEveryFramesPlaceDelayDisposalAndPixels) {
   testing::TempFolder folder;
   const auto path = folder / "three.gif";
   testing::WriteGif(
-      path, 5, 4, kColours,
+      path, 5, 4, kFrameColours,
       {GifTestFrame{0, 0, 2, 2, Indexes({1, 2, 3, 0}), 7, 1, 0}, GifTestFrame{3, 2, 2, 1, Indexes({2, 2}), 12, 2},
        GifTestFrame{1, 1, 1, 1, Indexes({3}), 0, 3, NO_TRANSPARENT_COLOR, false}});
   EXPECT_EQ(GifFrames::CountFrames(path), 3);
@@ -57,12 +57,12 @@ TEST(GifFramesTest, InterlacedFramesComeOutRowByRow) {
   for (int row = 0; row < 10; ++row) indexes.push_back(static_cast<std::uint8_t>(row % 4));
   GifTestFrame frame{0, 0, 1, 10, indexes};
   frame.Interlaced = true;
-  testing::WriteGif(path, 1, 10, kColours, {frame});
+  testing::WriteGif(path, 1, 10, kFrameColours, {frame});
   const GifFrames gif(path);
   std::vector<std::uint8_t> bgra;
   gif.Decode(0, bgra);
   for (int row = 0; row < 10; ++row) {
-    const auto& c = kColours[static_cast<std::size_t>(row % 4)];
+    const auto& c = kFrameColours[static_cast<std::size_t>(row % 4)];
     EXPECT_EQ((std::array{bgra[row * 4], bgra[row * 4 + 1], bgra[row * 4 + 2]}), (std::array{c.Blue, c.Green, c.Red}))
         << row;
   }
@@ -71,7 +71,7 @@ TEST(GifFramesTest, InterlacedFramesComeOutRowByRow) {
 TEST(GifFramesTest, DamagedMissingAndForeignFilesAreRefused) {
   testing::TempFolder folder;
   const auto good = folder / "good.gif";
-  testing::WriteGif(good, 4, 4, kColours, {GifTestFrame{0, 0, 4, 4, std::vector<std::uint8_t>(16, 1)}});
+  testing::WriteGif(good, 4, 4, kFrameColours, {GifTestFrame{0, 0, 4, 4, std::vector<std::uint8_t>(16, 1)}});
   const auto text = testing::ReadText(good);
   testing::WriteText(folder / "cut.gif", text.substr(0, text.size() - 6));
   testing::WriteText(folder / "text.gif", "this is not a picture");

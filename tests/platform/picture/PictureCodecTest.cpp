@@ -16,8 +16,7 @@ namespace pelmorant {
 namespace {
 
 using testing::GifTestFrame;
-
-const std::vector<GifColorType> kColours = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
+using testing::kGifTestColours;
 
 // A 3x2 picture: opaque blue, half-transparent green, clear; opaque red, white, black.
 const std::vector<std::uint8_t> kPixels = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 0, 0,
@@ -84,7 +83,7 @@ TEST(PictureCodecTest, JpegIsReducedWhileDecodingOnlyAsFarAsTheAskedSide) {
 
 TEST(PictureCodecTest, AnimationsAreProbedWithoutDecodingAndDecodeTheirFirstFrame) {
   const testing::TempFolder folder;
-  testing::WriteGif(folder / "a.gif", 6, 5, kColours,
+  testing::WriteGif(folder / "a.gif", 6, 5, kGifTestColours,
                     {GifTestFrame{1, 1, 2, 3, std::vector<std::uint8_t>(6, 1), 5},
                      GifTestFrame{0, 0, 4, 2, std::vector<std::uint8_t>(8, 2), 5}});
   const PictureInfo gif = PictureCodec::Probe(folder / "a.gif");
@@ -111,7 +110,8 @@ TEST(PictureCodecTest, PicturesOverThePixelCapAreRefusedBeforeDecoding) {
   const testing::TempFolder folder;
   testing::WritePng(folder / "p.png", 3, 2, kPixels);
   testing::WriteJpeg(folder / "p.jpg", 3, 2, 0, 0, 0);
-  testing::WriteGif(folder / "p.gif", 3, 2, kColours, {GifTestFrame{0, 0, 3, 2, std::vector<std::uint8_t>(6, 1)}});
+  testing::WriteGif(folder / "p.gif", 3, 2, kGifTestColours,
+                    {GifTestFrame{0, 0, 3, 2, std::vector<std::uint8_t>(6, 1)}});
   for (const char* name : {"p.png", "p.jpg", "p.gif"}) {
     try {
       PictureCodec::DecodeStill(folder / name, 5);
