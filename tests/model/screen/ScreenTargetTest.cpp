@@ -4,6 +4,7 @@
 
 #include "model/json/JsonContext.h"
 #include "support/CrlfText.h"
+#include "support/Edited.h"
 
 namespace pelmorant {
 namespace {
@@ -27,11 +28,7 @@ ScreenTarget Window() {
   return target;
 }
 
-template <typename Edit>
-ScreenTarget Edited(ScreenTarget target, Edit edit) {
-  edit(target);
-  return target;
-}
+using testing::Edited;
 
 TEST(ScreenTargetTest, ValidIsTheTargetItselfOnlyWhenItIsConsistent) {
   const struct {

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "support/Edited.h"
+
 namespace pelmorant {
 namespace {
 
@@ -42,11 +44,7 @@ const CaptureCandidate& ByHandle(std::uint64_t handle) {
   throw std::out_of_range("no candidate with that handle");
 }
 
-template <typename Edit>
-ScreenTarget Edited(ScreenTarget target, Edit edit) {
-  edit(target);
-  return target;
-}
+using testing::Edited;
 
 TEST(ScreenTargetsTest, FindMatchesOneCandidateByItsRules) {
   const ScreenTarget notes = kCandidates[2].Target;
