@@ -15,7 +15,6 @@ namespace pelmorant {
 namespace {
 
 constexpr std::int64_t kFollowPeriod = 330'000;
-constexpr std::int64_t kFaceFreshAge = 5'000'000;
 constexpr std::int64_t kPetsFollowedInterval = 1'000'000;
 
 bool HasJob(const FaceJobs& jobs, const std::string& id, bool climbing) {

@@ -10,7 +10,6 @@
 namespace pelmorant {
 namespace {
 
-constexpr std::int64_t kFaceFreshAge = 5'000'000;
 constexpr const char* kSensorThreadName = "Pelmorant face sensor";
 constexpr const char* kFollowThreadName = "Pelmorant face follow";
 

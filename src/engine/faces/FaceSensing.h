@@ -121,6 +121,9 @@ class FaceSensing final : public IFaceJobs, public std::enable_shared_from_this<
  private:
   using Clock = std::function<std::int64_t()>;
 
+  // A detection older than this (0.5 s, in ticks) no longer counts as the face's place.
+  static constexpr std::int64_t kFaceFreshAge = 5'000'000;
+
   void Log(const std::string& line) const;
   std::shared_ptr<const FaceJobs> Jobs() EXCLUDES(lock_);
 

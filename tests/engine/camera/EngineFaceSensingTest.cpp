@@ -16,10 +16,7 @@ namespace {
 
 using namespace testing;
 
-constexpr std::uint8_t kBlack = 16;
 constexpr FaceBox kFace{800, 300, 1000, 500};
-// Luma of the pets' green and blue, BT.601 limited range.
-constexpr int kGreenLuma = 145, kBlueLuma = 41;
 
 // An engine on black frames whose ticks the test runs by hand, its face sensors scripted.
 class EngineFaceSensingTest : public ::testing::Test {

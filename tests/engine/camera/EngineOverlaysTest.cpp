@@ -18,11 +18,6 @@ namespace {
 
 using namespace testing;
 
-constexpr std::uint8_t kBlack = 16;
-
-// Luma of the picture colours below, BT.601 limited range.
-constexpr int kWhiteLuma = 235, kRedLuma = 82, kGreenLuma = 145, kBlueLuma = 41;
-
 // 4x4 straight BGRA of one opaque colour.
 std::vector<std::uint8_t> Solid(std::uint8_t b, std::uint8_t g, std::uint8_t r) {
   std::vector<std::uint8_t> pixels;

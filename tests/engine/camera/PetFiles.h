@@ -9,6 +9,10 @@
 
 namespace pelmorant::testing {
 
+// Luma of a black frame, and of white and the colours of kGifTestColours, BT.601 limited range.
+inline constexpr std::uint8_t kBlack = 16;
+inline constexpr int kWhiteLuma = 235, kRedLuma = 82, kGreenLuma = 145, kBlueLuma = 41;
+
 // A GIF of `frames` uniform 4x4 frames of the given indexes of kGifTestColours in turn, each shown for
 // `centiseconds`.
 inline void WriteGifOf(const std::filesystem::path& path, const std::vector<std::uint8_t>& indexes, int frames,
