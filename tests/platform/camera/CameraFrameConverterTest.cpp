@@ -68,7 +68,7 @@ struct FlatCase {
   int Width, Height;
 };
 
-class ScaledFlatPictureTest : public testing::TestWithParam<FlatCase> {};
+class ScaledFlatPictureTest : public ::testing::TestWithParam<FlatCase> {};
 
 TEST_P(ScaledFlatPictureTest, StaysFlatAtTheOutputSize) {
   const FlatCase c = GetParam();
@@ -96,10 +96,10 @@ TEST_P(ScaledFlatPictureTest, StaysFlatAtTheOutputSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScaledFlatPictureTest,
-                         testing::Values(FlatCase{CameraPixelFormat::Yuyv, 640, 480},
+                         ::testing::Values(FlatCase{CameraPixelFormat::Yuyv, 640, 480},
                                          FlatCase{CameraPixelFormat::Nv12, 1280, 720},
                                          FlatCase{CameraPixelFormat::Nv12, 3840, 2160}),
-                         [](const testing::TestParamInfo<FlatCase>& info) {
+                         [](const ::testing::TestParamInfo<FlatCase>& info) {
                            const FlatCase& c = info.param;
                            return std::string(c.Format == CameraPixelFormat::Yuyv ? "Yuyv" : "Nv12") +
                                   std::to_string(c.Width) + "x" + std::to_string(c.Height);
