@@ -30,6 +30,7 @@ pkg_check_modules(EXIF REQUIRED IMPORTED_TARGET libexif)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 # Locale-independent case folding of texts (src/platform/text).
 pkg_check_modules(ICUUC REQUIRED IMPORTED_TARGET icu-uc)
+pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract)
 pkg_check_modules(XCB_SCREEN REQUIRED IMPORTED_TARGET xcb xcb-randr)
 # JSON parsing for the stored files (src/model/json).
 find_package(nlohmann_json 3 REQUIRED)
