@@ -32,6 +32,13 @@ pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(ICUUC REQUIRED IMPORTED_TARGET icu-uc)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract)
 pkg_check_modules(XCB_SCREEN REQUIRED IMPORTED_TARGET xcb xcb-randr)
+# Global hotkeys (src/platform/hotkeys): key grabs on the X display through xcb, with XKB for
+# detectable auto-repeat and XTest for the key that masks a held Alt. Tests also watch the keys
+# the server handles through RECORD.
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+pkg_check_modules(XCB_XKB REQUIRED IMPORTED_TARGET xcb-xkb)
+pkg_check_modules(XCB_XTEST REQUIRED IMPORTED_TARGET xcb-xtest)
+pkg_check_modules(XCB_RECORD REQUIRED IMPORTED_TARGET xcb-record)
 # JSON parsing for the stored files (src/model/json).
 find_package(nlohmann_json 3 REQUIRED)
 # The windows: Qt 6 Quick (QML), used only by the program and its bridge to the view models.

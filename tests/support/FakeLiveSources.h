@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -22,11 +24,21 @@ namespace pelmorant::testing {
 // the test's thread.
 class FakeLiveSource final : public ILiveSource {
  public:
-  std::string Name() const override { return "Fake source"; }
+  using Replacement = std::function<std::shared_ptr<ILiveSource>()>;
+
+  explicit FakeLiveSource(std::string name = "Fake source") : name_(std::move(name)) {}
+
+  std::string Name() const override { return name_; }
+
+  std::shared_ptr<ILiveSource> CreateReplacement() override {
+    std::lock_guard lock(mutex_);
+    return replacement_ ? replacement_() : nullptr;
+  }
 
   Result<> StartAsync(LiveFrameHandler onFrame, LiveFailureHandler onFailure) override {
     std::lock_guard lock(mutex_);
-    if (throwOnStart_) throw std::runtime_error(*throwOnStart_);
+    ++starts_;
+    if (throwOnStart_) std::rethrow_exception(throwOnStart_);
     if (failStart_) return Result<>::Fail(*failStart_);
     onFrame_ = std::move(onFrame);
     onFailure_ = std::move(onFailure);
@@ -36,12 +48,21 @@ class FakeLiveSource final : public ILiveSource {
   void DisposeAsync() override {
     std::lock_guard lock(mutex_);
     ++disposals_;
+    if (keepSendingAfterRelease_) return;
     onFrame_ = nullptr;
     onFailure_ = nullptr;
   }
 
   void FailStartWith(std::string text) { failStart_ = std::move(text); }
-  void ThrowOnStart(std::string text) { throwOnStart_ = std::move(text); }
+  void ThrowOnStart(std::string text) { ThrowOnStart(std::make_exception_ptr(std::runtime_error(text))); }
+  void ThrowOnStart(std::exception_ptr error) { throwOnStart_ = std::move(error); }
+  // What CreateReplacement gives; none by default.
+  void ReplaceWith(Replacement replacement) {
+    std::lock_guard lock(mutex_);
+    replacement_ = std::move(replacement);
+  }
+  // Keeps its handlers when released, as a source whose last frame is still on its way.
+  void KeepSendingAfterRelease() { keepSendingAfterRelease_ = true; }
 
   // Sends pattern frame `seed`.
   void Send(std::uint64_t seed) {
@@ -53,17 +74,26 @@ class FakeLiveSource final : public ILiveSource {
     std::lock_guard lock(mutex_);
     if (onFailure_) onFailure_(text);
   }
+  int Starts() {
+    std::lock_guard lock(mutex_);
+    return starts_;
+  }
   int Disposals() {
     std::lock_guard lock(mutex_);
     return disposals_;
   }
 
  private:
+  const std::string name_;
   std::mutex mutex_;
   PatternFrames frames_;
   LiveFrameHandler onFrame_;
   LiveFailureHandler onFailure_;
-  std::optional<std::string> failStart_, throwOnStart_;
+  Replacement replacement_;
+  std::optional<std::string> failStart_;
+  std::exception_ptr throwOnStart_;
+  bool keepSendingAfterRelease_ = false;
+  int starts_ = 0;
   int disposals_ = 0;
 };
 

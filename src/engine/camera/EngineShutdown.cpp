@@ -24,7 +24,9 @@ OnceOperation& PelmorantEngine::DisposeAsync() {
 void PelmorantEngine::Shutdown() {
   ShutdownSteps steps(log_);
   bool tickStopped = true;
+  steps.Step("unregister the hotkey", [&] { UnregisterSwitchHotkey(); });
   steps.Step("stop the tick", [&] {
+    stopping_.store(true);
     tickStopped = tickThread_.StopAndWait(kTickStopWait);
     if (!tickStopped) {
       log_(
@@ -32,8 +34,11 @@ void PelmorantEngine::Shutdown() {
           "process exits.");
     }
   });
+  steps.Step("stop reopening the Live Source", [&] { recoveryThread_.StopAndWait(); });
   steps.Step("stop face sensing", [&] { StopFaceSensing(); });
   {
+    // A change or reopening under way finishes first; later ones are refused.
+    MutexLock change(liveChangeLock_);
     MutexLock api(apiLock_);
     shuttingDown_ = true;
   }

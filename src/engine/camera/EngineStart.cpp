@@ -69,28 +69,8 @@ EngineStartResult PelmorantEngine::StartAsync(EngineOptions options, std::shared
   engine->StartLiveSource(liveSource, 0, false);
   engine->LoadSettings();
   engine->StartTick();
+  engine->StartRecovery();
   return EngineStartResult{.Engine = std::move(engine), .Error = std::nullopt, .Failure = EngineStartFailure::None};
-}
-
-void PelmorantEngine::StartLiveSource(const std::shared_ptr<ILiveSource>& source, std::uint32_t generation, bool quiet) {
-  // Handlers of a replaced source go quiet at once; the engine outlives every handler call
-  // because it releases its source before it ends.
-  LiveFrameHandler onFrame = [this, generation](const Nv12View& frame) {
-    if (tick_.IsCurrent(generation)) latest_.Publish(frame, services_.UtcNow());
-  };
-  LiveFailureHandler onFailure = [this, generation](const std::string& text) {
-    if (tick_.IsCurrent(generation)) OnLiveFailed(text);
-  };
-
-  std::optional<std::string> failure;
-  try {
-    const Result<> started = source->StartAsync(std::move(onFrame), std::move(onFailure));
-    if (!started.Ok()) failure = "Could not open the Live Source: " + *started.Error();
-  } catch (...) {
-    failure = "Could not open the Live Source: " + ExceptionMessage(std::current_exception());
-  }
-  tick_.LiveOpened(generation, failure);
-  if (failure && !quiet && tick_.IsCurrent(generation)) LogLiveFailure(*failure);
 }
 
 // The engine's "settings.json": loaded once at the start (the overlays, then the selected

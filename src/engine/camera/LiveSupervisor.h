@@ -26,12 +26,26 @@ class LiveSupervisor {
 
   const std::shared_ptr<ILiveSource>& Source() const { return source_; }
 
+  // Makes `source` current for a change by the user: its old failure is forgotten, and its
+  // start does not time out into Lost until the change has released the old source.
+  void BeginChange(std::shared_ptr<ILiveSource> source) {
+    source_ = std::move(source);
+    failure_.reset();
+    changeInProgress_ = true;
+  }
+  // Makes the replacement of a lost or failed source current.
+  void Replace(std::shared_ptr<ILiveSource> source) { source_ = std::move(source); }
+  void EndChange() { changeInProgress_ = false; }
+
   LiveSourceStatus Status() const { return status_; }
   const std::optional<std::string>& Failure() const { return failure_; }
   void SetFailure(const std::string& text) {
     failure_ = text;
     ++failureCount_;
   }
+  void ClearFailure() { failure_.reset(); }
+  // How many failures were recorded so far.
+  std::int32_t FailureCount() const { return failureCount_; }
 
   // The source (re)opened at `now`: the 5 s a silent source may take count from here.
   void Opened(std::int64_t now) {

@@ -37,6 +37,7 @@ PelmorantEngine::PelmorantEngine(Passkey, EngineOptions options, std::shared_ptr
             log_),
       pipeline_(*section_, preview_, overlays_.Drawing(), faces_->Handoff()),
       tickFailures_(kTickFailureInterval),
+      recoveryThrottle_(kLiveFailureLogInterval),
       liveFailureThrottle_(kLiveFailureLogInterval) {
   MutexLock api(apiLock_);
   virtualCamera_ = std::move(virtualCamera);
@@ -52,6 +53,7 @@ PelmorantEngine::PelmorantEngine(Passkey, EngineOptions options, std::shared_ptr
 PelmorantEngine::~PelmorantEngine() {
   // An engine dropped without its shutdown still stops its thread and its source.
   tickThread_.StopAndWait(std::chrono::seconds(0));
+  recoveryThread_.StopAndWait(std::chrono::seconds(0));
   faces_->StopFollowing();
   faces_->StopSensor(std::chrono::seconds(0));
   if (const auto source = LiveSource()) source->DisposeAsync();

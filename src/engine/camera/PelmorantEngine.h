@@ -34,6 +34,7 @@
 #include "model/time/DateTimeOffset.h"
 #include "model/timing/RepeatThrottle.h"
 #include "platform/core/Threads.h"
+#include "platform/hotkeys/GlobalHotkey.h"
 
 namespace pelmorant {
 
@@ -50,10 +51,11 @@ struct StoppedRecording {
 // frame pipeline, the live preview, the engine settings, face sensing, and the shutdown. It
 // reports through its events, raised outside the tick lock, and through the log callback.
 //
-// Locks, outermost first: the API lock (here), the overlay lock (the settings), the face lock
-// (face sensing), the tick lock (the tick state, held for a whole tick); the raise lock
-// (pending events) also comes before the tick lock. The preview lock and the snapshot lock are held only for a copy. None is
-// re-entered: getters read the snapshot the tick publishes.
+// Locks, outermost first: the Live Source change lock, the API lock (here), the overlay lock
+// (the settings), the face lock (face sensing), the tick lock (the tick state, held for a whole
+// tick); the raise lock (pending events) also comes before the tick lock. The preview lock and
+// the snapshot lock are held only for a copy. None is re-entered: getters read the snapshot the
+// tick publishes.
 class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   struct Passkey {};
 
@@ -87,6 +89,22 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   // What the Live Source reported when it failed, or none.
   std::optional<std::string> LiveFailure() const { return tick_.Snapshot()->LiveFailure; }
 
+  // Makes `source` (not yet started) the Live Source: releases the old one and starts it; the
+  // virtual camera keeps its Output Feed meanwhile. Refused while a Clip recording runs (the
+  // offered source is then released); a source that fails to open stays current, and the
+  // recovery tries its replacement every 2 s. Blocks; call it on the thread pool.
+  Result<> ChangeLiveSourceAsync(std::shared_ptr<ILiveSource> source) EXCLUDES(liveChangeLock_);
+
+  // Removes the virtual camera when there is one and makes it again for this run's Output Feed
+  // (after the camera was installed); the engine goes on without one when that fails.
+  Result<> RecreateVirtualCamera() EXCLUDES(apiLock_);
+
+  // One step of the recovery that runs every 2 s: when the Live Source is Lost or Failed and no
+  // recording runs, starts the replacement the source makes (none: it stays lost). Runs on the
+  // recovery thread, or, for an engine whose services asked for ManualTick, when the caller
+  // calls it; one thread at a time.
+  void RunRecovery();
+
   // Output frames are flipped left to right while on.
   bool Mirror() const { return mirror_.load(std::memory_order_relaxed); }
   void SetMirror(bool on) { mirror_.store(on, std::memory_order_relaxed); }
@@ -108,6 +126,13 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   Result<> RequestLive() { return tick_.RequestLive(); }
   // Towards Live while on or going to the Stand-In, else towards the Stand-In.
   Result<> SwitchBaseSource() { return tick_.SwitchBaseSource(); }
+
+  // Registers the system-wide hotkey whose every press toggles between Live and the Stand-In
+  // (a refusal is raised as Error "Hotkey: " + why); its description ("Ctrl+Alt+S"), or why it
+  // could not be registered. Blocks until the hotkey's thread has tried.
+  Result<std::string> RegisterSwitchHotkey(std::int32_t modifiers, std::int32_t key) EXCLUDES(hotkeyLock_);
+  // Lets the switch hotkey go when one is registered.
+  void UnregisterSwitchHotkey() EXCLUDES(hotkeyLock_);
 
   // The data folder's "Clips".
   std::filesystem::path ClipsFolder() const { return options_.DataFolder / "Clips"; }
@@ -196,7 +221,16 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
 
  private:
   void StartTick();
-  void StartLiveSource(const std::shared_ptr<ILiveSource>& source, std::uint32_t generation, bool quiet);
+  void StartRecovery();
+  // Starts `source` under `generation`; the text of a failure to open, recorded as the live
+  // failure while `generation` is current (and logged unless `quiet`).
+  std::optional<std::string> StartLiveSource(const std::shared_ptr<ILiveSource>& source, std::uint32_t generation,
+                                             bool quiet);
+  // Replaces `expected` by `replacement` when it is still current and lost or failed; none when
+  // it reopened or nothing was swapped, else why it did not reopen.
+  Result<> ReopenLiveSource(const std::shared_ptr<ILiveSource>& expected, std::shared_ptr<ILiveSource> replacement)
+      EXCLUDES(liveChangeLock_);
+  bool ShuttingDown() EXCLUDES(apiLock_);
   void OnLiveFailed(const std::string& text);
   void LogLiveFailure(const std::string& text);
   void LoadSettings();
@@ -228,17 +262,25 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   const std::shared_ptr<FaceSensing> faces_;
   EngineOverlays overlays_;
   TickState tick_;
-  FramePipeline pipeline_;               // the tick thread's alone
-  RepeatThrottle tickFailures_;          // the tick thread's alone
-  BoundedThread tickThread_;             // started once by the start, stopped by the shutdown
+  FramePipeline pipeline_;             // the tick thread's alone
+  RepeatThrottle tickFailures_;        // the tick thread's alone
+  BoundedThread tickThread_;           // started once by the start, stopped by the shutdown
+  BoundedThread recoveryThread_;       // the same
+  RepeatThrottle recoveryThrottle_;    // the recovery's alone
+  std::atomic<bool> stopping_{false};  // set when the shutdown stops the threads
   OnceOperation shutdown_;
 
+  // One Live Source change or reopening at a time, and none while the shutdown marks itself.
+  Mutex liveChangeLock_ ACQUIRED_BEFORE(apiLock_);
   // The API lock: serialises the Clip operations and the recording start and stop.
   Mutex apiLock_ ACQUIRED_BEFORE(overlays_.lock, tick_.lock);
   std::optional<ClipLibrary> library_ GUARDED_BY(apiLock_);
   std::string libraryFailure_ GUARDED_BY(apiLock_);
   std::unique_ptr<IVirtualCamera> virtualCamera_ GUARDED_BY(apiLock_);
   bool shuttingDown_ GUARDED_BY(apiLock_) = false;
+
+  Mutex hotkeyLock_;  // held only to swap the switch hotkey
+  std::unique_ptr<GlobalHotkey> switchHotkey_ GUARDED_BY(hotkeyLock_);
 
   // Written by one side, read by the tick.
   std::atomic<bool> mirror_{false};

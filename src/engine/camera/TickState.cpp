@@ -117,6 +117,58 @@ void TickState::LiveOpened(std::uint32_t generation, const std::optional<std::st
   Publish();
 }
 
+TickState::LiveSwap TickState::NextGeneration() {
+  const std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
+  generation_.store(generation, std::memory_order_release);
+  return LiveSwap{live_.Source(), generation, live_.FailureCount()};
+}
+
+bool TickState::LostOrFailed() const {
+  return live_.Status() == LiveSourceStatus::Lost || live_.Status() == LiveSourceStatus::Failed;
+}
+
+std::optional<TickState::LiveSwap> TickState::BeginChange(std::shared_ptr<ILiveSource> source, LatestFrame& latest) {
+  MutexLock hold(lock);
+  if (recording_.Running()) return std::nullopt;
+  const LiveSwap swap = NextGeneration();
+  live_.BeginChange(std::move(source));
+  latest.Clear();
+  QueueStatus(live_.Report(LiveSourceStatus::Starting, clocks_.MonotonicNow()));
+  Publish();
+  return swap;
+}
+
+void TickState::EndChange(std::uint32_t generation) {
+  MutexLock hold(lock);
+  if (IsCurrent(generation)) live_.EndChange();
+}
+
+std::shared_ptr<ILiveSource> TickState::SourceToReopen() {
+  MutexLock hold(lock);
+  return LostOrFailed() && !recording_.Running() ? live_.Source() : nullptr;
+}
+
+std::optional<TickState::LiveSwap> TickState::BeginReopen(const std::shared_ptr<ILiveSource>& expected,
+                                                          std::shared_ptr<ILiveSource> replacement) {
+  MutexLock hold(lock);
+  if (recording_.Running() || live_.Source() != expected || !LostOrFailed()) return std::nullopt;
+  const LiveSwap swap = NextGeneration();
+  live_.Replace(std::move(replacement));
+  Publish();
+  return swap;
+}
+
+std::optional<std::string> TickState::FinishReopen(const LiveSwap& swap) {
+  MutexLock hold(lock);
+  if (live_.FailureCount() != swap.FailureCount) return live_.Failure().value_or("");
+  live_.ClearFailure();
+  if (live_.Status() != LiveSourceStatus::Ok) {
+    QueueStatus(live_.Report(LiveSourceStatus::Starting, clocks_.MonotonicNow()));
+  }
+  Publish();
+  return std::nullopt;
+}
+
 std::optional<std::string> TickState::RecordingRefusal() {
   MutexLock hold(lock);
   if (recording_.Running()) return "Already recording.";

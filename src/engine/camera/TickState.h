@@ -64,6 +64,27 @@ class TickState {
   void SetLiveFailure(const std::string& text) EXCLUDES(lock);
   // The source opened (or failed to, with `failure`); only while `generation` is still current.
   void LiveOpened(std::uint32_t generation, const std::optional<std::string>& failure) EXCLUDES(lock);
+  // A Live Source made current by a change or a reopening: the source it replaced, its
+  // generation, and how many failures had been recorded when it became current.
+  struct LiveSwap {
+    std::shared_ptr<ILiveSource> Old;
+    std::uint32_t Generation = 0;
+    std::int32_t FailureCount = 0;
+  };
+  // The user's change: makes `source` current with the next generation, forgets the newest
+  // frame and reports Starting. None, changing nothing, while a recording runs.
+  std::optional<LiveSwap> BeginChange(std::shared_ptr<ILiveSource> source, LatestFrame& latest) EXCLUDES(lock);
+  // The change of `generation` is over (started, failed or abandoned).
+  void EndChange(std::uint32_t generation) EXCLUDES(lock);
+  // The current source when it is Lost or Failed and no recording runs; else none.
+  std::shared_ptr<ILiveSource> SourceToReopen() EXCLUDES(lock);
+  // Makes `replacement` current with the next generation while `expected` still is, is Lost or
+  // Failed, and no recording runs; else none, changing nothing.
+  std::optional<LiveSwap> BeginReopen(const std::shared_ptr<ILiveSource>& expected,
+                                      std::shared_ptr<ILiveSource> replacement) EXCLUDES(lock);
+  // After a replacement started: when no failure was recorded since its swap, forgets the old
+  // failure, reports Starting unless the status is Ok already, and returns none; else the failure.
+  std::optional<std::string> FinishReopen(const LiveSwap& swap) EXCLUDES(lock);
   // None when a recording can start, else why not.
   std::optional<std::string> RecordingRefusal() EXCLUDES(lock);
 
@@ -86,6 +107,8 @@ class TickState {
  private:
   bool UpdateLiveStatus(std::optional<std::int64_t> frameAge) REQUIRES(lock);
   void QueueStatus(const std::optional<LiveSupervisor::Change>& change) REQUIRES(lock);
+  bool LostOrFailed() const REQUIRES(lock);
+  LiveSwap NextGeneration() REQUIRES(lock);
   void Publish() REQUIRES(lock);
 
   const TickClocks clocks_;

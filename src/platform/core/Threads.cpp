@@ -73,6 +73,10 @@ BoundedThread& BoundedThread::operator=(BoundedThread&& other) {
   return *this;
 }
 
+void BoundedThread::Join() {
+  if (thread_.joinable()) thread_.join();
+}
+
 bool BoundedThread::StopAndWait(std::chrono::steady_clock::duration wait) {
   if (!thread_.joinable()) return true;
   stop_.request_stop();

@@ -48,6 +48,9 @@ class BoundedThread {
   // it requests the stop and returns false at once: the body ends on its own.
   bool StopAndWait(std::chrono::steady_clock::duration wait = kDefaultWait);
 
+  // Waits without limit for a body that ends by itself, without asking it to stop.
+  void Join();
+
   // True from the start until StopAndWait or a move took the thread away.
   bool IsStarted() const { return thread_.joinable(); }
 

@@ -67,6 +67,18 @@ TEST(EngineRecordingTest, ARecordingBecomesAClipThatPlaysBack) {
   EXPECT_EQ(run.engine->StopRecording(std::nullopt).Error(), "Not recording.");
 }
 
+TEST(EngineRecordingTest, AChangeOfTheLiveSourceIsRefusedWhileRecordingAndTheOfferedSourceReleased) {
+  RecordingEngine run;
+  ASSERT_TRUE(run.engine->StartRecording().Ok());
+  auto offered = std::make_shared<FakeLiveSource>();
+  EXPECT_EQ(run.engine->ChangeLiveSourceAsync(offered).Error(), "Stop recording before changing the Live Source.");
+  EXPECT_EQ(offered->Disposals(), 1);
+  EXPECT_EQ(offered->Starts(), 0);
+  EXPECT_EQ(run.engine->LiveSource(), run.source);
+  EXPECT_EQ(run.engine->LiveStatus(), LiveSourceStatus::Ok);
+  EXPECT_TRUE(run.engine->StopRecording(std::nullopt).Error().has_value()) << "a recording this short is not kept";
+}
+
 TEST(EngineRecordingTest, ALostLiveSourceDiscardsTheRecordingOnce) {
   RecordingEngine run;
   ASSERT_TRUE(run.engine->StartRecording().Ok());

@@ -11,20 +11,6 @@ namespace {
 
 using namespace testing;
 
-class CountingCamera final : public IVirtualCamera {
- public:
-  CountingCamera(std::shared_ptr<std::atomic<int>> disposals, bool fails)
-      : disposals_(std::move(disposals)), fails_(fails) {}
-  void Dispose() override {
-    ++*disposals_;
-    if (fails_) throw std::runtime_error("the camera host did not answer");
-  }
-
- private:
-  std::shared_ptr<std::atomic<int>> disposals_;
-  bool fails_;
-};
-
 struct CameraEngine {
   TempFolder folder;
   LogLines log;

@@ -129,9 +129,17 @@ TEST_P(EngineOpenFailureTest, StillStartsTheEngineWithTheStatusFailed) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, EngineOpenFailureTest,
                          ::testing::Values(OpenCase{"Refused", [](FakeLiveSource& s) { s.FailStartWith("no camera"); },
-                                                    "Could not open the Live Source: no camera"},
+                                                    "Could not open the Live Source: 0x80004005 no camera"},
                                            OpenCase{"Threw", [](FakeLiveSource& s) { s.ThrowOnStart("broken driver"); },
-                                                    "Could not open the Live Source: broken driver"}),
+                                                    "Could not open the Live Source: 0x80004005 broken driver"},
+                                           // A failed system call gives its error number as the code.
+                                           OpenCase{"SystemCallFailed",
+                                                    [](FakeLiveSource& s) {
+                                                      s.ThrowOnStart(std::make_exception_ptr(
+                                                          PlatformError("open /dev/video0", ENODEV)));
+                                                    },
+                                                    "Could not open the Live Source: 0x00000013 open /dev/video0 "
+                                                    "failed: No such device (errno 19)"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -200,4 +200,45 @@ inline EngineOptions TestOptions(const TempFolder& folder) {
   return options;
 }
 
+// A virtual camera that counts its removals, and fails them when told.
+class CountingCamera final : public IVirtualCamera {
+ public:
+  CountingCamera(std::shared_ptr<std::atomic<int>> disposals, bool fails)
+      : disposals_(std::move(disposals)), fails_(fails) {}
+  void Dispose() override {
+    ++*disposals_;
+    if (fails_) throw std::runtime_error("the camera host did not answer");
+  }
+
+ private:
+  std::shared_ptr<std::atomic<int>> disposals_;
+  bool fails_;
+};
+
+// An engine on a driven source whose ticks the test runs by hand on clocks it moves.
+struct SteppedEngine {
+  TempFolder folder;
+  ManualClocks clocks;
+  LogLines log;
+  std::shared_ptr<FakeLiveSource> source = std::make_shared<FakeLiveSource>();
+  std::shared_ptr<PelmorantEngine> engine;
+  std::unique_ptr<EngineEvents> events;
+  std::unique_ptr<FeedView> feed;
+
+  SteppedEngine() {
+    engine = PelmorantEngine::StartAsync(TestOptions(folder), source, log.Callback(), clocks.Services()).Engine;
+    events = std::make_unique<EngineEvents>(*engine);
+    feed = std::make_unique<FeedView>(engine->FeedName());
+  }
+  ~SteppedEngine() {
+    if (engine) engine->DisposeAsync().Wait();
+  }
+
+  // One frame period passes and a tick runs.
+  void Tick() {
+    clocks.Advance(333'333);
+    engine->RunTick();
+  }
+};
+
 }  // namespace pelmorant::testing

@@ -48,32 +48,6 @@ struct DrivenEngine {
   }
 };
 
-// An engine on a driven source whose ticks the test runs by hand on clocks it moves.
-struct SteppedEngine {
-  TempFolder folder;
-  ManualClocks clocks;
-  LogLines log;
-  std::shared_ptr<FakeLiveSource> source = std::make_shared<FakeLiveSource>();
-  std::shared_ptr<PelmorantEngine> engine;
-  std::unique_ptr<EngineEvents> events;
-  std::unique_ptr<FeedView> feed;
-
-  SteppedEngine() {
-    engine = PelmorantEngine::StartAsync(TestOptions(folder), source, log.Callback(), clocks.Services()).Engine;
-    events = std::make_unique<EngineEvents>(*engine);
-    feed = std::make_unique<FeedView>(engine->FeedName());
-  }
-  ~SteppedEngine() {
-    if (engine) engine->DisposeAsync().Wait();
-  }
-
-  // One frame period passes and a tick runs.
-  void Tick() {
-    clocks.Advance(333'333);
-    engine->RunTick();
-  }
-};
-
 TEST(EngineTickTest, ASourceThatNeverSendsIsStartingForFiveSecondsThenLostAndNothingIsWritten) {
   SteppedEngine run;
   ASSERT_TRUE(run.engine && run.feed->Open());
