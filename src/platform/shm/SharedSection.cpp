@@ -85,7 +85,10 @@ std::optional<SharedSection> SharedSection::Open(const std::string& name, Shared
     if (errno == ENOENT) return std::nullopt;
     PlatformError::ThrowLast("shm_open(" + path + ")");
   }
-  return SharedSection(name, descriptor, false);
+  SharedSection section(name, descriptor, false);
+  // The creator sizes its object just after making it: until then the object is not there yet.
+  if (section.Size() == 0) return std::nullopt;
+  return section;
 }
 
 SharedSection SharedSection::Duplicate() const {

@@ -51,7 +51,8 @@ class SharedSection {
   // that name already exists (which is left untouched). Throws PlatformError on other failures.
   static std::optional<SharedSection> CreateNew(const std::string& name, std::size_t size);
 
-  // Opens an existing object, or none when there is no object of that name. Throws
+  // Opens an existing object, or none when there is no object of that name or it is still empty
+  // (its creator has not sized it yet). Throws
   // PlatformError on other failures (such as a refused access).
   static std::optional<SharedSection> Open(const std::string& name, SharedAccess access);
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,6 +44,21 @@ TEST(SharedSectionTest, AnExistingNameIsNotCreatedAgainAndStaysUntouched) {
   EXPECT_FALSE(SharedSection::CreateNew(name, 8192).has_value());
   EXPECT_EQ(first->Size(), 4096u);
   EXPECT_EQ(first->Map(4096, SharedAccess::ReadOnly).Bytes()[7], 42);
+}
+
+TEST(SharedSectionTest, AnObjectItsCreatorHasNotSizedYetIsNotThereYet) {
+  const std::string name = UniqueSharedName();
+  const std::string path = "/" + name;
+  // What a reader meets between the creator's shm_open and its ftruncate.
+  const int descriptor = shm_open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+  ASSERT_GE(descriptor, 0);
+  EXPECT_FALSE(SharedSection::Open(name, SharedAccess::ReadOnly).has_value());
+  ASSERT_EQ(ftruncate(descriptor, 4096), 0);
+  const auto opened = SharedSection::Open(name, SharedAccess::ReadOnly);
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(opened->Size(), 4096u);
+  close(descriptor);
+  shm_unlink(path.c_str());
 }
 
 TEST(SharedSectionTest, ReadersOpenByNameAndSeeTheWritersBytes) {
