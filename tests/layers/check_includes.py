@@ -35,6 +35,7 @@ LAYERS = {
     "addons": ["model/addons", "model/models"],
     "settings": ["model/settings", "model/screen", "model/ink"],
     "markup": ["model/markup"],
+    "edit": ["model/edit"],
     "engine": ["engine"],
     "viewmodels": ["viewmodels"],
     "app": ["Pelmorant.App"],
@@ -62,8 +63,9 @@ USES = {
     "addons": ["json", "data"],
     "settings": ["overlays"],
     "markup": ["json", "settings"],
+    "edit": ["json", "settings"],
     "engine": ["clips", "overlays", "faces", "background", "persona", "pets", "photo", "audio", "addons",
-               "settings", "markup"],
+               "settings", "markup", "edit"],
     "viewmodels": ["engine"],
     "app": ["viewmodels"],
     # The camera library and its host: only what both deliverables share.

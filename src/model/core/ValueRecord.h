@@ -21,6 +21,10 @@ namespace pelmorant {
 // From that it gets value equality (ValueEquals member by member, so lists and maps held by
 // shared_ptr compare by identity), a hash that agrees with it (std::hash below) and the text
 // form "BubbleSettings { Shape = Circle, Size = 200, ... }".
+// A record with computed members lists them too, for the text form only (they print after the
+// stored members and take no part in equality or the hash):
+//   static constexpr std::string_view kComputedNames[] = {"End"};
+//   auto Computed() const { return std::make_tuple(End()); }
 template <typename R>
 concept ValueRecord = requires(const R& record) {
   { R::kRecordName } -> std::convertible_to<std::string_view>;
@@ -36,6 +40,24 @@ auto MembersOf(const R& record) {
   static_assert(std::size(R::kMemberNames) == std::tuple_size_v<decltype(record.Members())>,
                 "kMemberNames must name each member that Members() lists, in the same order");
   return record.Members();
+}
+
+template <typename R>
+concept HasComputedMembers = requires(const R& record) {
+  { R::kComputedNames[0] } -> std::convertible_to<std::string_view>;
+  record.Computed();
+};
+
+// Appends "Name = value" for each of `values`, named in order from `names`, each after " " when
+// it is the text's first member and after ", " otherwise.
+template <typename Values>
+void AppendNamedValues(std::string& text, bool& first, const std::string_view* names, const Values& values) {
+  std::size_t index = 0;
+  std::apply(
+      [&](const auto&... value) {
+        ((text += (first ? " " : ", ") + std::string(names[index++]) + " = " + TextForm(value), first = false), ...);
+      },
+      values);
 }
 
 }  // namespace detail
@@ -60,14 +82,13 @@ std::size_t RecordHash(const R& record) {
 template <ValueRecord R>
 std::string RecordText(const R& record) {
   std::string text = std::string(R::kRecordName) + " {";
-  std::size_t index = 0;
-  std::apply(
-      [&](const auto&... member) {
-        ((text += (index == 0 ? " " : ", ") + std::string(R::kMemberNames[index]) + " = " + detail::TextForm(member),
-          ++index),
-         ...);
-      },
-      detail::MembersOf(record));
+  bool first = true;
+  detail::AppendNamedValues(text, first, R::kMemberNames, detail::MembersOf(record));
+  if constexpr (detail::HasComputedMembers<R>) {
+    static_assert(std::size(R::kComputedNames) == std::tuple_size_v<decltype(record.Computed())>,
+                  "kComputedNames must name each member that Computed() lists, in the same order");
+    detail::AppendNamedValues(text, first, R::kComputedNames, record.Computed());
+  }
   return text + " }";
 }
 

@@ -104,4 +104,10 @@ bool MoveNoReplaceIfPresent(const std::filesystem::path& source, const std::file
   PlatformError::ThrowLast("renameat2");
 }
 
+bool DeleteFileIfPresent(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) == 0) return true;
+  if (errno == ENOENT) return false;
+  PlatformError::ThrowLast("unlink");
+}
+
 }  // namespace pelmorant

@@ -22,6 +22,7 @@
 #include "model/core/Result.h"
 #include "model/core/Task.h"
 #include "model/time/TimeProvider.h"
+#include "viewmodels/edit/EditClock.h"
 #include "viewmodels/main/ClipItemViewModel.h"
 #include "viewmodels/main/IndicatorKind.h"
 #include "viewmodels/main/ToastNotice.h"
@@ -70,6 +71,9 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   ~MainViewModel() override;
 
   static const BindMemberList& BindableMembers();
+
+  // The video editor's clock text of a time (see pelmorant::EditClock).
+  static std::string EditClock(TimeSpan time) { return pelmorant::EditClock(time); }
 
   // ---- Core ----
 
