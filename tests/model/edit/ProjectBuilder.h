@@ -85,6 +85,25 @@ class ProjectBuilder {
   std::vector<Link> links_;
 };
 
+// The segments' ids in list order (none for an absent list).
+inline std::vector<std::string> SegmentIds(const Project& project) {
+  std::vector<std::string> ids;
+  if (project.Segments) {
+    for (const Segment& segment : *project.Segments) ids.push_back(segment.Id);
+  }
+  return ids;
+}
+
+// Each link's ids, links in list order.
+inline std::vector<std::vector<std::string>> LinkIds(const Project& project) {
+  std::vector<std::vector<std::string>> links;
+  if (project.Links) {
+    for (const Link& link : *project.Links)
+      links.push_back(link.Segments ? *link.Segments : std::vector<std::string>());
+  }
+  return links;
+}
+
 // Lists compared by content: both absent, or both present with equal elements.
 template <typename T>
 bool SameListContent(const ProjectList<T>& a, const ProjectList<T>& b) {

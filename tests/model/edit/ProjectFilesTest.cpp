@@ -27,11 +27,11 @@ using testing::Seconds;
 using testing::TempFolder;
 using testing::WriteText;
 
-const fs::path kGoldenProject = fs::path(PELMORANT_TEST_FILES) / "model/edit/golden-project.json";
+const fs::path kProjectFilesGoldenFile = fs::path(PELMORANT_TEST_FILES) / "model/edit/golden-project.json";
 
 // Every kind of member: the links absent, a place absent and present, times with and without a
 // fraction and over a day, volumes 1 and 0.5, both kinds of footage and of tracks.
-Project GoldenProject() {
+Project ProjectFilesGolden() {
   return ProjectBuilder("0a1b2c3d4e5f", "Golden Project")
       .Video("f1", 65.5)
       .Sound("f2", 26 * 3600)
@@ -53,9 +53,9 @@ Project GoldenProject() {
 
 TEST(ProjectFilesTest, AProjectIsWrittenAsTheGoldenFileAndReadsBackWithEqualContent) {
   const TempFolder folder;
-  const Project project = GoldenProject();
+  const Project project = ProjectFilesGolden();
   ASSERT_TRUE(ProjectFiles::Save(folder.Path(), project).Ok());
-  EXPECT_EQ(ReadText(folder / "0a1b2c3d4e5f.json"), ReadText(kGoldenProject));
+  EXPECT_EQ(ReadText(folder / "0a1b2c3d4e5f.json"), ReadText(kProjectFilesGoldenFile));
   EXPECT_FALSE(fs::exists(folder / "0a1b2c3d4e5f.json.tmp"));
 
   const ProjectFiles::Loaded loaded = ProjectFiles::LoadAll(folder.Path());
@@ -84,14 +84,14 @@ TEST(ProjectFilesTest, ANewProjectIsWrittenWithItsListsAsNullAndReadsBackWithThe
   EXPECT_EQ(loaded.Projects[0], project);  // all four lists absent, so equal as records
 }
 
-struct LenientCase {
+struct ProjectFilesLenientCase {
   const char* Name;
   const char* Document;
   std::function<void(const Project&)> Check;
 };
 
 TEST(ProjectFilesTest, ReadingIsLenient) {
-  const LenientCase cases[] = {
+  const ProjectFilesLenientCase cases[] = {
       {"member names in other letter cases",
        R"({"VERSION": 1, "Project": {"ID": "a", "NAME": "N", "Tracks": [{"Id": "t", "KIND": "audio", "MUTED": true}]}})",
        [](const Project& p) {
@@ -142,7 +142,7 @@ TEST(ProjectFilesTest, ReadingIsLenient) {
          EXPECT_EQ(p.Segments->at(0).FootageId, "");
        }},
   };
-  for (const LenientCase& row : cases) {
+  for (const ProjectFilesLenientCase& row : cases) {
     SCOPED_TRACE(row.Name);
     const auto file = CoreJson.Describe<ProjectFiles::ProjectFile>().Read(row.Document);
     ASSERT_TRUE(file && file->Project);
@@ -152,14 +152,14 @@ TEST(ProjectFilesTest, ReadingIsLenient) {
 }
 
 // A valid project with the given id, to be broken by a row of the table below.
-ProjectBuilder ValidProject(const std::string& id) {
+ProjectBuilder ProjectFilesValid(const std::string& id) {
   ProjectBuilder builder(id, "Valid");
   builder.Video("v", 10).Sound("a", 10).VideoTrack("main").AudioTrack("music");
   builder.Piece("s1", "v", "main", 0, 4).Piece("s2", "a", "music", 0, 4).Piece("s3", "v", "main", 4, 2, 5);
   return builder;
 }
 
-struct BrokenFileCase {
+struct ProjectFilesBrokenCase {
   const char* Stem;
   // The file's text; empty to save Broken's project instead.
   std::string Text;
@@ -170,8 +170,9 @@ struct BrokenFileCase {
   std::string StartsWith;
 };
 
-Project Changed(const std::string& id, const std::function<void(std::vector<Segment>&, std::vector<Link>&)>& change) {
-  Project project = ValidProject(id).Build();
+Project ProjectFilesChanged(const std::string& id,
+                            const std::function<void(std::vector<Segment>&, std::vector<Link>&)>& change) {
+  Project project = ProjectFilesValid(id).Build();
   std::vector<Segment> segments = *project.Segments;
   std::vector<Link> links = project.Links ? *project.Links : std::vector<Link>();
   change(segments, links);
@@ -180,12 +181,12 @@ Project Changed(const std::string& id, const std::function<void(std::vector<Segm
   return project;
 }
 
-ProjectList<std::string> Ids(std::initializer_list<std::string> ids) {
+ProjectList<std::string> ProjectFilesIds(std::initializer_list<std::string> ids) {
   return std::make_shared<const std::vector<std::string>>(ids);
 }
 
 TEST(ProjectFilesTest, LoadAllReportsEachBrokenFileLeavesItUnchangedAndLoadsTheGoodOnes) {
-  const std::vector<BrokenFileCase> cases = {
+  const std::vector<ProjectFilesBrokenCase> cases = {
       {"syntax", "{\"version\": 1, ", nullptr, "", ""},
       {"null", "null", nullptr, "it holds no data.", ""},
       {"version", R"({"version": 2, "project": {"id": "version", "name": "N"}})", nullptr,
@@ -197,49 +198,60 @@ TEST(ProjectFilesTest, LoadAllReportsEachBrokenFileLeavesItUnchangedAndLoadsTheG
        ""},
       {"nullname", R"({"version": 1, "project": {"id": "nullname", "name": null}})", nullptr,
        "the Project has no name.", ""},
-      {"footageref", "", [] { return Changed("footageref", [](auto& s, auto&) { s[1].FootageId = "gone"; }); },
+      {"footageref", "",
+       [] { return ProjectFilesChanged("footageref", [](auto& s, auto&) { s[1].FootageId = "gone"; }); },
        "Segment s2 names footage gone, which the Project does not hold.", ""},
-      {"trackref", "", [] { return Changed("trackref", [](auto& s, auto&) { s[1].TrackId = "gone"; }); },
+      {"trackref", "", [] { return ProjectFilesChanged("trackref", [](auto& s, auto&) { s[1].TrackId = "gone"; }); },
        "Segment s2 names Track gone, which the Project does not hold.", ""},
-      {"soundonvideo", "", [] { return Changed("soundonvideo", [](auto& s, auto&) { s[0].FootageId = "a"; }); },
+      {"soundonvideo", "",
+       [] { return ProjectFilesChanged("soundonvideo", [](auto& s, auto&) { s[0].FootageId = "a"; }); },
        "Segment s1 lies on a video Track but plays footage without a picture.", ""},
-      {"overlap", "", [] { return Changed("overlap", [](auto& s, auto&) { s[2].Start = Seconds(3.5); }); },
+      {"overlap", "", [] { return ProjectFilesChanged("overlap", [](auto& s, auto&) { s[2].Start = Seconds(3.5); }); },
        "Segments s1 and s3 overlap on Track main.", ""},
-      {"zerolength", "", [] { return Changed("zerolength", [](auto& s, auto&) { s[1].Length = TimeSpan::zero(); }); },
+      {"zerolength", "",
+       [] { return ProjectFilesChanged("zerolength", [](auto& s, auto&) { s[1].Length = TimeSpan::zero(); }); },
        "Segment s2 is not longer than zero.", ""},
-      {"negativein", "", [] { return Changed("negativein", [](auto& s, auto&) { s[1].InPoint = Seconds(-1); }); },
+      {"negativein", "",
+       [] { return ProjectFilesChanged("negativein", [](auto& s, auto&) { s[1].InPoint = Seconds(-1); }); },
        "Segment s2 begins before the start of its footage.", ""},
-      {"pastfootage", "", [] { return Changed("pastfootage", [](auto& s, auto&) { s[2].InPoint = Seconds(8.5); }); },
+      {"pastfootage", "",
+       [] { return ProjectFilesChanged("pastfootage", [](auto& s, auto&) { s[2].InPoint = Seconds(8.5); }); },
        "Segment s3 reaches past the end of its footage.", ""},
       {"overflow", "",
-       [] { return Changed("overflow", [](auto& s, auto&) { s[2].Start = TimeSpan::max() - Seconds(1); }); },
+       [] {
+         return ProjectFilesChanged("overflow", [](auto& s, auto&) { s[2].Start = TimeSpan::max() - Seconds(1); });
+       },
        "Segment s3 reaches past the largest time.", ""},
-      {"shortlink", "", [] { return Changed("shortlink", [](auto&, auto& l) { l.push_back(Link{Ids({"s1"})}); }); },
+      {"shortlink", "",
+       [] {
+         return ProjectFilesChanged("shortlink", [](auto&, auto& l) { l.push_back(Link{ProjectFilesIds({"s1"})}); });
+       },
        "A Link holds fewer than two Segments.", ""},
-      {"linkref", "", [] { return Changed("linkref", [](auto&, auto& l) {
-                             l.push_back(Link{Ids({"s1", "x"})});
-                           }); },
+      {"linkref", "",
+       [] {
+         return ProjectFilesChanged("linkref", [](auto&, auto& l) { l.push_back(Link{ProjectFilesIds({"s1", "x"})}); });
+       },
        "A Link names Segment x, which the Project does not hold.", ""},
       {"twolinks", "",
        [] {
-         return Changed("twolinks", [](auto&, auto& l) {
-           l.push_back(Link{Ids({"s1", "s2"})});
-           l.push_back(Link{Ids({"s3", "s2"})});
+         return ProjectFilesChanged("twolinks", [](auto&, auto& l) {
+           l.push_back(Link{ProjectFilesIds({"s1", "s2"})});
+           l.push_back(Link{ProjectFilesIds({"s3", "s2"})});
          });
        },
        "Segment s2 is linked twice.", ""},
-      {"sameid", "", [] { return Changed("sameid", [](auto& s, auto&) { s[2].Id = "s1"; }); },
+      {"sameid", "", [] { return ProjectFilesChanged("sameid", [](auto& s, auto&) { s[2].Id = "s1"; }); },
        "Segment s1 is listed twice.", ""},
-      {"volume", "", [] { return Changed("volume", [](auto& s, auto&) { s[0].Volume = 2.5; }); },
+      {"volume", "", [] { return ProjectFilesChanged("volume", [](auto& s, auto&) { s[0].Volume = 2.5; }); },
        "Segment s1 has the volume 2.5, outside 0 to 2.", ""},
-      {"opacity", "", [] { return Changed("opacity", [](auto& s, auto&) { s[0].Opacity = -0.5; }); },
+      {"opacity", "", [] { return ProjectFilesChanged("opacity", [](auto& s, auto&) { s[0].Opacity = -0.5; }); },
        "Segment s1 has the opacity -0.5, outside 0 to 1.", ""},
       {"trackkind",
        R"({"version": 1, "project": {"id": "trackkind", "name": "N", "tracks": [{"id": "t", "kind": 7}]}})", nullptr,
        "Track t is of an unknown kind.", ""},
   };
   const TempFolder folder;
-  for (const BrokenFileCase& row : cases) {
+  for (const ProjectFilesBrokenCase& row : cases) {
     const fs::path path = ProjectFiles::PathOf(folder.Path(), row.Stem);
     if (row.Broken) {
       ASSERT_TRUE(ProjectFiles::Save(folder.Path(), row.Broken()).Ok()) << row.Stem;
@@ -247,14 +259,15 @@ TEST(ProjectFilesTest, LoadAllReportsEachBrokenFileLeavesItUnchangedAndLoadsTheG
       WriteText(path, row.Text);
     }
   }
-  const Project good = ValidProject("good").Linked({"s1", "s2"}).Build();
+  const Project good = ProjectFilesValid("good").Linked({"s1", "s2"}).Build();
   ASSERT_TRUE(ProjectFiles::Save(folder.Path(), good).Ok());
   WriteText(folder / "good.json.tmp", "{");       // left by an interrupted save
   WriteText(folder / "notes.txt", "{");           // not a project file
   fs::create_directories(folder / "sub.json");    // a folder named like a file
   WriteText(folder / "sub" / "inner.json", "{");  // files in subfolders are not read
   std::vector<std::string> before;
-  for (const BrokenFileCase& row : cases) before.push_back(ReadText(ProjectFiles::PathOf(folder.Path(), row.Stem)));
+  for (const ProjectFilesBrokenCase& row : cases)
+    before.push_back(ReadText(ProjectFiles::PathOf(folder.Path(), row.Stem)));
 
   const ProjectFiles::Loaded loaded = ProjectFiles::LoadAll(folder.Path());
 
@@ -263,7 +276,7 @@ TEST(ProjectFilesTest, LoadAllReportsEachBrokenFileLeavesItUnchangedAndLoadsTheG
   const std::set<std::string> problems(loaded.Problems.begin(), loaded.Problems.end());
   EXPECT_EQ(problems.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    const BrokenFileCase& row = cases[i];
+    const ProjectFilesBrokenCase& row = cases[i];
     SCOPED_TRACE(row.Stem);
     const fs::path path = ProjectFiles::PathOf(folder.Path(), row.Stem);
     if (!row.Problem.empty()) {
@@ -288,7 +301,7 @@ TEST(ProjectFilesTest, AMissingFolderLoadsAsNothing) {
 
 TEST(ProjectFilesTest, ASaveThatCannotWriteReturnsTheWritersMessageAndLeavesTheOldFile) {
   const TempFolder folder;
-  const Project project = ValidProject("aaaaaaaaaaaa").Build();
+  const Project project = ProjectFilesValid("aaaaaaaaaaaa").Build();
   // The folder path is a regular file: no one can write below it, root included.
   WriteText(folder / "Projects", "not a folder");
   const Result<> failed = ProjectFiles::Save(folder / "Projects", project);
@@ -312,7 +325,7 @@ TEST(ProjectFilesTest, ASaveThatCannotWriteReturnsTheWritersMessageAndLeavesTheO
 
 TEST(ProjectFilesTest, DeleteRemovesTheFileAcceptsAMissingOneAndFailsInAMissingFolder) {
   const TempFolder folder;
-  const Project project = ValidProject("bbbbbbbbbbbb").Build();
+  const Project project = ProjectFilesValid("bbbbbbbbbbbb").Build();
   ASSERT_TRUE(ProjectFiles::Save(folder.Path(), project).Ok());
   EXPECT_TRUE(ProjectFiles::Delete(folder.Path(), project.Id).Ok());
   EXPECT_FALSE(fs::exists(ProjectFiles::PathOf(folder.Path(), project.Id)));

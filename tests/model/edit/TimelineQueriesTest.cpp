@@ -16,7 +16,7 @@ namespace {
 using testing::ProjectBuilder;
 using testing::Seconds;
 
-std::vector<std::string> IdsOf(const std::vector<Segment>& segments) {
+std::vector<std::string> QueriesIdsOf(const std::vector<Segment>& segments) {
   std::vector<std::string> ids;
   for (const Segment& segment : segments) ids.push_back(segment.Id);
   return ids;
@@ -120,7 +120,7 @@ TEST(TimelineQueriesTest, SegmentsOnSortsByStartKeepingListOrderForEqualStarts) 
                               .Piece("b1", "f", "v", 5, 1)
                               .Piece("b2", "f", "v", 5, 2)
                               .Build();
-  EXPECT_EQ(IdsOf(Timeline::SegmentsOn(project, "v")), (std::vector<std::string>{"a", "b1", "b2", "c"}));
+  EXPECT_EQ(QueriesIdsOf(Timeline::SegmentsOn(project, "v")), (std::vector<std::string>{"a", "b1", "b2", "c"}));
   EXPECT_EQ(Timeline::EndOf(project, "v"), Seconds(11));
   EXPECT_EQ(Timeline::EndOf(project, "w"), Seconds(1));
   EXPECT_EQ(Timeline::Length(project), Seconds(11));
