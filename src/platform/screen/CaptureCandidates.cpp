@@ -16,8 +16,6 @@ namespace pelmorant {
 
 namespace {
 
-// ICCCM's WM_STATE value of a minimised window.
-constexpr std::uint32_t kCandidatesIconicState = 3;
 // _NET_WM_DESKTOP of a window shown on every desktop.
 constexpr std::uint32_t kCandidatesAllDesktops = 0xFFFFFFFF;
 
@@ -27,7 +25,6 @@ struct CandidateAtoms {
       : ClientListStacking(x.Atom("_NET_CLIENT_LIST_STACKING")),
         CurrentDesktop(x.Atom("_NET_CURRENT_DESKTOP")),
         WmDesktop(x.Atom("_NET_WM_DESKTOP")),
-        WmState(x.Atom("WM_STATE")),
         NetWmState(x.Atom("_NET_WM_STATE")),
         SkipTaskbar(x.Atom("_NET_WM_STATE_SKIP_TASKBAR")),
         WindowType(x.Atom("_NET_WM_WINDOW_TYPE")),
@@ -38,7 +35,6 @@ struct CandidateAtoms {
   xcb_atom_t ClientListStacking;
   xcb_atom_t CurrentDesktop;
   xcb_atom_t WmDesktop;
-  xcb_atom_t WmState;
   xcb_atom_t NetWmState;
   xcb_atom_t SkipTaskbar;
   xcb_atom_t WindowType;
@@ -61,10 +57,6 @@ std::vector<xcb_window_t> CandidateStackTopFirst(const XcbConnection& x, const C
   return windows;
 }
 
-bool CandidateHasAtom(const std::optional<std::vector<std::uint32_t>>& list, xcb_atom_t atom) {
-  return list && atom != XCB_ATOM_NONE && std::find(list->begin(), list->end(), atom) != list->end();
-}
-
 // The window as a candidate (without its program), or none when it fails a filter.
 std::optional<CaptureCandidates::Window> CandidateWindow(const XcbConnection& x, const CandidateAtoms& atoms,
                                                          std::optional<std::uint32_t> currentDesktop,
@@ -72,9 +64,7 @@ std::optional<CaptureCandidates::Window> CandidateWindow(const XcbConnection& x,
   auto attributes = TakeXcbReply(
       xcb_get_window_attributes_reply(x.Get(), xcb_get_window_attributes(x.Get(), window), nullptr));
   if (!attributes) return std::nullopt;  // gone since the listing
-  auto wmState = x.Cardinals(window, atoms.WmState);
-  bool iconic = wmState && !wmState->empty() && wmState->front() == kCandidatesIconicState;
-  if (attributes->map_state != XCB_MAP_STATE_VIEWABLE && !iconic) return std::nullopt;
+  if (attributes->map_state != XCB_MAP_STATE_VIEWABLE && !x.IsIconic(window)) return std::nullopt;
   // Another desktop stands for the cloaked windows.
   if (auto desktop = x.Cardinals(window, atoms.WmDesktop); desktop && !desktop->empty() && currentDesktop &&
                                                             desktop->front() != kCandidatesAllDesktops &&
@@ -87,7 +77,7 @@ std::optional<CaptureCandidates::Window> CandidateWindow(const XcbConnection& x,
   }
   // Tool windows; the desktop's own window is a type other than normal too.
   if (attributes->override_redirect) return std::nullopt;
-  if (CandidateHasAtom(x.Cardinals(window, atoms.NetWmState), atoms.SkipTaskbar)) return std::nullopt;
+  if (x.ListHolds(window, atoms.NetWmState, atoms.SkipTaskbar)) return std::nullopt;
   if (auto types = x.Cardinals(window, atoms.WindowType); types && !types->empty() &&
                                                           types->front() != atoms.TypeNormal &&
                                                           types->front() != atoms.TypeDialog) {

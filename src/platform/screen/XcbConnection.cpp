@@ -1,5 +1,6 @@
 #include "platform/screen/XcbConnection.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/core/PlatformError.h"
@@ -10,6 +11,8 @@ namespace {
 
 // Long enough for every list and name this layer reads (in 32-bit units).
 constexpr std::uint32_t kXcbPropertyLength = 1 << 20;
+// ICCCM's WM_STATE value of a minimised window.
+constexpr std::uint32_t kXcbIconicState = 3;
 
 }  // namespace
 
@@ -57,6 +60,23 @@ std::optional<std::vector<std::uint32_t>> XcbConnection::Cardinals(xcb_window_t 
   if (!reply) return std::nullopt;
   auto* items = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
   return std::vector<std::uint32_t>(items, items + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+bool XcbConnection::ListHolds(xcb_window_t window, xcb_atom_t property, xcb_atom_t atom) const {
+  auto list = Cardinals(window, property);
+  return list && atom != XCB_ATOM_NONE && std::find(list->begin(), list->end(), atom) != list->end();
+}
+
+bool XcbConnection::IsIconic(xcb_window_t window) const {
+  auto state = Cardinals(window, Atom("WM_STATE"));
+  return state && !state->empty() && state->front() == kXcbIconicState;
+}
+
+bool XcbConnection::IsMinimised(xcb_window_t window) const {
+  auto attributes = TakeXcbReply(
+      xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+  return !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || IsIconic(window) ||
+         ListHolds(window, Atom("_NET_WM_STATE"), Atom("_NET_WM_STATE_HIDDEN"));
 }
 
 std::optional<std::string> XcbConnection::Text(xcb_window_t window, xcb_atom_t property) const {

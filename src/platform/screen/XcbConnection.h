@@ -42,6 +42,12 @@ class XcbConnection {
 
   // The 32-bit items of a property (CARDINAL, ATOM, WINDOW), or none when it is not set.
   std::optional<std::vector<std::uint32_t>> Cardinals(xcb_window_t window, xcb_atom_t property) const;
+  // True when the window's list property (such as _NET_WM_STATE) holds `atom`.
+  bool ListHolds(xcb_window_t window, xcb_atom_t property, xcb_atom_t atom) const;
+  // True when the window's WM_STATE says it is minimised.
+  bool IsIconic(xcb_window_t window) const;
+  // True when the window is gone, not viewable, iconic or _NET_WM_STATE_HIDDEN.
+  bool IsMinimised(xcb_window_t window) const;
   // An 8-bit property as text (of any type), or none when it is not set.
   std::optional<std::string> Text(xcb_window_t window, xcb_atom_t property) const;
 

@@ -13,57 +13,10 @@
 
 #include "platform/core/PlatformError.h"
 #include "support/PrivateXServer.h"
+#include "support/TestDesktop.h"
 
 namespace pelmorant {
 namespace {
-
-// Makes top-level windows and sets properties as client programs and a window manager would.
-class TestDesktop {
- public:
-  TestDesktop() : connection_(xcb_connect(nullptr, nullptr)) {
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-  }
-  ~TestDesktop() { xcb_disconnect(connection_); }
-
-  xcb_window_t Root() const { return root_; }
-
-  xcb_window_t Make(int width = 100, int height = 50, bool overrideRedirect = false) {
-    xcb_window_t window = xcb_generate_id(connection_);
-    std::uint32_t values[] = {overrideRedirect ? 1u : 0u};
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, 10, 10, width, height, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
-    return window;
-  }
-
-  void Map(xcb_window_t window) { xcb_map_window(connection_, window); }
-
-  void SetText(xcb_window_t window, const std::string& property, const std::string& text,
-               const std::string& type = "STRING") {
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, Atom(property), Atom(type), 8,
-                        static_cast<std::uint32_t>(text.size()), text.data());
-  }
-
-  void SetCardinals(xcb_window_t window, const std::string& property, const std::string& type,
-                    const std::vector<std::uint32_t>& items) {
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, Atom(property), Atom(type), 32,
-                        static_cast<std::uint32_t>(items.size()), items.data());
-  }
-
-  std::uint32_t Atom(const std::string& name) {
-    auto* reply = xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
-    std::uint32_t atom = reply->atom;
-    std::free(reply);
-    return atom;
-  }
-
-  // Returns once the server has handled every request sent so far.
-  void Sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
-
- private:
-  xcb_connection_t* connection_;
-  xcb_window_t root_ = 0;
-};
 
 std::vector<std::string> TitlesOf(const std::vector<CaptureCandidates::Window>& windows) {
   std::vector<std::string> titles;
@@ -85,16 +38,16 @@ TEST(CaptureCandidatesTest, TheWholeScreenIsOneDisplayOfTheRootsSize) {
 
 TEST(CaptureCandidatesTest, ListsOnlyWindowsAUserWouldRecord) {
   testing::PrivateXServer server;
-  TestDesktop desktop;
+  testing::TestDesktop desktop;
   desktop.SetCardinals(desktop.Root(), "_NET_CURRENT_DESKTOP", "CARDINAL", {0});
   struct Case {
     std::string Title;
-    std::function<void(TestDesktop&, xcb_window_t)> Setup;
+    std::function<void(testing::TestDesktop&, xcb_window_t)> Setup;
     bool Listed;
   };
-  auto mapped = [](TestDesktop& d, xcb_window_t w) { d.Map(w); };
+  auto mapped = [](testing::TestDesktop& d, xcb_window_t w) { d.Map(w); };
   auto mappedWithAtom = [](std::string property, std::string value) {
-    return [property, value](TestDesktop& d, xcb_window_t w) {
+    return [property, value](testing::TestDesktop& d, xcb_window_t w) {
       d.SetCardinals(w, property, "ATOM", {d.Atom(value)});
       d.Map(w);
     };
@@ -103,21 +56,21 @@ TEST(CaptureCandidatesTest, ListsOnlyWindowsAUserWouldRecord) {
   const std::vector<Case> cases = {
       {"Normal", mapped, true},
       {"Dialog", mappedWithAtom("_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG"), true},
-      {"Iconic", [](TestDesktop& d, xcb_window_t w) { d.SetCardinals(w, "WM_STATE", "WM_STATE", {3, 0}); }, true},
-      {"On every desktop", [](TestDesktop& d, xcb_window_t w) {
+      {"Iconic", [](testing::TestDesktop& d, xcb_window_t w) { d.SetCardinals(w, "WM_STATE", "WM_STATE", {3, 0}); }, true},
+      {"On every desktop", [](testing::TestDesktop& d, xcb_window_t w) {
          d.SetCardinals(w, "_NET_WM_DESKTOP", "CARDINAL", {0xFFFFFFFF});
          d.Map(w);
        }, true},
-      {"Unmapped", [](TestDesktop&, xcb_window_t) {}, false},
+      {"Unmapped", [](testing::TestDesktop&, xcb_window_t) {}, false},
       {"", mapped, false},
-      {"Transient", [owner](TestDesktop& d, xcb_window_t w) {
+      {"Transient", [owner](testing::TestDesktop& d, xcb_window_t w) {
          d.SetCardinals(w, "WM_TRANSIENT_FOR", "WINDOW", {owner});
          d.Map(w);
        }, false},
       {"Utility", mappedWithAtom("_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY"), false},
       {"Desktop", mappedWithAtom("_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP"), false},
       {"Skips the taskbar", mappedWithAtom("_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"), false},
-      {"Other desktop", [](TestDesktop& d, xcb_window_t w) {
+      {"Other desktop", [](testing::TestDesktop& d, xcb_window_t w) {
          d.SetCardinals(w, "_NET_WM_DESKTOP", "CARDINAL", {1});
          d.Map(w);
        }, false},
@@ -141,7 +94,7 @@ TEST(CaptureCandidatesTest, ListsOnlyWindowsAUserWouldRecord) {
 
 TEST(CaptureCandidatesTest, ATitledWindowIsListedWithItsProgramAndSize) {
   testing::PrivateXServer server;
-  TestDesktop desktop;
+  testing::TestDesktop desktop;
   xcb_window_t window = desktop.Make(100, 50);
   std::array<char, 256> host{};
   ASSERT_EQ(gethostname(host.data(), host.size() - 1), 0);
@@ -168,7 +121,7 @@ TEST(CaptureCandidatesTest, ATitledWindowIsListedWithItsProgramAndSize) {
 
 TEST(CaptureCandidatesTest, WindowsComeTopFirstWithAndWithoutTheStackingList) {
   testing::PrivateXServer server;
-  TestDesktop desktop;
+  testing::TestDesktop desktop;
   xcb_window_t lower = desktop.Make();
   desktop.SetText(lower, "WM_NAME", "Lower");
   desktop.Map(lower);
