@@ -35,6 +35,25 @@ class TestDesktop {
 
   void Map(xcb_window_t window) { xcb_map_window(connection_, window); }
 
+  void Unmap(xcb_window_t window) { xcb_unmap_window(connection_, window); }
+
+  // Fills the whole window with `colour` (0xRRGGBB) in one drawing request.
+  void Fill(xcb_window_t window, std::uint32_t colour) {
+    xcb_change_window_attributes(connection_, window, XCB_CW_BACK_PIXEL, &colour);
+    xcb_clear_area(connection_, 0, window, 0, 0, 0, 0);
+  }
+
+  void Resize(xcb_window_t window, int width, int height) {
+    std::uint32_t values[] = {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+    xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+  }
+
+  // Moves the mouse pointer to (x, y) on the screen.
+  void MovePointer(int x, int y) {
+    xcb_warp_pointer(connection_, XCB_NONE, root_, 0, 0, 0, 0, static_cast<std::int16_t>(x),
+                     static_cast<std::int16_t>(y));
+  }
+
   void SetText(xcb_window_t window, const std::string& property, const std::string& text,
                const std::string& type = "STRING") {
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, Atom(property), Atom(type), 8,

@@ -5,7 +5,6 @@
 
 #include <X11/keysym.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -20,20 +19,13 @@
 #include <future>
 
 #include "platform/core/PlatformError.h"
+#include "platform/core/WakeEvent.h"
+#include "platform/core/X11ErrorNames.h"
 #include "platform/hotkeys/X11Keyboard.h"
 
 namespace pelmorant {
 
-struct GlobalHotkey::Wake {
-  Wake() : fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (fd < 0) PlatformError::ThrowLast("eventfd");
-  }
-  ~Wake() { close(fd); }
-  Wake(const Wake&) = delete;
-  Wake& operator=(const Wake&) = delete;
-
-  const int fd;
-};
+struct GlobalHotkey::Wake : WakeEvent {};
 
 namespace {
 
@@ -44,16 +36,6 @@ struct CloseConnection {
   void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
 };
 using Connection = std::unique_ptr<xcb_connection_t, CloseConnection>;
-
-// The core protocol's name of an error code, as X11 reports it.
-std::string X11ErrorName(std::uint8_t code) {
-  static constexpr std::array<const char*, 18> kNames = {
-      "",          "BadRequest", "BadValue",    "BadWindow",   "BadPixmap", "BadAtom",
-      "BadCursor", "BadFont",    "BadMatch",    "BadDrawable", "BadAccess", "BadAlloc",
-      "BadColor",  "BadGC",      "BadIDChoice", "BadName",     "BadLength", "BadImplementation"};
-  if (code > 0 && code < kNames.size()) return kNames[code];
-  return "X11 error " + std::to_string(code);
-}
 
 // Makes the server report a held key as presses without releases between them (XKB's
 // detectable auto-repeat), so that a held combination is one press.
@@ -128,7 +110,7 @@ class HotkeyLoop {
   // Hands each press to the callback until the wake-up, then lets the combination go.
   void Run() {
     std::array<pollfd, 2> fds = {pollfd{xcb_get_file_descriptor(connection_.get()), POLLIN, 0},
-                                 pollfd{wake_->fd, POLLIN, 0}};
+                                 pollfd{wake_->Fd(), POLLIN, 0}};
     for (;;) {
       while (xcb_generic_event_t* event = xcb_poll_for_event(connection_.get()))
         Handle(XcbReply<xcb_generic_event_t>(event));
@@ -241,8 +223,7 @@ GlobalHotkey::~GlobalHotkey() {
 
 void GlobalHotkey::Dispose() {
   if (!thread_.IsStarted()) return;
-  const std::uint64_t one = 1;
-  if (write(wake_->fd, &one, sizeof one) < 0) {
+  if (!wake_->Set()) {
     throw PlatformError("write to the hotkey thread's eventfd", errno, "Could not stop the hotkey thread.");
   }
   thread_.StopAndWait(kStopWait);

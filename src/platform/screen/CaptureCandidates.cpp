@@ -1,7 +1,6 @@
 #include "platform/screen/CaptureCandidates.h"
 
 #include <unistd.h>
-#include <xcb/randr.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/screen/DisplayList.h"
 #include "platform/screen/XcbConnection.h"
 
 namespace pelmorant {
@@ -120,22 +120,7 @@ std::string CaptureCandidates::Window::ToString() const {
 
 std::vector<CaptureCandidates::Display> CaptureCandidates::Displays() {
   XcbConnection x;
-  std::vector<Display> displays;
-  auto monitors = TakeXcbReply(
-      xcb_randr_get_monitors_reply(x.Get(), xcb_randr_get_monitors(x.Get(), x.Root(), 1), nullptr));
-  if (monitors) {
-    for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem > 0;
-         xcb_randr_monitor_info_next(&it)) {
-      const auto& monitor = *it.data;
-      displays.push_back(Display{.Handle = monitor.name, .Device = x.AtomName(monitor.name), .X = monitor.x,
-                                 .Y = monitor.y, .Width = monitor.width, .Height = monitor.height});
-    }
-  }
-  if (displays.empty()) {
-    displays.push_back(Display{.Handle = x.Root(), .Device = x.Name(), .Width = x.Screen().width_in_pixels,
-                               .Height = x.Screen().height_in_pixels});
-  }
-  return displays;
+  return ListDisplays(x);
 }
 
 std::vector<CaptureCandidates::Window> CaptureCandidates::Windows() {

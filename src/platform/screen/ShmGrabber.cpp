@@ -1,0 +1,78 @@
+#include "platform/screen/ShmGrabber.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <xcb/shm.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/core/PlatformError.h"
+#include "platform/screen/XcbConnection.h"
+
+namespace pelmorant {
+
+ShmGrabber::ShmGrabber(const XcbConnection& x) : x_(x) {
+  auto version = TakeXcbReply(xcb_shm_query_version_reply(x.Get(), xcb_shm_query_version(x.Get()), nullptr));
+  if (!version || version->major_version < 1 || (version->major_version == 1 && version->minor_version < 2)) {
+    throw PlatformError("xcb_shm_query_version", 0, "the display server offers no MIT-SHM 1.2");
+  }
+}
+
+ShmGrabber::~ShmGrabber() { Release(); }
+
+void ShmGrabber::Release() {
+  if (memory_ == nullptr) return;
+  xcb_shm_detach(x_.Get(), segment_);
+  munmap(memory_, capacity_);
+  memory_ = nullptr;
+  capacity_ = 0;
+}
+
+void ShmGrabber::Reserve(std::size_t bytes) {
+  if (bytes <= capacity_) return;
+  Release();
+  int fd = memfd_create("pelmorant-screen-capture", MFD_CLOEXEC);
+  if (fd < 0) PlatformError::ThrowLast("memfd_create");
+  if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+    int error = errno;
+    close(fd);
+    throw PlatformError("ftruncate", error);
+  }
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (memory == MAP_FAILED) {
+    int error = errno;
+    close(fd);
+    throw PlatformError("mmap", error);
+  }
+  segment_ = xcb_generate_id(x_.Get());
+  // xcb hands the descriptor to the server and closes it.
+  auto attached = xcb_request_check(x_.Get(), xcb_shm_attach_fd_checked(x_.Get(), segment_, fd, 0));
+  if (attached != nullptr) {
+    std::free(attached);
+    munmap(memory, bytes);
+    throw PlatformError("xcb_shm_attach_fd", 0, "the display server refused the shared memory");
+  }
+  memory_ = static_cast<std::uint8_t*>(memory);
+  capacity_ = bytes;
+}
+
+std::span<std::uint8_t> ShmGrabber::Grab(xcb_drawable_t drawable, std::int32_t x, std::int32_t y, std::int32_t width,
+                                         std::int32_t height) {
+  const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
+  if (width <= 0 || height <= 0) return {};
+  Reserve(bytes);
+  auto image = TakeXcbReply(xcb_shm_get_image_reply(
+      x_.Get(),
+      xcb_shm_get_image(x_.Get(), drawable, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                        static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), ~0u,
+                        XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
+      nullptr));
+  if (!image || image->size != bytes) return {};
+  // Pixels of a 24-bit drawable leave their fourth byte undefined.
+  auto* pixels = reinterpret_cast<std::uint32_t*>(memory_);
+  for (std::size_t i = 0; i < bytes / 4; ++i) pixels[i] |= 0xFF000000u;
+  return {memory_, bytes};
+}
+
+}  // namespace pelmorant
