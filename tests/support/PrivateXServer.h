@@ -21,13 +21,15 @@ namespace pelmorant::testing {
 // through -displayfd, named in DISPLAY while the object lives, and ended by its pid.
 class PrivateXServer {
  public:
-  explicit PrivateXServer(int width = 1280, int height = 720) {
+  // `options` are further arguments of Xvfb, such as "-extension", "Composite".
+  explicit PrivateXServer(int width = 1280, int height = 720, const std::vector<std::string>& options = {}) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     std::vector<std::string> words = {"Xvfb",   "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                       std::to_string(width) + "x" + std::to_string(height) + "x24",
                                       "-nolisten", "tcp", "-noreset"};
+    words.insert(words.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);

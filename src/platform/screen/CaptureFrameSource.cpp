@@ -1,6 +1,7 @@
 // The capture thread: waits on its own display connection for DAMAGE notices, the window's
 // structure events or the monitors' changes, and, while the cursor is recorded, polls the
-// pointer once a period; after a change it grabs through MIT-SHM at most once a period.
+// pointer once a period; after a change it grabs through MIT-SHM at most once a period: a
+// window from its Composite pixmap, else its area of the screen.
 #include "platform/screen/CaptureFrameSource.h"
 
 #include <poll.h>
@@ -67,11 +68,10 @@ class CaptureLoop {
     damageEvents_ = *damageEvents;
     xcb_drawable_t watched = x_->Root();
     if (kind_ == CaptureItemKind::Window) {
-      if (!CaptureExtensionEvents(
-              *x_, &xcb_composite_id,
-              xcb_composite_query_version_reply(x_->Get(), xcb_composite_query_version(x_->Get(), 0, 4), nullptr))) {
-        throw PlatformError("xcb_composite_query_version", 0, "the display server offers no Composite");
-      }
+      composited_ = CaptureExtensionEvents(*x_, &xcb_composite_id,
+                                           xcb_composite_query_version_reply(
+                                               x_->Get(), xcb_composite_query_version(x_->Get(), 0, 4), nullptr))
+                        .has_value();
       const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
       if (auto error = xcb_request_check(
               x_->Get(), xcb_change_window_attributes_checked(x_->Get(), handle_, XCB_CW_EVENT_MASK, &mask))) {
@@ -79,7 +79,7 @@ class CaptureLoop {
         throw PlatformError("xcb_change_window_attributes", 0, "BadWindow");
       }
       // The server keeps the window's pixels whole in a pixmap of its own while others cover it.
-      xcb_composite_redirect_window(x_->Get(), handle_, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+      if (composited_) xcb_composite_redirect_window(x_->Get(), handle_, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
       watched = handle_;
       ReadWindow();
     } else {
@@ -192,7 +192,7 @@ class CaptureLoop {
     const bool shown = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     if (pixmap_ != 0) xcb_free_pixmap(x_->Get(), pixmap_);
     pixmap_ = 0;
-    if (shown) {
+    if (shown && composited_) {
       pixmap_ = xcb_generate_id(x_->Get());
       xcb_composite_name_window_pixmap(x_->Get(), handle_, pixmap_);
     }
@@ -203,9 +203,10 @@ class CaptureLoop {
   void Deliver() {
     // Changes after this request raise a new notice; the grab below shows every earlier one.
     xcb_damage_subtract(x_->Get(), damage_, XCB_NONE, XCB_NONE);
-    const bool window = kind_ == CaptureItemKind::Window;
-    std::span<std::uint8_t> bgra = grabber_->Grab(window ? pixmap_ : x_->Root(), window ? 0 : area_.X,
-                                                  window ? 0 : area_.Y, area_.Width, area_.Height);
+    // Without Composite a window is read as its area of the screen shows it.
+    const bool ownPixels = kind_ == CaptureItemKind::Window && composited_;
+    std::span<std::uint8_t> bgra = grabber_->Grab(ownPixels ? pixmap_ : x_->Root(), ownPixels ? 0 : area_.X,
+                                                  ownPixels ? 0 : area_.Y, area_.Width, area_.Height);
     const std::int64_t time = *changedAt_;
     changedAt_.reset();
     if (bgra.empty()) return;  // gone or resized meanwhile: its event follows
@@ -224,6 +225,8 @@ class CaptureLoop {
   std::uint8_t damageEvents_ = 0;
   std::uint8_t randrEvents_ = 0;
   xcb_damage_damage_t damage_ = 0;
+  // Whether the window is read from its Composite pixmap.
+  bool composited_ = false;
   xcb_pixmap_t pixmap_ = 0;
   // What is captured, in root coordinates; whether it can be seen; the size last delivered.
   ScreenArea area_;

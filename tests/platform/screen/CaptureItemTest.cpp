@@ -36,9 +36,9 @@ struct SeenFrame {
 // Keeps what a frame source delivers and lets the test wait for it.
 class FrameLog {
  public:
-  CaptureFrameOptions Options(bool cursor = false) {
+  CaptureFrameOptions Options(bool cursor = false, std::int64_t period = 0) {
     return CaptureFrameOptions{
-        .Period = 0,
+        .Period = period,
         .Cursor = cursor,
         .Frame =
             [this](const CaptureFrame& frame) {
@@ -146,6 +146,26 @@ TEST(CaptureItemTest, ACoveredWindowIsReadWhole) {
   captured.log.WaitForFrame(AllOf(kItemBlue, {100, 50}));
 }
 
+TEST(CaptureItemTest, WithoutCompositeAWindowIsReadAsTheScreenShowsIt) {
+  testing::PrivateXServer server(640, 480, {"-extension", "Composite"});
+  testing::TestDesktop desktop;
+  xcb_window_t window = desktop.Make(100, 50, false, kItemGreen, 10, 10);
+  desktop.Map(window);
+  desktop.Sync();
+  auto item = CaptureItem::Open(window, CaptureItemKind::Window);
+  FrameLog log;
+  auto source = item->StartFrames(log.Options());
+  log.WaitForFrame(AllOf(kItemGreen, {100, 50}));
+  // A window over its right half shows in its pictures.
+  desktop.Map(desktop.Make(50, 50, false, kItemRed, 60, 10));
+  desktop.Fill(window, kItemBlue);
+  desktop.Sync();
+  log.WaitForFrame([](const SeenFrame& frame) {
+    return testing::BgraColourAt(frame.Bgra, 100, 10, 25) == kItemBlue &&
+           testing::BgraColourAt(frame.Bgra, 100, 90, 25) == kItemRed;
+  });
+}
+
 TEST(CaptureItemTest, AResizeDeliversTheNewSize) {
   CapturedWindow captured;
   captured.desktop.Resize(captured.window, 200, 80);
@@ -165,6 +185,25 @@ TEST(CaptureItemTest, ADestroyedWindowClosesOnceAndDeliversNothingMore) {
   EXPECT_EQ(captured.log.Count(), frames);
   EXPECT_EQ(captured.item->Size(), (CaptureSize{}));
   EXPECT_TRUE(captured.item->IsMinimised());
+}
+
+TEST(CaptureItemTest, APeriodHoldsTheNextPictureBack) {
+  testing::PrivateXServer server;
+  testing::TestDesktop desktop;
+  xcb_window_t window = desktop.Make(100, 50, false, kItemGreen);
+  desktop.Map(window);
+  desktop.Sync();
+  auto item = CaptureItem::Open(window, CaptureItemKind::Window);
+  FrameLog log;
+  constexpr std::int64_t kHour = 36'000'000'000;
+  auto source = item->StartFrames(log.Options(false, kHour));
+  log.WaitForFrame(AllOf(kItemGreen, {100, 50}));
+  // The drawing waits for the period to end; the window is gone before that.
+  desktop.Fill(window, kItemRed);
+  desktop.Destroy(window);
+  desktop.Sync();
+  EXPECT_EQ(log.WaitForClosed(), 1);
+  EXPECT_EQ(log.Count(), 1u);
 }
 
 TEST(CaptureItemTest, AnUnmappedWindowDeliversAgainWhenShown) {
