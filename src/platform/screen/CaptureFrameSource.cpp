@@ -36,16 +36,6 @@ namespace {
 // How often the pointer is asked for its place when the caller's period is shorter.
 constexpr std::int64_t kCaptureShortestPointerPoll = 40'000;  // 4 ms
 
-// Reads an extension's version before its first use, as the protocol requires; its first event
-// number, or none when the server lacks it.
-template <typename Reply>
-std::optional<std::uint8_t> CaptureExtensionEvents(const XcbConnection& x, xcb_extension_t* id, Reply* reply) {
-  std::free(reply);
-  const auto* extension = xcb_get_extension_data(x.Get(), id);
-  if (extension == nullptr || !extension->present || reply == nullptr) return std::nullopt;
-  return extension->first_event;
-}
-
 // Everything the capture thread owns.
 class CaptureLoop {
  public:
@@ -61,17 +51,17 @@ class CaptureLoop {
   void Start() {
     x_.emplace();
     grabber_.emplace(*x_);
-    auto damageEvents = CaptureExtensionEvents(
-        *x_, &xcb_damage_id,
-        xcb_damage_query_version_reply(x_->Get(), xcb_damage_query_version(x_->Get(), 1, 1), nullptr));
+    auto damageEvents = x_->Extension(&xcb_damage_id);
     if (!damageEvents) throw PlatformError("xcb_damage_query_version", 0, "the display server offers no DAMAGE");
     damageEvents_ = *damageEvents;
+    // Each extension is told the version this code speaks before its first use.
+    std::free(xcb_damage_query_version_reply(x_->Get(), xcb_damage_query_version(x_->Get(), 1, 1), nullptr));
     xcb_drawable_t watched = x_->Root();
     if (kind_ == CaptureItemKind::Window) {
-      composited_ = CaptureExtensionEvents(*x_, &xcb_composite_id,
-                                           xcb_composite_query_version_reply(
-                                               x_->Get(), xcb_composite_query_version(x_->Get(), 0, 4), nullptr))
-                        .has_value();
+      composited_ = x_->Extension(&xcb_composite_id).has_value();
+      if (composited_) {
+        std::free(xcb_composite_query_version_reply(x_->Get(), xcb_composite_query_version(x_->Get(), 0, 4), nullptr));
+      }
       const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
       if (auto error = xcb_request_check(
               x_->Get(), xcb_change_window_attributes_checked(x_->Get(), handle_, XCB_CW_EVENT_MASK, &mask))) {
@@ -83,10 +73,9 @@ class CaptureLoop {
       watched = handle_;
       ReadWindow();
     } else {
-      auto randrEvents = CaptureExtensionEvents(
-          *x_, &xcb_randr_id,
-          xcb_randr_query_version_reply(x_->Get(), xcb_randr_query_version(x_->Get(), 1, 5), nullptr));
+      auto randrEvents = x_->Extension(&xcb_randr_id);
       if (!randrEvents) throw PlatformError("xcb_randr_query_version", 0, "the display server offers no RandR");
+      std::free(xcb_randr_query_version_reply(x_->Get(), xcb_randr_query_version(x_->Get(), 1, 5), nullptr));
       randrEvents_ = *randrEvents;
       xcb_randr_select_input(x_->Get(), x_->Root(),
                              XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |

@@ -8,8 +8,10 @@ namespace pelmorant {
 
 std::vector<CaptureCandidates::Display> ListDisplays(const XcbConnection& x) {
   std::vector<CaptureCandidates::Display> displays;
-  auto monitors =
-      TakeXcbReply(xcb_randr_get_monitors_reply(x.Get(), xcb_randr_get_monitors(x.Get(), x.Root(), 1), nullptr));
+  auto monitors = TakeXcbReply<xcb_randr_get_monitors_reply_t>(nullptr);
+  if (x.Extension(&xcb_randr_id)) {
+    monitors.reset(xcb_randr_get_monitors_reply(x.Get(), xcb_randr_get_monitors(x.Get(), x.Root(), 1), nullptr));
+  }
   if (monitors) {
     for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem > 0;
          xcb_randr_monitor_info_next(&it)) {

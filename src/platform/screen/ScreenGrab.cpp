@@ -32,9 +32,8 @@ std::optional<ScreenGrabPicture> GrabImage(const XcbConnection& x, xcb_drawable_
 // other windows cover it; else the window as shown.
 std::optional<ScreenGrabPicture> GrabWindowPixels(const XcbConnection& x, xcb_window_t window, std::int32_t width,
                                                   std::int32_t height) {
-  auto version =
-      TakeXcbReply(xcb_composite_query_version_reply(x.Get(), xcb_composite_query_version(x.Get(), 0, 4), nullptr));
-  if (!version) return GrabImage(x, window, 0, 0, width, height);
+  if (!x.Extension(&xcb_composite_id)) return GrabImage(x, window, 0, 0, width, height);
+  std::free(xcb_composite_query_version_reply(x.Get(), xcb_composite_query_version(x.Get(), 0, 4), nullptr));
   // Automatic redirection keeps the window drawn as before; it ends with this connection.
   xcb_composite_redirect_window(x.Get(), window, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
   xcb_pixmap_t pixmap = xcb_generate_id(x.Get());

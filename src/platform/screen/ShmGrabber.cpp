@@ -13,7 +13,10 @@
 namespace pelmorant {
 
 ShmGrabber::ShmGrabber(const XcbConnection& x) : x_(x) {
-  auto version = TakeXcbReply(xcb_shm_query_version_reply(x.Get(), xcb_shm_query_version(x.Get()), nullptr));
+  auto version = TakeXcbReply<xcb_shm_query_version_reply_t>(nullptr);
+  if (x.Extension(&xcb_shm_id)) {
+    version.reset(xcb_shm_query_version_reply(x.Get(), xcb_shm_query_version(x.Get()), nullptr));
+  }
   if (!version || version->major_version < 1 || (version->major_version == 1 && version->minor_version < 2)) {
     throw PlatformError("xcb_shm_query_version", 0, "the display server offers no MIT-SHM 1.2");
   }

@@ -32,6 +32,12 @@ XcbConnection::XcbConnection() {
 
 XcbConnection::~XcbConnection() { xcb_disconnect(connection_); }
 
+std::optional<std::uint8_t> XcbConnection::Extension(xcb_extension_t* id) const {
+  const auto* extension = xcb_get_extension_data(connection_, id);
+  if (extension == nullptr || !extension->present) return std::nullopt;
+  return extension->first_event;
+}
+
 xcb_atom_t XcbConnection::Atom(std::string_view name) const {
   auto reply = TakeXcbReply(xcb_intern_atom_reply(
       connection_, xcb_intern_atom(connection_, 1, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));

@@ -36,6 +36,10 @@ class XcbConnection {
   // The display's name as in DISPLAY.
   const std::string& Name() const { return name_; }
 
+  // The first event number of the extension when the server has it, else none. A request of an
+  // extension the server lacks would close the connection: ask this first.
+  std::optional<std::uint8_t> Extension(xcb_extension_t* id) const;
+
   // The atom of `name`, or XCB_ATOM_NONE when the server has none of that name.
   xcb_atom_t Atom(std::string_view name) const;
   std::string AtomName(xcb_atom_t atom) const;

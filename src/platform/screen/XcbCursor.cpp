@@ -19,13 +19,15 @@ bool CursorAreasMeet(const ScreenArea& a, const ScreenArea& b) {
 }  // namespace
 
 XcbCursor::XcbCursor(const XcbConnection& x) : x_(x) {
-  const auto* extension = xcb_get_extension_data(x.Get(), &xcb_xfixes_id);
-  auto version =
-      TakeXcbReply(xcb_xfixes_query_version_reply(x.Get(), xcb_xfixes_query_version(x.Get(), 4, 0), nullptr));
-  if (extension == nullptr || !extension->present || !version || version->major_version < 4) {
+  auto events = x.Extension(&xcb_xfixes_id);
+  auto version = TakeXcbReply<xcb_xfixes_query_version_reply_t>(nullptr);
+  if (events) {
+    version.reset(xcb_xfixes_query_version_reply(x.Get(), xcb_xfixes_query_version(x.Get(), 4, 0), nullptr));
+  }
+  if (!version || version->major_version < 4) {
     throw PlatformError("xcb_xfixes_query_version", 0, "the display server offers no XFixes 4");
   }
-  firstEvent_ = extension->first_event;
+  firstEvent_ = *events;
   xcb_xfixes_select_cursor_input(x.Get(), x.Root(), XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
 }
 

@@ -100,5 +100,16 @@ TEST(CaptureThumbnailsTest, ASmallCoveredWindowIsShownUnchangedAndHiddenOrGoneOn
   EXPECT_EQ(CaptureThumbnails::Take(WindowCandidate(gone)), std::nullopt);
 }
 
+TEST(CaptureThumbnailsTest, WithoutCompositeAWindowIsShownAsTheScreenShowsIt) {
+  testing::PrivateXServer server(640, 480, {"-extension", "Composite"});
+  testing::TestDesktop desktop;
+  xcb_window_t window = desktop.Make(100, 50, false, kGreen);
+  desktop.Map(window);
+  desktop.Sync();
+  auto thumbnail = CaptureThumbnails::Take(WindowCandidate(window));
+  ASSERT_TRUE(thumbnail);
+  EXPECT_EQ(ColourAt(*thumbnail, 50, 25), kGreen);
+}
+
 }  // namespace
 }  // namespace pelmorant
