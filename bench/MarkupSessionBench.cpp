@@ -1,0 +1,90 @@
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/BenchUtil.h"
+#include "model/markup/MarkupGuestWire.h"
+#include "model/markup/MarkupPictures.h"
+#include "model/markup/MarkupSession.h"
+#include "model/markup/MarkupWire.h"
+#include "support/MarkupSessionScript.h"
+
+namespace pelmorant::bench {
+namespace {
+
+// A "pts" of 1,000 points spread over the picture, as a guest draws it.
+std::string GuestPts(std::int32_t from, std::int32_t id) {
+  std::vector<InkPoint> points;
+  unsigned seed = 12345;
+  for (int i = 0; i < 1'000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    points.push_back({static_cast<float>(seed % 10'000) / 10'000, static_cast<float>(i) / 1'000});
+  }
+  std::string members = MarkupWire::Guest::Pts(id, points);
+  return "{\"from\":" + std::to_string(from) + "," + members.substr(1);
+}
+
+// One guest message of 1,000 points with 50,000 points held, then the strokes handed to Screen
+// Ink. The work also starts and clears the stroke each time (two short messages), so the held
+// points stay the same; the anchor is MarkupWire's bare read of the same "pts" (Read + Points).
+void BM_MarkupSessionReceivePts(benchmark::State& state) {
+  using testing::DrawStroke;
+  using testing::FromGuest;
+  MarkupSession session(InkColor::Red);
+  testing::Admit(session, 1);
+  testing::Admit(session, 2);
+  for (std::int32_t id = 1; id <= 4; ++id) DrawStroke(session, 1, id, 10'000);
+  DrawStroke(session, 1, 5, 8'999);  // 48,999 held, and 1,001 below
+  const std::string down = FromGuest(2, testing::Down(1));
+  const std::string pts = GuestPts(2, 1);
+  const std::string clear = FromGuest(2, R"("t":"clear")");
+  const auto work = [&] {
+    session.Receive(down, testing::kSessionT0);
+    session.Receive(pts, testing::kSessionT0);
+    GuestList<GuestStroke> markup = session.Markup();
+    benchmark::DoNotOptimize(markup);
+    session.Receive(clear, testing::kSessionT0);
+    (void)session.TakeMoments();
+  };
+  for (auto _ : state) work();
+  session.Receive(down, testing::kSessionT0);
+  session.Receive(pts, testing::kSessionT0);
+  state.counters["held"] = static_cast<double>(session.AllGuests()[0].PointTotal + session.AllGuests()[1].PointTotal);
+  ReportRatio(state, "xBareRead", work, [&] {
+    auto points = MarkupWire::Read(pts, MarkupWire::Points);
+    benchmark::DoNotOptimize(points);
+  });
+}
+BENCHMARK(BM_MarkupSessionReceivePts)->Unit(benchmark::kMicrosecond);
+
+constexpr std::size_t kSessionBenchFrameBytes = 1920 * 1080 * 4;
+
+// Offering a 1920x1080 BGRA frame: unchanged (refused after a full comparison) or changed (taken
+// and copied), against a memcpy of the frame.
+void BM_MarkupPicturesOffer(benchmark::State& state) {
+  const bool changed = state.range(0) == 1;
+  std::vector<std::byte> first(kSessionBenchFrameBytes), second(kSessionBenchFrameBytes);
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    first[i] = static_cast<std::byte>(i * 7);
+    second[i] = static_cast<std::byte>(i * 7 + 1);
+  }
+  MarkupPictures pictures(1);
+  TimeSpan now{};
+  pictures.Offer(first, 1920, 1080, now);
+  bool odd = false;
+  for (auto _ : state) {
+    now += MarkupPictures::kInterval;
+    odd = changed && !odd;
+    auto outcome = pictures.Offer(odd ? second : first, 1920, 1080, now);
+    benchmark::DoNotOptimize(outcome);
+    benchmark::ClobberMemory();
+  }
+  ReportRatioToMemcpy(state, kSessionBenchFrameBytes, Regime::Hot);
+}
+BENCHMARK(BM_MarkupPicturesOffer)->ArgName("changed")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace pelmorant::bench
