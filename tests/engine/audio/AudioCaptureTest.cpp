@@ -83,18 +83,22 @@ class CaptureRecord {
 };
 
 // Zero crossings a second of one channel over the samples that carry sound (the test server's
-// sources hand their sound over in bursts, so stretches of a capture are silent).
+// sources hand their sound over in bursts, so stretches of a capture are silent). A tone whose
+// period is a whole number of samples may cross through a sample of exactly zero: such a lone
+// zero belongs to the sound, and the crossing is the sign change around it.
 double CrossingsPerSecond(const std::vector<std::vector<std::int16_t>>& blocks, int channel) {
   int crossings = 0;
   std::int64_t frames = 0;
-  std::int16_t last = 0;
+  std::int16_t last = 0, lastSounding = 0;
   for (const auto& block : blocks) {
     for (std::size_t i = std::size_t(channel); i < block.size(); i += 2) {
-      if (block[i] != 0) {
-        ++frames;
-        if (last != 0 && (last < 0) != (block[i] < 0)) ++crossings;
+      const std::int16_t sample = block[i];
+      if (sample != 0 || last != 0) ++frames;
+      if (sample != 0) {
+        if (lastSounding != 0 && (lastSounding < 0) != (sample < 0)) ++crossings;
+        lastSounding = sample;
       }
-      last = block[i];
+      last = sample;
     }
   }
   return frames == 0 ? 0.0 : crossings * 48'000.0 / static_cast<double>(frames);
