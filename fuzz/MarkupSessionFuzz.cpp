@@ -12,40 +12,14 @@
 #include <utility>
 
 #include "model/markup/MarkupSession.h"
+#include "MarkupFuzzInput.h"
 #include "model/markup/MarkupWire.h"
 #include "model/time/Ticks.h"
 
 namespace pelmorant {
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
-
-// Takes bytes from the front of the input; 0 once it is used up.
-class SessionFuzzInput {
- public:
-  explicit SessionFuzzInput(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  bool Empty() const { return bytes_.empty(); }
-  std::uint32_t Byte() {
-    if (bytes_.empty()) return 0;
-    const std::uint32_t value = bytes_.front();
-    bytes_ = bytes_.subspan(1);
-    return value;
-  }
-  std::uint32_t Below(std::uint32_t count) { return ((Byte() << 8) | Byte()) % count; }
-  std::string_view Raw(std::size_t most) {
-    const std::size_t count = std::min<std::size_t>(Below(static_cast<std::uint32_t>(most)), bytes_.size());
-    const auto* data = reinterpret_cast<const char*>(bytes_.data());
-    bytes_ = bytes_.subspan(count);
-    return {data, count};
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-};
-
-std::string SessionFuzzNumber(SessionFuzzInput& in) {
+std::string SessionFuzzNumber(MarkupFuzzInput& in) {
   switch (in.Below(8)) {
     case 0: return "0";
     case 1: return "1";
@@ -55,7 +29,7 @@ std::string SessionFuzzNumber(SessionFuzzInput& in) {
   }
 }
 
-std::string SessionFuzzPoints(SessionFuzzInput& in, std::size_t count) {
+std::string SessionFuzzPoints(MarkupFuzzInput& in, std::size_t count) {
   std::string text = "[";
   for (std::size_t index = 0; index < count; ++index) {
     if (index > 0) text += ",";
@@ -65,7 +39,7 @@ std::string SessionFuzzPoints(SessionFuzzInput& in, std::size_t count) {
 }
 
 // A message of a guest as the relay delivers it.
-std::string SessionFuzzMessage(SessionFuzzInput& in, std::int32_t from) {
+std::string SessionFuzzMessage(MarkupFuzzInput& in, std::int32_t from) {
   const std::string head = "{\"from\":" + std::to_string(from) + ",\"t\":";
   const std::string id = std::to_string(1 + in.Below(1'100));
   const std::string spot = ",\"x\":" + SessionFuzzNumber(in) + ",\"y\":" + SessionFuzzNumber(in);
@@ -88,7 +62,7 @@ std::string SessionFuzzMessage(SessionFuzzInput& in, std::int32_t from) {
 }
 
 // A whole stroke of up to 10,001 points, so runs reach the point limits.
-void SessionFuzzStroke(MarkupSession& session, SessionFuzzInput& in, std::int32_t from, std::int64_t now) {
+void SessionFuzzStroke(MarkupSession& session, MarkupFuzzInput& in, std::int32_t from, std::int64_t now) {
   const std::string head = "{\"from\":" + std::to_string(from) + ",\"id\":" + std::to_string(1 + in.Below(1'100));
   session.Receive(head + R"(,"t":"down","x":0.5,"y":0.5,"w":4})", now);
   const std::size_t points = in.Below(10'002);
@@ -140,7 +114,7 @@ void SessionFuzzCheck(MarkupSession& session) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pelmorant;
-  SessionFuzzInput in({data, size});
+  MarkupFuzzInput in({data, size});
   MarkupSession session(static_cast<InkColor>(in.Below(kInkColorCount)));
   std::int64_t now = 638'000'000'000'000'000;
   while (!in.Empty()) {
