@@ -6,6 +6,10 @@ find_package(fmt REQUIRED)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET libcrypto)
+# TLS for the WebSocket client and server (src/platform/websocket).
+pkg_check_modules(LIBSSL REQUIRED IMPORTED_TARGET libssl)
+# Boost.Beast and Asio (header-only) carry the WebSocket connections; Boost.URL parses addresses.
+find_package(Boost 1.81 REQUIRED CONFIG COMPONENTS url)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 # Local HTTP servers in tests (Debian builds it as a shared library, not header-only).
 pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
