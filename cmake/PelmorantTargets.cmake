@@ -88,13 +88,17 @@ function(pelmorant_library name folder)
   endif()
 endfunction()
 
-# pelmorant_test(NAME FOLDER DEPS ...)
-# One GoogleTest program per test folder: every .cpp below FOLDER, with the sanitizer defaults;
+# pelmorant_test(NAME FOLDER DEPS ... [EXCLUDE subfolder ...])
+# One GoogleTest program per test folder: every .cpp below FOLDER (but those below an EXCLUDE
+# folder, given relative to the tests folder, which another program tests), with the sanitizer defaults;
 # CTest runs it once per test suite.
 # PELMORANT_TEST_FILES names the tests folder, where small committed fixtures live beside their tests.
 function(pelmorant_test name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "/${excluded}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()
@@ -102,6 +106,7 @@ function(pelmorant_test name folder)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     PELMORANT_LSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/lsan.supp"
+    PELMORANT_ASAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/asan.supp"
     PELMORANT_TEST_FILES="${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   pelmorant_reuse_headers(${name} pelmorant_test_headers ${ARG_DEPS})

@@ -1,5 +1,6 @@
 // The pelmorant program as a user starts it, on a machine in a temporary folder: its own data,
-// runtime, settings and program-files folders, no elevation.
+// runtime, settings and program-files folders, no elevation, and a private X server with a
+// system tray of the test's own.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -15,9 +16,11 @@
 #include "support/FakePrograms.h"
 #include "support/Files.h"
 #include "support/IsolatedFontSettings.h"
+#include "support/PrivateXServer.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SpawnedProgram.h"
 #include "support/TempFolder.h"
+#include "support/TrayHost.h"
 
 namespace pelmorant {
 namespace {
@@ -61,9 +64,13 @@ class PelmorantProgramTest : public ::testing::Test {
                                        {"XDG_RUNTIME_DIR", (root_ / "xdg-run").string()},
                                        {"PELMORANT_PROGRAM_FILES", (root_ / "opt").string()},
                                        {"PELMORANT_SYSTEM_CONFIG", (root_ / "etc").string()},
+                                       // No session bus: Qt docks through the X11 tray protocol.
+                                       {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
                                        ChildLeakCheckOptions()};
   IsolatedFontSettings fonts_;
   LinePipe errors_;
+  PrivateXServer display_;
+  TrayHost tray_;
 };
 
 // The Output Feed name the running line names.
@@ -101,6 +108,35 @@ TEST_F(PelmorantProgramTest, WithTheInstalledCameraTheEngineRunsItsHostUntilStop
   EXPECT_FALSE(BackgroundProcess::Open(pid, startTime).has_value()) << "the host ended with the program";
   EXPECT_FALSE(fs::exists(Runtime() / VirtualCamera::OwnerMarkerName));
   EXPECT_FALSE(fs::exists(Runtime() / VirtualCamera::HostPidFileName));
+}
+
+TEST_F(PelmorantProgramTest, ATestRunLivesInTheTrayLogsItsStartAndEndsOnSigterm) {
+  const fs::path data = root_ / "test data";
+  SpawnedProgram program(PELMORANT_PROGRAM, {"--test-pattern", "--data-dir", data.string()}, errors_.Path());
+  const std::string running = WaitUntilRunning();
+  EXPECT_NE(running.find(", virtual camera off."), std::string::npos) << running;
+  EXPECT_TRUE(tray_.WaitForDocked(1, std::chrono::minutes(1))) << "the icon is in the tray";
+
+  const int status = program.Terminate();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string log = ReadText(data / "logs" / "app.log");
+  const std::string feed = FeedNameOf(running);
+  EXPECT_NE(
+      log.find("Z Pelmorant starting in test mode (Output Feed " + feed + "), data folder " + data.string() + ".\r\n"),
+      std::string::npos)
+      << log;
+  EXPECT_NE(log.find("): Live Source Synthetic test pattern, virtual camera False.\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Z Quit: done.\r\n"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(Runtime() / VirtualCamera::OwnerMarkerName));
+}
+
+TEST_F(PelmorantProgramTest, WithoutADisplayItSaysSoAndEnds) {
+  const ScopedEnvironment noDisplay{{"DISPLAY", ":65000"}};
+  SpawnedProgram program(PELMORANT_PROGRAM, {"--test-pattern"}, errors_.Path());
+  const int status = program.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(errors_.ReadLine(10'000),
+            "Pelmorant needs an X11 display, and none could be opened (DISPLAY is \":65000\").");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 extern "C" {
 
-const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=1:strict_string_checks=1"; }
+const char* __asan_default_options() {
+  return "detect_leaks=1:abort_on_error=1:strict_string_checks=1:suppressions=" PELMORANT_ASAN_SUPPRESSIONS;
+}
 
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 

@@ -14,10 +14,12 @@ constexpr std::chrono::seconds kTickStopWait{2};
 
 }  // namespace
 
-OnceOperation& PelmorantEngine::DisposeAsync() {
+OnceOperation& PelmorantEngine::DisposeAsync() { return DisposeOn(*services_.Pool); }
+
+OnceOperation& PelmorantEngine::DisposeOn(IExecutor& executor) {
   // The shutdown keeps the engine alive until it has finished; a caller on the tick thread
   // returns at once, so the shutdown's wait for the tick never waits for that caller.
-  shutdown_.Start(*services_.Pool, [engine = shared_from_this()] { engine->Shutdown(); });
+  shutdown_.Start(executor, [engine = shared_from_this()] { engine->Shutdown(); });
   return shutdown_;
 }
 

@@ -72,6 +72,9 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   // Starts the shutdown on the thread pool the first time and returns it; every caller gets the
   // same one, to await (WaitAsync) or block on (Wait). Safe from an event handler on the tick thread.
   OnceOperation& DisposeAsync();
+  // The same shutdown, started on `executor` when it has not started yet (for a stop that must
+  // not wait for the pool's workers, which may be the stuck ones).
+  OnceOperation& DisposeOn(IExecutor& executor);
 
   PelmorantEngine(Passkey, EngineOptions options, std::shared_ptr<ILiveSource> liveSource,
                   std::unique_ptr<OutputFeedSection> section, std::unique_ptr<IVirtualCamera> virtualCamera, Log log,

@@ -44,6 +44,15 @@ void OnceOperation::Wait() {
   RethrowFailure();
 }
 
+bool OnceOperation::WaitFor(std::chrono::milliseconds timeout) {
+  {
+    std::unique_lock lock(mutex_);
+    if (!ended_.wait_for(lock, timeout, [this] { return done_; })) return false;
+  }
+  RethrowFailure();
+  return true;
+}
+
 void OnceOperation::RethrowFailure() const {
   std::lock_guard lock(mutex_);
   if (failure_) std::rethrow_exception(failure_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -34,6 +35,9 @@ class OnceOperation {
   // Blocks until the work has ended; throws what the work threw. Never call it from the work's
   // own executor thread while that executor has no other thread to run it.
   void Wait();
+  // Blocks until the work has ended or `timeout` has passed: false on the time-out; throws what
+  // the work threw when it ended in time.
+  bool WaitFor(std::chrono::milliseconds timeout);
 
  private:
   void Finish(std::exception_ptr failure);

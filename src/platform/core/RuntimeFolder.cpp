@@ -1,33 +1,13 @@
 #include "platform/core/RuntimeFolder.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
-#include "platform/core/PlatformError.h"
+#include "platform/core/PrivateFolder.h"
 
 namespace pelmorant {
-namespace {
-
-// Creates `folder` with mode 0700 unless it exists, then checks (without following a
-// symbolic link) that it is a directory owned by `uid` with mode 0700.
-void MakePrivateFolder(const std::filesystem::path& folder, uid_t uid) {
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    throw PlatformError("mkdir(" + folder.string() + ")", errno);
-  }
-  struct stat st {};
-  if (lstat(folder.c_str(), &st) != 0) throw PlatformError("lstat(" + folder.string() + ")", errno);
-  if (!S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 07777) != 0700) {
-    throw PlatformError("RuntimeFolder", EPERM,
-                        fmt::format("{} is not a folder owned by uid {} with mode 0700; refusing to use it",
-                                    folder.string(), uid));
-  }
-}
-
-}  // namespace
 
 std::filesystem::path RuntimeFolder::Resolve(const std::optional<std::string>& xdgRuntimeDir,
                                              const std::filesystem::path& fallbackRoot, uid_t uid) {
@@ -37,7 +17,7 @@ std::filesystem::path RuntimeFolder::Resolve(const std::optional<std::string>& x
   } else {
     folder = fallbackRoot / fmt::format("pelmorant-{}", uid);
   }
-  MakePrivateFolder(folder, uid);
+  EnsurePrivateFolder(folder, uid);
   return folder;
 }
 

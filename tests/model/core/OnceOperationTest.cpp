@@ -53,6 +53,22 @@ TEST(OnceOperationTest, BlockingWaitersOnOtherThreadsAllReturnAfterTheOneRun) {
   EXPECT_EQ(runs.load(), 1);
 }
 
+TEST(OnceOperationTest, ABoundedWaitEndsWithoutTheWorkOrWithItsOutcome) {
+  ManualDispatcher work;
+  OnceOperation operation;
+  // Nothing waits on the clock here: the work is queued but not run, so the wait runs out.
+  EXPECT_FALSE(operation.WaitFor(std::chrono::milliseconds(1)));
+  operation.Start(work, [] { throw std::runtime_error("stuck"); });
+  EXPECT_FALSE(operation.WaitFor(std::chrono::milliseconds(1)));
+  work.RunPending();
+  EXPECT_THROW(operation.WaitFor(std::chrono::hours(1)), std::runtime_error);
+
+  OnceOperation succeeding;
+  succeeding.Start(work, [] {});
+  work.RunPending();
+  EXPECT_TRUE(succeeding.WaitFor(std::chrono::milliseconds(0)));
+}
+
 TEST(OnceOperationTest, EveryWaiterReceivesTheFailure) {
   ManualDispatcher work;
   OnceOperation operation;
