@@ -1,7 +1,6 @@
 #include "platform/process/BackgroundProcess.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 // glibc 2.36 declares these without C linkage for C++.
@@ -13,33 +12,15 @@ extern "C" {
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "platform/core/PlatformError.h"
+#include "platform/process/ChildSupport.h"
 
 extern char** environ;
 
 namespace pelmorant {
 namespace {
-
-// The process's start time from /proc/<pid>/stat (field 22, counted after the parenthesised
-// command name, which may itself hold spaces and parentheses); none when it is gone.
-std::optional<std::uint64_t> ReadStartTime(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return std::nullopt;
-  const std::size_t nameEnd = stat.rfind(')');
-  if (nameEnd == std::string::npos) return std::nullopt;
-  std::istringstream fields(stat.substr(nameEnd + 1));
-  std::string field;
-  // Fields 3 to 21 come before the start time.
-  for (int i = 3; i <= 21; ++i) fields >> field;
-  std::uint64_t startTime = 0;
-  if (!(fields >> startTime)) return std::nullopt;
-  return startTime;
-}
 
 bool BelongsToUs(pid_t pid) {
   struct stat st {};
@@ -50,11 +31,7 @@ bool BelongsToUs(pid_t pid) {
 
 BackgroundProcess BackgroundProcess::Start(const std::filesystem::path& program,
                                            const std::vector<std::string>& arguments) {
-  std::vector<std::string> strings{program.string()};
-  strings.insert(strings.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& text : strings) argv.push_back(text.data());
-  argv.push_back(nullptr);
+  CStringVector argv(program, arguments);
 
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -63,7 +40,7 @@ BackgroundProcess BackgroundProcess::Start(const std::filesystem::path& program,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  const int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.Get(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) throw PlatformError("posix_spawn(" + program.string() + ")", error);
@@ -98,14 +75,7 @@ BackgroundProcess::~BackgroundProcess() {
   if (pidfd_ >= 0) close(pidfd_);
 }
 
-bool BackgroundProcess::WaitForExit(std::chrono::milliseconds cap) const {
-  pollfd ended{pidfd_, POLLIN, 0};
-  for (;;) {
-    const int ready = poll(&ended, 1, static_cast<int>(cap.count()));
-    if (ready >= 0) return ready > 0;
-    if (errno != EINTR) PlatformError::ThrowLast("poll(pidfd)");
-  }
-}
+bool BackgroundProcess::WaitForExit(std::chrono::milliseconds cap) const { return PidfdEnded(pidfd_, cap); }
 
 void BackgroundProcess::End(std::chrono::milliseconds grace) {
   const auto signal = [this](int number) {

@@ -7,44 +7,16 @@
 #include <cerrno>
 
 #include "platform/core/PlatformError.h"
+#include "platform/process/ChildSupport.h"
 
 extern char** environ;
 
 namespace pelmorant {
-namespace {
-
-// The argument vector execve takes, built before any process is made (a forked child of a
-// threaded process may not allocate).
-class ArgumentVector {
- public:
-  ArgumentVector(const std::filesystem::path& program, const std::vector<std::string>& arguments)
-      : strings_{program.string()} {
-    strings_.insert(strings_.end(), arguments.begin(), arguments.end());
-    for (std::string& text : strings_) pointers_.push_back(text.data());
-    pointers_.push_back(nullptr);
-  }
-  char* const* Get() { return pointers_.data(); }
-
- private:
-  std::vector<std::string> strings_;
-  std::vector<char*> pointers_;
-};
-
-// Waits for the child `pid` and returns its exit code, or 128 + the signal that ended it.
-int WaitForChild(pid_t pid, const std::string& call) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) PlatformError::ThrowLast(call);
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-}  // namespace
 
 std::filesystem::path CurrentProgram() { return std::filesystem::read_symlink("/proc/self/exe"); }
 
 int RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
-  ArgumentVector argv(program, arguments);
+  CStringVector argv(program, arguments);
   pid_t pid = 0;
   const int error = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.Get(), environ);
   if (error != 0) throw PlatformError("posix_spawn(" + program.string() + ")", error);
@@ -53,7 +25,7 @@ int RunProgram(const std::filesystem::path& program, const std::vector<std::stri
 
 void StartDetachedProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                           const std::filesystem::path& workingFolder) {
-  ArgumentVector argv(program, arguments);
+  CStringVector argv(program, arguments);
   const std::string folder = workingFolder.string();
   // The intermediate child starts a new session, forks the program and ends at once; the
   // program is then adopted by init. Only async-signal-safe calls run in the children.

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmorant::testing {
+
+// Collects the lines a started program writes, from its reader thread, for the test to wait on.
+class OutputLines {
+ public:
+  std::function<void(std::string_view)> Handler() {
+    return [this](std::string_view line) {
+      std::lock_guard lock(mutex_);
+      lines_.emplace_back(line);
+      added_.notify_all();
+    };
+  }
+
+  std::vector<std::string> Lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+  // Waits (with a generous cap) until `done` holds for the lines so far; returns whether it did.
+  bool WaitUntil(const std::function<bool(const std::vector<std::string>&)>& done) {
+    std::unique_lock lock(mutex_);
+    return added_.wait_for(lock, std::chrono::seconds(20), [&] { return done(lines_); });
+  }
+
+  // Waits for a first line and returns it; empty when none came.
+  std::string First() {
+    if (!WaitUntil([](const auto& lines) { return !lines.empty(); })) return {};
+    std::lock_guard lock(mutex_);
+    return lines_.front();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable added_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace pelmorant::testing
