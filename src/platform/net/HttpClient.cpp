@@ -29,6 +29,21 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
+// Whether the URL's host is this machine's loopback address.
+bool IsLoopback(const std::string& url) {
+  CURLU* parsed = curl_url();
+  char* host = nullptr;
+  bool loopback = false;
+  if (parsed != nullptr && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    const std::string_view name(host);
+    loopback = name == "127.0.0.1" || name == "[::1]" || strcasecmp(host, "localhost") == 0;
+  }
+  curl_free(host);
+  curl_url_cleanup(parsed);
+  return loopback;
+}
+
 struct EasyCleanup {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
@@ -95,6 +110,9 @@ class CurlResponse final : public HttpResponse {
     // Redirects keep the original scheme's safety: HTTPS never continues over plain HTTP.
     const bool secure = StartsWithIgnoringCase(url, "https:");
     curl_easy_setopt(easy_.get(), CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    // A proxy (curl follows http_proxy) could neither reach our own loopback servers nor be
+    // trusted with what we send them.
+    if (IsLoopback(url)) curl_easy_setopt(easy_.get(), CURLOPT_PROXY, "");
     curl_easy_setopt(easy_.get(), CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy_.get(), CURLOPT_MAXREDIRS, 20L);
     curl_easy_setopt(easy_.get(), CURLOPT_NOSIGNAL, 1L);

@@ -8,6 +8,7 @@
 
 #include "support/Files.h"
 #include "support/LocalHttpServer.h"
+#include "support/ScopedEnvironment.h"
 
 namespace pelmorant {
 namespace {
@@ -46,6 +47,18 @@ TEST(HttpClientTest, StreamsABodyWithItsLengthInChunksOfAnySize) {
       EXPECT_EQ(ReadAll(*response, chunk), content);
     }
   }
+}
+
+TEST(HttpClientTest, LoopbackRequestsBypassAProxy) {
+  const std::string content = "direct";
+  LocalHttpServer server;
+  server.Serve("/health", content);
+  server.Start();
+  // Nothing listens on the discard port: a request sent through this proxy would fail.
+  const testing::ScopedEnvironment proxy({{"http_proxy", "http://127.0.0.1:9"}, {"no_proxy", ""}});
+  const auto response = HttpClient().Get(server.Url("/health"));
+  EXPECT_EQ(response->StatusCode(), 200);
+  EXPECT_EQ(ReadAll(*response), content);
 }
 
 TEST(HttpClientTest, GivesAFailureStatusWithItsReasonPhrase) {
