@@ -43,12 +43,16 @@ std::uint32_t Unit(std::string_view bytes, std::size_t pos, std::size_t width, b
   return unit;
 }
 
-std::string FromUtf8(std::string_view bytes) {
+}  // namespace
+
+std::string ValidUtf8(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
   for (std::size_t pos = 0; pos < bytes.size();) AppendUtf8(text, DecodeUtf8(bytes, pos));
   return text;
 }
+
+namespace {
 
 std::string FromUtf16(std::string_view bytes, bool bigEndian) {
   std::string text;
@@ -93,7 +97,7 @@ std::string DecodeDocumentText(std::string_view bytes) {
     case Encoding::Utf8:
       break;
   }
-  return FromUtf8(bytes);
+  return ValidUtf8(bytes);
 }
 
 }  // namespace pelmorant

@@ -10,4 +10,7 @@ namespace pelmorant {
 // Nothing fails: each sequence that is not valid in its encoding becomes U+FFFD.
 std::string DecodeDocumentText(std::string_view bytes);
 
+// UTF-8 bytes as valid UTF-8: each sequence that is not valid becomes U+FFFD.
+std::string ValidUtf8(std::string_view bytes);
+
 }  // namespace pelmorant
