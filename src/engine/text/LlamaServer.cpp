@@ -76,6 +76,8 @@ struct LlamaServer::State {
   std::optional<TextModel> RunningModel GUARDED_BY(Lock);
   std::optional<TextEndpoint> Endpoint GUARDED_BY(Lock);
   std::unique_ptr<IOneShotTimer> IdleTimer GUARDED_BY(Lock);
+  // Set by Dispose: a start that still comes launches nothing.
+  bool Disposed GUARDED_BY(Lock) = false;
 
   void Stop() EXCLUDES(Lock) {
     std::shared_ptr<ChildProcess> running;
@@ -156,6 +158,10 @@ void LlamaServer::MarkUsed() { state_->MarkUsed(); }
 void LlamaServer::Stop() { state_->Stop(); }
 
 void LlamaServer::Dispose() {
+  {
+    MutexLock lock(state_->Lock);
+    state_->Disposed = true;
+  }
   state_->Stop();
   std::unique_ptr<IOneShotTimer> timer;
   {
@@ -177,6 +183,7 @@ Task<Result<TextEndpoint>> LlamaServer::StartOn(std::shared_ptr<State> state, IE
   if (!model) co_return Result<TextEndpoint>::Fail(kNeedsModelMessage);
   {
     MutexLock lock(state->Lock);
+    if (state->Disposed) co_return Result<TextEndpoint>::Fail(kStoppedWhileLoadingMessage);
     if (state->Running && !state->Running->HasExited() && state->RunningModel == model && state->Endpoint) {
       if (state->IdleTimer) state->IdleTimer->Arm(state->Settings.IdleTime);
       co_return Result<TextEndpoint>::Success(*state->Endpoint);

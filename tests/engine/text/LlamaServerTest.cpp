@@ -227,6 +227,16 @@ TEST_F(LlamaServerTest, StopWhileLoadingEndsTheLaunch) {
   EXPECT_FALSE(std::filesystem::exists(PidFile()));
 }
 
+TEST_F(LlamaServerTest, AStartAfterDisposeLaunchesNothing) {
+  WriteModel(catalog_.Fast(), "");
+  auto server = MakeServer();
+  ASSERT_TRUE(Start(*server).Ok());
+  server->Dispose();
+  EXPECT_TRUE(Started()[0]->HasExited());
+  EXPECT_EQ(Start(*server).Error(), kLlamaStoppedWhileLoading);
+  EXPECT_EQ(Started().size(), 1u);
+}
+
 TEST_F(LlamaServerTest, CancellingWhileLoadingEndsTheLaunchAsCancelled) {
   WriteModel(catalog_.Fast(), "never-ready\n");
   auto server = MakeServer();
