@@ -58,7 +58,7 @@ USES = {
     "background": ["media"],
     "persona": ["faces"],
     "pets": ["faces", "overlays"],
-    "photo": ["core"],
+    "photo": ["data"],
     "audio": ["core"],
     "addons": ["json", "data"],
     "settings": ["overlays"],

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "model/addons/NamePatterns.h"
+#include "model/data/NamePatterns.h"
 #include "model/core/FormatError.h"
 #include "model/json/JsonContext.h"
 #include "model/json/JsonError.h"

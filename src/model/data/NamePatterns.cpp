@@ -1,4 +1,4 @@
-#include "model/addons/NamePatterns.h"
+#include "model/data/NamePatterns.h"
 
 #include <algorithm>
 
