@@ -34,4 +34,12 @@ Int SaturatingCast(double x) {
   return static_cast<Int>(x);
 }
 
+// `x` truncated toward zero into lo..hi, NaN giving lo: for doubles that become pixel indices,
+// which must be finite and in range before they are cast.
+inline std::int32_t ClampedIndex(double x, std::int32_t lo, std::int32_t hi) {
+  if (!(x > lo)) return lo;
+  if (!(x < hi)) return hi;
+  return static_cast<std::int32_t>(x);
+}
+
 }  // namespace pelmorant

@@ -23,6 +23,7 @@ class ThreadPool final : public IExecutor {
   void Post(std::function<void()> work) override;
   // True on one of this pool's threads.
   bool IsPoolThread() const;
+  int ThreadCount() const { return static_cast<int>(workers_.size()); }
 
  private:
   void Work();

@@ -5,7 +5,9 @@
 #include <string_view>
 #include <tuple>
 
+#include "model/core/ParallelRows.h"
 #include "model/core/ValueRecord.h"
+#include "model/photo/PhotoPixels.h"
 
 namespace pelmorant {
 
@@ -20,6 +22,14 @@ struct PhotoAdjustments {
   bool Grayscale = false;
 
   bool IsNeutral() const { return *this == PhotoAdjustments{}; }
+
+  // The picture adjusted, rows in parallel on the pool: the picture itself when neutral. The
+  // last result for each source array is kept, held only as long as that array lives, so
+  // applying equal adjustments to the same picture again returns the very same result.
+  PhotoPixels Apply(const PhotoPixels& picture, ThreadPool& pool = PixelPool()) const;
+
+  // The picture adjusted afresh, kept nowhere: for a picture made for one use only.
+  PhotoPixels Computed(const PhotoPixels& picture, ThreadPool& pool = PixelPool()) const;
 
   static constexpr std::string_view kRecordName = "PhotoAdjustments";
   static constexpr std::string_view kMemberNames[] = {"Brightness", "Contrast", "Saturation", "Sharpen", "Grayscale"};
