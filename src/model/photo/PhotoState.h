@@ -130,6 +130,35 @@ class PhotoState : public std::enable_shared_from_this<PhotoState> {
   // One more than the largest number of the Number marks, or 1 without any.
   std::int32_t NextNumber() const;
 
+  // Hit testing; points and tolerances in canvas units. The topmost layer under the point: a
+  // mark where its drawing has paint (drawn marks within the tolerance), a pasted picture
+  // anywhere in its rectangle. Null when none.
+  PhotoLayer PastedAt(double x, double y, double tolerance) const;
+
+  // The topmost mark layer with paint under the point; with outlineOnly, not one whose filled
+  // interior the point lies well inside. Null when none.
+  PhotoLayer MarkAt(double x, double y, double tolerance, bool outlineOnly) const;
+
+  // The ids of the layers whose canvas bounds touch the rectangle, bottom first.
+  std::vector<Guid> PastedIn(const PhotoRect& rectangle) const;
+
+  // The state without the mark layers that the eraser stroke from (x0, y0) to (x1, y1) with that
+  // radius touches where they have paint and no pasted picture above shields them; unchanged
+  // when it touches none or a number is not finite.
+  PhotoStatePtr EraseMarks(double x0, double y0, double x1, double y1, double radius) const;
+
+  // Whether the layer has paint at the source point: within min(64, tolerance) layer pixels for
+  // drawn marks, anywhere in the box for text, the one pixel under it otherwise.
+  static bool Paints(const PastedImage& layer, double x, double y, double tolerance);
+
+  // Whether the source point lies well inside a filled rectangle or ellipse mark (inset by half
+  // the stroke and the tolerance).
+  static bool InsideFill(const PastedImage& layer, double x, double y, double tolerance);
+
+  // The part of the segment inside the rectangle (left, top, right, bottom), or none.
+  static std::optional<std::pair<PhotoPoint, PhotoPoint>> Clip(double x0, double y0, double x1, double y1, double left,
+                                                               double top, double right, double bottom);
+
   static constexpr std::string_view kRecordName = "PhotoState";
   static constexpr std::string_view kMemberNames[] = {"Pixels", "Frame", "Pasted", "Adjustments"};
   auto Members() const { return std::tie(Pixels, Frame, Pasted, Adjustments); }
