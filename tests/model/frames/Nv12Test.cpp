@@ -20,19 +20,19 @@ using testing::ReferenceChroma;
 using testing::ReferenceLuma;
 using testing::RandomBytes;
 
-constexpr std::uint8_t kUntouched = 0xA5;
+constexpr std::uint8_t kUntouchedSample = 0xA5;
 
 TEST(Nv12Test, CopyFrameLandsEveryRowAtThePitchAndLeavesTheGaps) {
   const auto frame = RandomBytes(kNv12FrameBytes, 1);
   for (const int pitch : {1920, 1921, 2051, 4096}) {
-    std::vector<std::uint8_t> destination(Nv12PlaneBytes(pitch, kNv12Rows), kUntouched);
+    std::vector<std::uint8_t> destination(Nv12PlaneBytes(pitch, kNv12Rows), kUntouchedSample);
     Nv12::CopyFrame(frame, destination, pitch);
     for (int row = 0; row < kNv12Rows; ++row) {
       const auto* expected = frame.data() + 1920 * row;
       const auto* actual = destination.data() + std::size_t(pitch) * row;
       ASSERT_TRUE(std::equal(expected, expected + 1920, actual)) << "pitch " << pitch << " row " << row;
       if (row + 1 < kNv12Rows) {
-        ASSERT_TRUE(std::all_of(actual + 1920, actual + pitch, [](auto b) { return b == kUntouched; }))
+        ASSERT_TRUE(std::all_of(actual + 1920, actual + pitch, [](auto b) { return b == kUntouchedSample; }))
             << "pitch " << pitch << " row " << row;
       }
     }
@@ -166,7 +166,7 @@ TEST(Nv12Test, FromBgra32RegionMatchesTheDefinition) {
   for (const bool extremes : {false, true}) {
     if (extremes) std::ranges::for_each(bgra, [](auto& b) { b = b < 128 ? 0 : 255; });
     for (const auto& c : cases) {
-      std::vector<std::uint8_t> actual(kNv12FrameBytes, kUntouched), expected(kNv12FrameBytes, kUntouched);
+      std::vector<std::uint8_t> actual(kNv12FrameBytes, kUntouchedSample), expected(kNv12FrameBytes, kUntouchedSample);
       Nv12::FromBgra32Region(bgra, c.stride, c.region, actual);
       ConvertReference(bgra, c.stride, c.region, expected);
       EXPECT_EQ(actual, expected) << c.region.ToString() << " stride " << c.stride << " extremes " << extremes;
@@ -214,13 +214,13 @@ TEST(Nv12Test, FromBgra32RegionRefusesShortInputs) {
         Nv12::FromBgra32Region(bgra, 7679, {0, 0, 2, 2}, nv12);
       },
       "BGRA image is too small.", "bgra");
-  std::vector<std::uint8_t> shortNv12(kNv12FrameBytes - 1, kUntouched);
+  std::vector<std::uint8_t> shortNv12(kNv12FrameBytes - 1, kUntouchedSample);
   ExpectArgumentError(
       [&] {
         Nv12::FromBgra32Region(bgra, 7680, {0, 0, 2, 2}, shortNv12);
       },
       "NV12 frame must be 3110400 bytes.", "nv12");
-  EXPECT_TRUE(std::all_of(shortNv12.begin(), shortNv12.end(), [](auto b) { return b == kUntouched; }));
+  EXPECT_TRUE(std::all_of(shortNv12.begin(), shortNv12.end(), [](auto b) { return b == kUntouchedSample; }));
 }
 
 }  // namespace
