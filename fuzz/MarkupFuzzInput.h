@@ -5,13 +5,22 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "model/markup/MarkupWire.h"
 
 namespace pelmorant {
 
 // Stops the fuzz run when a checked property does not hold.
 inline void Require(bool condition) {
   if (!condition) std::abort();
+}
+
+// Every message a side would send reads back as a valid Markup message.
+inline void RequireReadable(const std::vector<std::string>& outbox) {
+  for (const std::string& text : outbox) Require(MarkupWire::Read(text, [](const MarkupElement&) { return true; }));
 }
 
 // Takes the choices of a generated run from the front of the fuzz input; 0 once it is used up.

@@ -10,9 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/markup/MarkupGuestSide.h"
 #include "MarkupFuzzInput.h"
-#include "model/markup/MarkupWire.h"
+#include "model/markup/MarkupGuestSide.h"
 #include "model/time/Ticks.h"
 
 namespace pelmorant {
@@ -73,9 +72,7 @@ void GuestFuzzCheck(MarkupGuestSide& guest) {
     Require(tally.Texts <= MarkupGuestSide::kMaxTexts);
   }
   Require(guest.RingCount() <= MarkupGuestSide::kMaxWaves);
-  for (const std::string& text : guest.TakeOutbox()) {
-    Require(MarkupWire::Read(text, [](const MarkupElement&) { return true; }));
-  }
+  RequireReadable(guest.TakeOutbox());
 }
 
 }  // namespace

@@ -11,9 +11,8 @@
 #include <string_view>
 #include <utility>
 
-#include "model/markup/MarkupSession.h"
 #include "MarkupFuzzInput.h"
-#include "model/markup/MarkupWire.h"
+#include "model/markup/MarkupSession.h"
 #include "model/time/Ticks.h"
 
 namespace pelmorant {
@@ -104,9 +103,7 @@ void SessionFuzzCheck(MarkupSession& session) {
     Require(guest != session.AllGuests().end() && guest->Strokes.contains(entry.second));
   }
   Require(session.Markup()->size() == order.size());
-  for (const std::string& text : session.TakeOutbox()) {
-    Require(MarkupWire::Read(text, [](const MarkupElement&) { return true; }));
-  }
+  RequireReadable(session.TakeOutbox());
 }
 
 }  // namespace
