@@ -1,10 +1,10 @@
 #include "model/frames/BgraToNv12Rows.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 #include "model/core/ArgumentError.h"
-#include "model/frames/Bt601.h"
 
 #if PELMORANT_HAS_AVX2_VERSION
 #include <immintrin.h>
@@ -19,17 +19,21 @@ std::uint32_t LoadPixel(const std::uint8_t* bytes) {
   return pixel;
 }
 
+// One row of a coefficient set: the weights of red, green and blue.
+int Weigh(const ColourWeights& w, int r, int g, int b) { return w.Red * r + w.Green * g + w.Blue * b; }
+
 // Pixels are read as little-endian words: blue in the low byte, then green, red, alpha.
-void LumaScalar(const std::uint8_t* __restrict bgra, std::uint8_t* __restrict luma, int count) {
+void LumaScalar(const ColourMatrix& m, const std::uint8_t* __restrict bgra, std::uint8_t* __restrict luma,
+                int count) {
   for (int c = 0; c < count; ++c) {
     const std::uint32_t pixel = LoadPixel(bgra + 4 * c);
     const int b = pixel & 0xFF, g = (pixel >> 8) & 0xFF, r = (pixel >> 16) & 0xFF;
-    luma[c] = static_cast<std::uint8_t>(Bt601::Luma(r, g, b));
+    luma[c] = static_cast<std::uint8_t>(((Weigh(m.Y, r, g, b) + 128) >> 8) + 16);
   }
 }
 
 // Blue and red of the four pixels are summed side by side in the two halves of one word.
-void ChromaScalar(const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom,
+void ChromaScalar(const ColourMatrix& m, const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom,
                   std::uint8_t* __restrict chroma, int count) {
   constexpr std::uint32_t kLowBytes = 0x00FF00FF;
   for (int c = 0; c < count; ++c) {
@@ -40,8 +44,8 @@ void ChromaScalar(const std::uint8_t* __restrict top, const std::uint8_t* __rest
     const int b = static_cast<int>(((blueRed & 0xFFFF) + 2) >> 2);
     const int r = static_cast<int>(((blueRed >> 16) + 2) >> 2);
     const int g = static_cast<int>((green + 2) >> 2);
-    chroma[2 * c] = static_cast<std::uint8_t>(Bt601::ChromaU(r, g, b));
-    chroma[2 * c + 1] = static_cast<std::uint8_t>(Bt601::ChromaV(r, g, b));
+    chroma[2 * c] = static_cast<std::uint8_t>(std::clamp(((Weigh(m.U, r, g, b) + 128) >> 8) + 128, 0, 255));
+    chroma[2 * c + 1] = static_cast<std::uint8_t>(std::clamp(((Weigh(m.V, r, g, b) + 128) >> 8) + 128, 0, 255));
   }
 }
 
@@ -50,12 +54,14 @@ void ChromaScalar(const std::uint8_t* __restrict top, const std::uint8_t* __rest
 // The vector rows work in 16- and 32-bit lanes; no sum below leaves its lane's range, so the
 // bytes equal the scalar formulas:
 // - luma: maddubs multiplies unsigned coefficient bytes by signed colour bytes (taken less 128)
-//   and gives 25 B + 129 G and 66 R of each pixel in two 16-bit lanes; their sum is Y' - 28,160
-//   (Y' = 66 R + 129 G + 25 B, 28,160 = 110 x 256), within -28,160..27,973.
+//   and gives wB B + wG G and wR R of each pixel in two 16-bit lanes; both sets' weights sum to
+//   220, so their sum is Y' - 28,160 (Y' = wR R + wG G + wB B, 28,160 = 110 x 256), within
+//   -28,160..27,973.
 // - chroma: the bytes of each colour of a pixel pair are put side by side and summed by maddubs
 //   with ones, per row; mulhrs by 8,192 turns the sum s of four into ((s >> 1) + 1) >> 1, which
-//   is (s + 2) >> 2, the mean. The means packed into bytes give U' = 112 B - 74 G - 38 R and
-//   V' = 112 R - 94 G - 18 B, within -28,560..28,560, as sums of maddubs pairs.
+//   is (s + 2) >> 2, the mean. The means packed into bytes give U' and V' as sums of maddubs
+//   pairs; both sets' chroma weights are signed bytes summing to 0 with 112 the largest, so
+//   each pair and each sum stays within -28,560..28,560.
 // - mulhrs by 128 computes (((x x 128) >> 14) + 1) >> 1, that is (x + 128) >> 8 without
 //   overflow; for luma that is the result less 126, for chroma less 128, both within -112..112,
 //   so they pack exactly into signed bytes before the 126 or 128 is added back.
@@ -76,9 +82,10 @@ PELMORANT_AVX2_VERSION inline void FetchAhead(const std::uint8_t* bytes, int lin
     _mm_prefetch(reinterpret_cast<const char*>(address + 64 * line), _MM_HINT_T0);
 }
 
-constexpr int kLumaCoefficients = 0x00428119;  // 25, 129, 66, 0 for B, G, R, A
-constexpr int kUCoefficients = 0x00DAB670;     // 112, -74, -38, 0
-constexpr int kVCoefficients = 0x0070A2EE;     // -18, -94, 112, 0
+// A row of weights as the bytes B, G, R, 0 of one 32-bit lane, for maddubs.
+constexpr int PackedWeights(const ColourWeights& w) {
+  return (w.Blue & 0xFF) | (w.Green & 0xFF) << 8 | (w.Red & 0xFF) << 16;
+}
 // Per 16 bytes: the colours of two pixels side by side, then U0 U1 U2 U3 V0 V1 V2 V3 as pairs.
 constexpr char kPairBytes[16] = {0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15};
 
@@ -100,14 +107,14 @@ PELMORANT_AVX2_VERSION void Store(std::uint8_t* bytes, __m256i value) {
 
 PELMORANT_AVX2_VERSION __m256i RoundedShift8(__m256i x) { return _mm256_mulhrs_epi16(x, _mm256_set1_epi16(128)); }
 
-PELMORANT_AVX2_VERSION __m256i LumaTerms8(const std::uint8_t* bgra) {
+PELMORANT_AVX2_VERSION __m256i LumaTerms8(int weights, const std::uint8_t* bgra) {
   const __m256i colours = _mm256_xor_si256(Load(bgra), _mm256_set1_epi8(-128));
-  return _mm256_maddubs_epi16(_mm256_set1_epi32(kLumaCoefficients), colours);
+  return _mm256_maddubs_epi16(_mm256_set1_epi32(weights), colours);
 }
 
 // 16 pixels' luma less 126.
-PELMORANT_AVX2_VERSION __m256i Luma16(const std::uint8_t* bgra) {
-  return RoundedShift8(_mm256_hadd_epi16(LumaTerms8(bgra), LumaTerms8(bgra + 32)));
+PELMORANT_AVX2_VERSION __m256i Luma16(int weights, const std::uint8_t* bgra) {
+  return RoundedShift8(_mm256_hadd_epi16(LumaTerms8(weights, bgra), LumaTerms8(weights, bgra + 32)));
 }
 
 // The B, G, R, A means of 4 blocks (8 pixels of each row) in 16-bit lanes.
@@ -119,31 +126,35 @@ PELMORANT_AVX2_VERSION __m256i Means4(const std::uint8_t* top, const std::uint8_
 }
 
 // U and V less 128 of 8 blocks; per 128-bit lane four U, then four V.
-PELMORANT_AVX2_VERSION __m256i Chroma8(const std::uint8_t* top, const std::uint8_t* bottom) {
+PELMORANT_AVX2_VERSION __m256i Chroma8(int uWeights, int vWeights, const std::uint8_t* top, const std::uint8_t* bottom) {
   const __m256i means = _mm256_packus_epi16(Means4(top, bottom), Means4(top + 32, bottom + 32));
-  return RoundedShift8(_mm256_hadd_epi16(_mm256_maddubs_epi16(means, _mm256_set1_epi32(kUCoefficients)),
-                                         _mm256_maddubs_epi16(means, _mm256_set1_epi32(kVCoefficients))));
+  return RoundedShift8(_mm256_hadd_epi16(_mm256_maddubs_epi16(means, _mm256_set1_epi32(uWeights)),
+                                         _mm256_maddubs_epi16(means, _mm256_set1_epi32(vWeights))));
 }
 
-PELMORANT_AVX2_VERSION void LumaRow(const std::uint8_t* __restrict bgra, std::uint8_t* __restrict luma, int count) {
+PELMORANT_AVX2_VERSION void LumaRow(const ColourMatrix& m, const std::uint8_t* __restrict bgra,
+                                    std::uint8_t* __restrict luma, int count) {
+  const int weights = PackedWeights(m.Y);
   int c = 0;
   for (; c + 32 <= count; c += 32) {
     FetchAhead(bgra + 4 * c, 2);
-    const __m256i low = _mm256_packs_epi16(Luma16(bgra + 4 * c), Luma16(bgra + 4 * c + 64));
+    const __m256i low = _mm256_packs_epi16(Luma16(weights, bgra + 4 * c), Luma16(weights, bgra + 4 * c + 64));
     Store(luma + c, _mm256_add_epi8(low, _mm256_set1_epi8(126)));
   }
-  LumaScalar(bgra + 4 * c, luma + c, count - c);
+  LumaScalar(m, bgra + 4 * c, luma + c, count - c);
 }
 
-PELMORANT_AVX2_VERSION void ChromaRow(const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom,
-                                      std::uint8_t* __restrict chroma, int count) {
+PELMORANT_AVX2_VERSION void ChromaRow(const ColourMatrix& m, const std::uint8_t* __restrict top,
+                                      const std::uint8_t* __restrict bottom, std::uint8_t* __restrict chroma,
+                                      int count) {
+  const int u = PackedWeights(m.U), v = PackedWeights(m.V);
   int c = 0;
   for (; c + 16 <= count; c += 16) {
     const __m256i low =
-        _mm256_packs_epi16(Chroma8(top + 8 * c, bottom + 8 * c), Chroma8(top + 8 * c + 64, bottom + 8 * c + 64));
+        _mm256_packs_epi16(Chroma8(u, v, top + 8 * c, bottom + 8 * c), Chroma8(u, v, top + 8 * c + 64, bottom + 8 * c + 64));
     Store(chroma + 2 * c, _mm256_shuffle_epi8(_mm256_xor_si256(low, _mm256_set1_epi8(-128)), PairPattern()));
   }
-  ChromaScalar(top + 8 * c, bottom + 8 * c, chroma + 2 * c, count - c);
+  ChromaScalar(m, top + 8 * c, bottom + 8 * c, chroma + 2 * c, count - c);
 }
 
 }  // namespace avx2
@@ -175,13 +186,13 @@ PELMORANT_AVX512_VERSION __m512i PairSums(__m512i a, __m512i b) {
   return _mm512_packs_epi32(_mm512_madd_epi16(a, ones), _mm512_madd_epi16(b, ones));
 }
 
-PELMORANT_AVX512_VERSION __m512i LumaTerms16(const std::uint8_t* bgra) {
+PELMORANT_AVX512_VERSION __m512i LumaTerms16(int weights, const std::uint8_t* bgra) {
   const __m512i colours = _mm512_xor_si512(Load(bgra), _mm512_set1_epi8(-128));
-  return _mm512_maddubs_epi16(_mm512_set1_epi32(kLumaCoefficients), colours);
+  return _mm512_maddubs_epi16(_mm512_set1_epi32(weights), colours);
 }
 
-PELMORANT_AVX512_VERSION __m512i Luma32(const std::uint8_t* bgra) {
-  return RoundedShift8(PairSums(LumaTerms16(bgra), LumaTerms16(bgra + 64)));
+PELMORANT_AVX512_VERSION __m512i Luma32(int weights, const std::uint8_t* bgra) {
+  return RoundedShift8(PairSums(LumaTerms16(weights, bgra), LumaTerms16(weights, bgra + 64)));
 }
 
 PELMORANT_AVX512_VERSION __m512i Means8(const std::uint8_t* top, const std::uint8_t* bottom) {
@@ -191,89 +202,103 @@ PELMORANT_AVX512_VERSION __m512i Means8(const std::uint8_t* top, const std::uint
   return _mm512_mulhrs_epi16(_mm512_add_epi16(topSums, bottomSums), _mm512_set1_epi16(8192));
 }
 
-PELMORANT_AVX512_VERSION __m512i Chroma16(const std::uint8_t* top, const std::uint8_t* bottom) {
+PELMORANT_AVX512_VERSION __m512i Chroma16(int uWeights, int vWeights, const std::uint8_t* top, const std::uint8_t* bottom) {
   const __m512i means = _mm512_packus_epi16(Means8(top, bottom), Means8(top + 64, bottom + 64));
-  return RoundedShift8(PairSums(_mm512_maddubs_epi16(means, _mm512_set1_epi32(kUCoefficients)),
-                                _mm512_maddubs_epi16(means, _mm512_set1_epi32(kVCoefficients))));
+  return RoundedShift8(PairSums(_mm512_maddubs_epi16(means, _mm512_set1_epi32(uWeights)),
+                                _mm512_maddubs_epi16(means, _mm512_set1_epi32(vWeights))));
 }
 
-PELMORANT_AVX512_VERSION void LumaRow(const std::uint8_t* __restrict bgra, std::uint8_t* __restrict luma, int count) {
+PELMORANT_AVX512_VERSION void LumaRow(const ColourMatrix& m, const std::uint8_t* __restrict bgra,
+                                      std::uint8_t* __restrict luma, int count) {
+  const int weights = PackedWeights(m.Y);
   int c = 0;
   for (; c + 64 <= count; c += 64) {
     FetchAhead(bgra + 4 * c, 4);
-    const __m512i low = _mm512_packs_epi16(Luma32(bgra + 4 * c), Luma32(bgra + 4 * c + 128));
+    const __m512i low = _mm512_packs_epi16(Luma32(weights, bgra + 4 * c), Luma32(weights, bgra + 4 * c + 128));
     Store(luma + c, _mm512_add_epi8(low, _mm512_set1_epi8(126)));
   }
-  LumaScalar(bgra + 4 * c, luma + c, count - c);
+  LumaScalar(m, bgra + 4 * c, luma + c, count - c);
 }
 
-PELMORANT_AVX512_VERSION void ChromaRow(const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom,
-                                        std::uint8_t* __restrict chroma, int count) {
+PELMORANT_AVX512_VERSION void ChromaRow(const ColourMatrix& m, const std::uint8_t* __restrict top,
+                                        const std::uint8_t* __restrict bottom, std::uint8_t* __restrict chroma,
+                                        int count) {
+  const int u = PackedWeights(m.U), v = PackedWeights(m.V);
   int c = 0;
   for (; c + 32 <= count; c += 32) {
     const __m512i low =
-        _mm512_packs_epi16(Chroma16(top + 8 * c, bottom + 8 * c), Chroma16(top + 8 * c + 128, bottom + 8 * c + 128));
+        _mm512_packs_epi16(Chroma16(u, v, top + 8 * c, bottom + 8 * c), Chroma16(u, v, top + 8 * c + 128, bottom + 8 * c + 128));
     Store(chroma + 2 * c, _mm512_shuffle_epi8(_mm512_xor_si512(low, _mm512_set1_epi8(-128)), PairPattern()));
   }
-  ChromaScalar(top + 8 * c, bottom + 8 * c, chroma + 2 * c, count - c);
+  ChromaScalar(m, top + 8 * c, bottom + 8 * c, chroma + 2 * c, count - c);
 }
 
 }  // namespace avx512
 
 // The loader's choice among the versions above.
-PELMORANT_AVX512_VERSION void BestLumaRow(const std::uint8_t* bgra, std::uint8_t* luma, int count) {
-  avx512::LumaRow(bgra, luma, count);
-}
-
-PELMORANT_AVX512_VERSION void BestChromaRow(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* chroma,
-                                            int count) {
-  avx512::ChromaRow(top, bottom, chroma, count);
-}
-
-PELMORANT_AVX2_VERSION void BestLumaRow(const std::uint8_t* bgra, std::uint8_t* luma, int count) {
-  avx2::LumaRow(bgra, luma, count);
-}
-
-PELMORANT_AVX2_VERSION void BestChromaRow(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* chroma,
+PELMORANT_AVX512_VERSION void BestLumaRow(const ColourMatrix& m, const std::uint8_t* bgra, std::uint8_t* luma,
                                           int count) {
-  avx2::ChromaRow(top, bottom, chroma, count);
+  avx512::LumaRow(m, bgra, luma, count);
+}
+
+PELMORANT_AVX512_VERSION void BestChromaRow(const ColourMatrix& m, const std::uint8_t* top, const std::uint8_t* bottom,
+                                            std::uint8_t* chroma, int count) {
+  avx512::ChromaRow(m, top, bottom, chroma, count);
+}
+
+PELMORANT_AVX2_VERSION void BestLumaRow(const ColourMatrix& m, const std::uint8_t* bgra, std::uint8_t* luma,
+                                        int count) {
+  avx2::LumaRow(m, bgra, luma, count);
+}
+
+PELMORANT_AVX2_VERSION void BestChromaRow(const ColourMatrix& m, const std::uint8_t* top, const std::uint8_t* bottom,
+                                          std::uint8_t* chroma, int count) {
+  avx2::ChromaRow(m, top, bottom, chroma, count);
 }
 
 #endif
 
-PELMORANT_BASELINE_VERSION void BestLumaRow(const std::uint8_t* bgra, std::uint8_t* luma, int count) {
-  LumaScalar(bgra, luma, count);
+PELMORANT_BASELINE_VERSION void BestLumaRow(const ColourMatrix& m, const std::uint8_t* bgra, std::uint8_t* luma,
+                                            int count) {
+  LumaScalar(m, bgra, luma, count);
 }
 
-PELMORANT_BASELINE_VERSION void BestChromaRow(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* chroma,
-                                              int count) {
-  ChromaScalar(top, bottom, chroma, count);
+PELMORANT_BASELINE_VERSION void BestChromaRow(const ColourMatrix& m, const std::uint8_t* top,
+                                              const std::uint8_t* bottom, std::uint8_t* chroma, int count) {
+  ChromaScalar(m, top, bottom, chroma, count);
 }
 
 }  // namespace
 
-void Luma(const std::uint8_t* bgra, std::uint8_t* luma, int count) { BestLumaRow(bgra, luma, count); }
+const ColourMatrix& MatrixOf(ColourSpace space) { return space == ColourSpace::Bt709 ? kBt709 : kBt601; }
 
-void Chroma(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* chroma, int count) {
-  BestChromaRow(top, bottom, chroma, count);
+void Luma(const std::uint8_t* bgra, std::uint8_t* luma, int count, ColourSpace space) {
+  BestLumaRow(MatrixOf(space), bgra, luma, count);
 }
 
-void Luma(InstructionSet set, const std::uint8_t* bgra, std::uint8_t* luma, int count) {
-  if (!Runs(set)) throw ArgumentError("This processor lacks the instruction set.", "set");
-#if PELMORANT_HAS_AVX2_VERSION
-  if (set == InstructionSet::Avx2) return avx2::LumaRow(bgra, luma, count);
-  if (set == InstructionSet::Avx512) return avx512::LumaRow(bgra, luma, count);
-#endif
-  LumaScalar(bgra, luma, count);
+void Chroma(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* chroma, int count, ColourSpace space) {
+  BestChromaRow(MatrixOf(space), top, bottom, chroma, count);
 }
 
-void Chroma(InstructionSet set, const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* chroma, int count) {
+void Luma(InstructionSet set, const std::uint8_t* bgra, std::uint8_t* luma, int count, ColourSpace space) {
   if (!Runs(set)) throw ArgumentError("This processor lacks the instruction set.", "set");
+  const ColourMatrix& m = MatrixOf(space);
 #if PELMORANT_HAS_AVX2_VERSION
-  if (set == InstructionSet::Avx2) return avx2::ChromaRow(top, bottom, chroma, count);
-  if (set == InstructionSet::Avx512) return avx512::ChromaRow(top, bottom, chroma, count);
+  if (set == InstructionSet::Avx2) return avx2::LumaRow(m, bgra, luma, count);
+  if (set == InstructionSet::Avx512) return avx512::LumaRow(m, bgra, luma, count);
 #endif
-  ChromaScalar(top, bottom, chroma, count);
+  LumaScalar(m, bgra, luma, count);
+}
+
+void Chroma(InstructionSet set, const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* chroma, int count,
+            ColourSpace space) {
+  if (!Runs(set)) throw ArgumentError("This processor lacks the instruction set.", "set");
+  const ColourMatrix& m = MatrixOf(space);
+#if PELMORANT_HAS_AVX2_VERSION
+  if (set == InstructionSet::Avx2) return avx2::ChromaRow(m, top, bottom, chroma, count);
+  if (set == InstructionSet::Avx512) return avx512::ChromaRow(m, top, bottom, chroma, count);
+#endif
+  ChromaScalar(m, top, bottom, chroma, count);
 }
 
 }  // namespace pelmorant::BgraToNv12Rows
