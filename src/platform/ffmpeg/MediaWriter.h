@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ffmpeg/FfmpegHandles.h"
 
@@ -14,18 +16,32 @@ enum class VideoEncoderKind {
   Software,  // libx264
 };
 
-// The video stream a MediaWriter makes: H.264 of this size and rate at this average bit rate,
-// every other setting at the encoder's default.
+// The file a MediaWriter makes: H.264 of this size and rate at this average bit rate, every
+// other setting at the encoder's default unless one of the switches below asks otherwise.
 struct VideoEncoding {
   int Width = 1920;
   int Height = 1080;
   int FrameRate = 30;
   std::int64_t BitRate = 12'000'000;
+  // Frames are written with WriteAt at times in 100-ns ticks rather than by index.
+  bool TickTimes = false;
+  // Fragmented MP4 (an empty index first, then self-contained fragments of at most 1 s, each
+  // flushed to the file), so that a file cut short plays up to its last fragment.
+  bool Fragmented = false;
+  // The peak rate equals the average: libx264's VBV maximum and buffer are BitRate, VAAPI runs
+  // VBR with BitRate as its maximum.
+  bool PeakConstrained = false;
+  // The stream is tagged BT.709 (matrix, primaries, transfer), limited range, left chroma siting.
+  bool Bt709 = false;
+  // A second stream of AAC sound (FFmpeg's "aac", 48 kHz stereo, 192 kbit/s), written with WriteSound.
+  bool Sound = false;
 };
 
 // Writes an MP4 file with one H.264 video stream from packed NV12 frames (the luma plane, then
-// the interleaved chroma plane, rows Width bytes apart). Frame n is shown at n / FrameRate
-// seconds and lasts one frame, whatever time it was written at. Used by one thread at a time.
+// the interleaved chroma plane, rows Width bytes apart), and optionally one AAC sound stream.
+// With Write, frame n is shown at n / FrameRate seconds and lasts one frame, whatever time it
+// was written at; with WriteAt, at the given time for the given duration. Used by one thread at
+// a time.
 class MediaWriter {
  public:
   // Creates the file (an existing file is refused and left alone) and starts the encoder. A
@@ -47,13 +63,32 @@ class MediaWriter {
   // call throws PlatformError.
   void Write(std::span<const std::uint8_t> nv12, std::int64_t index);
 
+  // Encodes a frame shown at `time` for `duration` (100-ns ticks; TickTimes writers), times
+  // increasing. Throws as Write does.
+  void WriteAt(std::span<const std::uint8_t> nv12, std::int64_t time, std::int64_t duration);
+
+  // Adds interleaved 16-bit stereo samples at 48 kHz placed at `time` (100-ns ticks) to the sound
+  // stream (Sound writers). Sound is encoded in frames of the encoder's own length; a gap before
+  // `time` is filled with silence, and samples that would start before the end of the previous
+  // ones follow them directly. Throws as Write does.
+  void WriteSound(std::span<const std::int16_t> stereo, std::int64_t time);
+
+  // The encoder's rate control as opened: "rate control mode " + 1 (peak-constrained) or 2
+  // (unconstrained) + ", mean " + the bit rate + ", max " + the peak rate (0: none).
+  std::string RateControl() const;
+
   // Drains the encoder and writes the file's index: the file is complete after it.
   void Finish();
 
  private:
   void Open(const std::filesystem::path& path);
-  // Sends `frame` (none: the end) and writes every packet the encoder has ready.
-  void Encode(const AVFrame* frame);
+  void OpenSound();
+  // Copies `nv12` into the picture and encodes it at `pts` in the encoder's time base.
+  void Submit(std::span<const std::uint8_t> nv12, std::int64_t pts);
+  // Sends `frame` (none: the end) to `encoder` and writes every packet it has ready.
+  void Encode(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame);
+  // Encodes every whole sound frame waiting, and with `last` the rest too.
+  void EncodeWaitingSound(bool last);
   void Close();
 
   VideoEncoderKind kind_;
@@ -67,6 +102,17 @@ class MediaWriter {
   AvFramePtr picture_;
   AvFramePtr hardwarePicture_;
   AvPacketPtr packet_;
+  // Durations of the frames the encoder still holds, by their times (TickTimes writers).
+  std::vector<std::pair<std::int64_t, std::int64_t>> pendingDurations_;
+  AVStream* soundStream_ = nullptr;
+  AvCodecContextPtr soundEncoder_;
+  AvFramePtr soundFrame_;
+  // Sound waiting for a whole encoder frame: left then right samples, as floats.
+  std::vector<float> waitingLeft_;
+  std::vector<float> waitingRight_;
+  // Samples handed to the sound encoder plus those waiting: the next sample's position.
+  std::int64_t soundPosition_ = 0;
+  std::int64_t soundEncoded_ = 0;
   bool finished_ = false;
 };
 
