@@ -63,7 +63,8 @@ BENCHMARK(BM_MarkupSessionReceivePts)->Unit(benchmark::kMicrosecond);
 constexpr std::size_t kSessionBenchFrameBytes = 1920 * 1080 * 4;
 
 // Offering a 1920x1080 BGRA frame: unchanged (refused after a full comparison) or changed (taken
-// and copied), against a memcpy of the frame.
+// and copied). The yardstick is a memcpy of the same frame(s) into one kept buffer, so both read
+// and write the same buffers: two sources and the kept copy when the frame changes.
 void BM_MarkupPicturesOffer(benchmark::State& state) {
   const bool changed = state.range(0) == 1;
   std::vector<std::byte> first(kSessionBenchFrameBytes), second(kSessionBenchFrameBytes);
@@ -75,14 +76,22 @@ void BM_MarkupPicturesOffer(benchmark::State& state) {
   TimeSpan now{};
   pictures.Offer(first, 1920, 1080, now);
   bool odd = false;
-  for (auto _ : state) {
+  const auto work = [&] {
     now += MarkupPictures::kInterval;
     odd = changed && !odd;
     auto outcome = pictures.Offer(odd ? second : first, 1920, 1080, now);
     benchmark::DoNotOptimize(outcome);
     benchmark::ClobberMemory();
-  }
-  ReportRatioToMemcpy(state, kSessionBenchFrameBytes, Regime::Hot);
+  };
+  for (auto _ : state) work();
+  std::vector<std::byte> kept(kSessionBenchFrameBytes);
+  bool anchorOdd = false;
+  ReportRatio(state, "xMemcpy", work, [&] {
+    anchorOdd = changed && !anchorOdd;
+    std::memcpy(kept.data(), (anchorOdd ? second : first).data(), kept.size());
+    benchmark::DoNotOptimize(kept.data());
+    benchmark::ClobberMemory();
+  });
 }
 BENCHMARK(BM_MarkupPicturesOffer)->ArgName("changed")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
