@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bench/BenchUtil.h"
+#include "model/frames/BgraToNv12Rows.h"
 #include "model/frames/Nv12.h"
 #include "model/frames/Nv12Blend.h"
 #include "model/frames/Nv12Blur.h"
@@ -65,6 +66,27 @@ void BM_Nv12FromBgra32(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_Nv12FromBgra32)->Apply(pelmorant::bench::HotAndCold);
+
+// The same picture through the BT.709 rows the screen recorder converts with.
+void BM_Nv12FromBgra32Bt709(benchmark::State& state) {
+  constexpr std::size_t kBgraBytes = std::size_t{7680} * 1080;
+  RunOverSets(
+      state, RegimeOf(state), kBgraBytes + kNv12FrameBytes, kNv12FrameBytes,
+      [] {
+        return InOut{Pattern(kBgraBytes, 7), Bytes(kNv12FrameBytes)};
+      },
+      [](InOut& set) {
+        using pelmorant::BgraToNv12Rows::ColourSpace;
+        std::uint8_t* chroma = set.Out.data() + 1920 * 1080;
+        for (std::size_t y = 0; y < 1080; y += 2) {
+          const std::uint8_t* top = set.In.data() + 7680 * y;
+          pelmorant::BgraToNv12Rows::Luma(top, set.Out.data() + 1920 * y, 1920, ColourSpace::Bt709);
+          pelmorant::BgraToNv12Rows::Luma(top + 7680, set.Out.data() + 1920 * (y + 1), 1920, ColourSpace::Bt709);
+          pelmorant::BgraToNv12Rows::Chroma(top, top + 7680, chroma + 1920 * (y / 2), 960, ColourSpace::Bt709);
+        }
+      });
+}
+BENCHMARK(BM_Nv12FromBgra32Bt709)->Apply(pelmorant::bench::HotAndCold);
 
 void BM_Nv12Blend(benchmark::State& state) {
   struct Set {

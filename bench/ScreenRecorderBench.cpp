@@ -1,0 +1,96 @@
+// Recording the 1920x1080 display of a private Xvfb at 30 frames a second for 10 s while another
+// process animates it: the processor time of our recorder beside that of ffmpeg's own screen
+// grabber writing the same encoding (libx264 veryfast, NV12, the bit rate as VBV maximum and
+// buffer, no B-frames, fragmented MP4). One iteration per run: each takes 20 s.
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "engine/screen/ScreenCapture.h"
+#include "engine/screen/ScreenRecorder.h"
+#include "platform/screen/CaptureCandidates.h"
+#include "tests/support/PrivateXServer.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestDesktop.h"
+
+namespace {
+
+using pelmorant::testing::PrivateXServer;
+using pelmorant::testing::TestDesktop;
+
+constexpr std::uint32_t kRecordingBenchBitRate = 8'000'000;
+
+double ProcessorSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A child process that repaints a full-screen window in a new colour 30 times a second.
+pid_t StartAnimator() {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  TestDesktop desktop;
+  const xcb_window_t window = desktop.Make(1920, 1080, false, 0, 0, 0);
+  desktop.Map(window);
+  for (std::uint32_t step = 0;; ++step) {
+    desktop.Fill(window, (step * 0x0F0703u) & 0xFFFFFFu);
+    desktop.Sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(33));
+  }
+}
+
+void BM_ScreenRecording1080p30For10s(benchmark::State& state) {
+  PrivateXServer server(1920, 1080);
+  const pid_t animator = StartAnimator();
+  pelmorant::testing::TempFolder folder;
+  std::string teardown;
+  double ours = 0;
+  double theirs = 0;
+  for (auto _ : state) {
+    auto item = pelmorant::ScreenCapture::Create(pelmorant::CaptureCandidates::Displays().front().Handle, true);
+    if (!item.Ok()) return state.SkipWithError(item.Error()->c_str());
+    pelmorant::ScreenRecordingOptions options;
+    options.Path = (folder / "ours.mp4").string();
+    std::filesystem::remove(options.Path);
+    options.FramesPerSecond = 30;
+    options.BitsPerSecond = kRecordingBenchBitRate;
+    const double before = ProcessorSeconds(RUSAGE_SELF);
+    auto started = pelmorant::ScreenRecorder::Start(item.Value(), options, [&](const std::string& line) {
+      if (line.starts_with("Screen recording stopped")) teardown = line;
+    });
+    if (!started.Ok()) return state.SkipWithError(started.Error->c_str());
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    started.Value->Stop();
+    ours = ProcessorSeconds(RUSAGE_SELF) - before;
+
+    const std::string theirsPath = (folder / "theirs.mp4").string();
+    std::filesystem::remove(theirsPath);
+    const std::string rate = std::to_string(kRecordingBenchBitRate);
+    const double childrenBefore = ProcessorSeconds(RUSAGE_CHILDREN);
+    const std::string command =
+        "ffmpeg -v error -nostdin -f x11grab -framerate 30 -draw_mouse 1 -video_size 1920x1080 -i " + server.Name() +
+        " -t 10 -c:v libx264 -preset veryfast -pix_fmt nv12 -bf 0 -b:v " + rate + " -maxrate " + rate + " -bufsize " +
+        rate + " -movflags frag_keyframe+empty_moov+default_base_moof -frag_duration 1000000 " + theirsPath;
+    if (std::system(command.c_str()) != 0) return state.SkipWithError("ffmpeg failed");
+    theirs = ProcessorSeconds(RUSAGE_CHILDREN) - childrenBefore;
+  }
+  kill(animator, SIGKILL);
+  waitpid(animator, nullptr, 0);
+  state.counters["oursCpuSeconds"] = ours;
+  state.counters["ffmpegCpuSeconds"] = theirs;
+  state.counters["xFfmpeg"] = ours / theirs;
+  state.SetLabel(teardown);
+}
+BENCHMARK(BM_ScreenRecording1080p30For10s)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+}  // namespace
