@@ -17,6 +17,9 @@ namespace pelmorant {
 class TextCatalog {
  public:
   explicit TextCatalog(const std::filesystem::path& modelsFolder);
+  // A catalogue of other descriptions (Fast, then Better), such as copies served elsewhere.
+  TextCatalog(std::array<TextModel, 2> models, LlamaRuntime runtime)
+      : models_(std::move(models)), runtime_(std::move(runtime)) {}
 
   const TextModel& Fast() const { return models_[0]; }
   const TextModel& Better() const { return models_[1]; }
