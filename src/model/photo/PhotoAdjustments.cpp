@@ -8,6 +8,7 @@
 
 #include "model/core/Mutex.h"
 #include "model/photo/PixelBytes.h"
+#include "model/photo/RecycledBytes.h"
 
 namespace pelmorant {
 namespace {
@@ -103,8 +104,9 @@ PhotoPixels PhotoAdjustments::Computed(const PhotoPixels& picture, ThreadPool& p
   const AdjustmentPlan plan(*this);
   const std::int32_t width = picture.Width(), height = picture.Height();
   const std::uint8_t* source = picture.Bgra()->data();
-  PhotoPixels::Bytes result(picture.Bgra()->size());
-  std::uint8_t* target = result.data();
+  // Every byte is written below, so a recycled array needs no clearing.
+  const std::shared_ptr<PhotoPixels::Bytes> result = RecycledBytes::Take(picture.Bgra()->size());
+  std::uint8_t* target = result->data();
   ParallelRows(pool, height, [&](std::int32_t y) {
     const std::size_t rowStart = static_cast<std::size_t>(y) * width * 4;
     const std::uint8_t* in = source + rowStart;
@@ -127,7 +129,7 @@ PhotoPixels PhotoAdjustments::Computed(const PhotoPixels& picture, ThreadPool& p
       out[3] = in[3];
     }
   });
-  return PhotoPixels(std::move(result), width, height);
+  return PhotoPixels(result, width, height);
 }
 
 PhotoPixels PhotoAdjustments::Apply(const PhotoPixels& picture, ThreadPool& pool) const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/core/Rounding.h"
+#include "model/photo/RecycledBytes.h"
 
 namespace pelmorant {
 namespace {
@@ -103,16 +104,16 @@ std::int32_t PhotoBlur::RadiusFor(std::int32_t width, std::int32_t height, doubl
 }
 
 PhotoPixels PhotoBlur::BlackedOut(const PhotoPixels& picture, const PixelSelection& selection) {
-  PhotoPixels::Bytes bytes = *picture.Bgra();
+  const std::shared_ptr<PhotoPixels::Bytes> bytes = RecycledBytes::Copy(*picture.Bgra());
   for (std::int32_t y = selection.Y0; y < selection.Y1; ++y) {
     for (std::int32_t x = selection.X0; x < selection.X1; ++x) {
       if (!selection.Has(x, y)) continue;
-      std::uint8_t* pixel = bytes.data() + (static_cast<std::size_t>(y) * picture.Width() + x) * 4;
+      std::uint8_t* pixel = bytes->data() + (static_cast<std::size_t>(y) * picture.Width() + x) * 4;
       pixel[0] = pixel[1] = pixel[2] = 0;
       pixel[3] = 255;
     }
   }
-  return PhotoPixels(std::move(bytes), picture.Width(), picture.Height());
+  return PhotoPixels(bytes, picture.Width(), picture.Height());
 }
 
 }  // namespace pelmorant

@@ -4,6 +4,7 @@
 
 #include "model/photo/PhotoBlur.h"
 #include "model/photo/PixelBytes.h"
+#include "model/photo/RecycledBytes.h"
 
 namespace pelmorant {
 namespace {
@@ -91,14 +92,14 @@ PhotoPixels PhotoBlur::Blurred(const PhotoPixels& picture, const PixelSelection&
     });
   }
 
-  PhotoPixels::Bytes bytes = *picture.Bgra();
+  const std::shared_ptr<PhotoPixels::Bytes> bytes = RecycledBytes::Copy(*picture.Bgra());
   ParallelRows(pool, selection.Height(), [&](std::int32_t row) {
     const std::int32_t y = selection.Y0 + row;
     for (std::int32_t x = selection.X0; x < selection.X1; ++x) {
       if (!selection.Has(x, y)) continue;
       const float* blurred =
           region.data() + static_cast<std::size_t>(y - y0) * rowValues + static_cast<std::size_t>(x - x0) * 4;
-      std::uint8_t* out = bytes.data() + (sourceAt(x, y) - source);
+      std::uint8_t* out = bytes->data() + (sourceAt(x, y) - source);
       const float alpha = blurred[3];
       if (alpha <= 0) {
         out[0] = out[1] = out[2] = out[3] = 0;
@@ -108,7 +109,7 @@ PhotoPixels PhotoBlur::Blurred(const PhotoPixels& picture, const PixelSelection&
       out[3] = ToByte(alpha);
     }
   });
-  return PhotoPixels(std::move(bytes), picture.Width(), picture.Height());
+  return PhotoPixels(bytes, picture.Width(), picture.Height());
 }
 
 }  // namespace pelmorant

@@ -4,6 +4,7 @@
 
 #include "model/photo/PhotoBlur.h"
 #include "model/photo/PixelBytes.h"
+#include "model/photo/RecycledBytes.h"
 
 namespace pelmorant {
 namespace {
@@ -93,16 +94,16 @@ PhotoPixels PhotoBlur::Pixelated(const PhotoPixels& picture, const PixelSelectio
   std::vector<std::array<std::uint8_t, 4>> colours(cells.size());
   const std::array<std::uint8_t, 4> wholeColour = whole.Colour();
   for (std::size_t cell = 0; cell < cells.size(); ++cell) colours[cell] = merged[cell].Colour();
-  PhotoPixels::Bytes bytes = *picture.Bgra();
+  const std::shared_ptr<PhotoPixels::Bytes> bytes = RecycledBytes::Copy(*picture.Bgra());
   for (std::int32_t y = selection.Y0; y < selection.Y1; ++y) {
     for (std::int32_t x = selection.X0; x < selection.X1; ++x) {
       if (!selection.Has(x, y)) continue;
       const std::int64_t join = joins[cellOf(x, y)];
       const auto& colour = join < 0 ? wholeColour : colours[static_cast<std::size_t>(join)];
-      std::copy(colour.begin(), colour.end(), bytes.begin() + static_cast<std::ptrdiff_t>(pixelAt(x, y)));
+      std::copy(colour.begin(), colour.end(), bytes->begin() + static_cast<std::ptrdiff_t>(pixelAt(x, y)));
     }
   }
-  return PhotoPixels(std::move(bytes), picture.Width(), picture.Height());
+  return PhotoPixels(bytes, picture.Width(), picture.Height());
 }
 
 }  // namespace pelmorant

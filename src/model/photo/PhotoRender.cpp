@@ -10,6 +10,7 @@
 #include "model/core/ArgumentError.h"
 #include "model/core/Rounding.h"
 #include "model/photo/PixelBytes.h"
+#include "model/photo/RecycledBytes.h"
 
 namespace pelmorant {
 namespace {
@@ -121,7 +122,10 @@ struct RenderLayerMapping {
 };
 
 void WriteStraight(const RenderSum& sum, std::uint8_t* out) {
-  if (!(sum.A > 0)) return;  // stays transparent
+  if (!(sum.A > 0)) {
+    std::memset(out, 0, 4);  // transparent
+    return;
+  }
   out[0] = ToByte(sum.B / sum.A);
   out[1] = ToByte(sum.G / sum.A);
   out[2] = ToByte(sum.R / sum.A);
@@ -137,10 +141,9 @@ PhotoPixels PhotoRender::Render(const PhotoState& state, const PhotoRect& area, 
     throw ArgumentOutOfRangeError("height", "The output height must be at least 1.", std::to_string(height));
   }
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-  PhotoPixels::Bytes bytes(rowBytes * static_cast<std::size_t>(height));
   const auto [ax, ay, aw, ah] = area;
   if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(aw) || !std::isfinite(ah)) {
-    return PhotoPixels(std::move(bytes), width, height);
+    return PhotoPixels(PhotoPixels::Bytes(rowBytes * static_cast<std::size_t>(height)), width, height);
   }
 
   std::optional<PhotoPixels> rendered;
@@ -169,7 +172,9 @@ PhotoPixels PhotoRender::Render(const PhotoState& state, const PhotoRect& area, 
   // where its first lies exactly on a pixel centre the run inside the picture is one copy.
   const bool rowsCopy =
       copies && layers.empty() && ux.X == 1 && ux.Y == 0 && uy.X == 0 && o.X - 0.5 == std::floor(o.X - 0.5);
-  std::uint8_t* const target = bytes.data();
+  // Every pixel is written below, so a recycled array needs no clearing.
+  const std::shared_ptr<PhotoPixels::Bytes> bytes = RecycledBytes::Take(rowBytes * static_cast<std::size_t>(height));
+  std::uint8_t* const target = bytes->data();
 
   const auto renderPixel = [&](std::int32_t i, std::int32_t j, std::uint8_t* out) {
     const std::uint8_t* copied = nullptr;
@@ -230,7 +235,7 @@ PhotoPixels PhotoRender::Render(const PhotoState& state, const PhotoRect& area, 
       if (i < width) renderPixel(i, j, row + static_cast<std::size_t>(i) * 4);
     }
   });
-  return PhotoPixels(std::move(bytes), width, height);
+  return PhotoPixels(bytes, width, height);
 }
 
 PhotoPixels PhotoRender::Flatten(const PhotoState& state, const PhotoOutput& output, ThreadPool& pool) {
@@ -240,17 +245,19 @@ PhotoPixels PhotoRender::Flatten(const PhotoState& state, const PhotoOutput& out
 }
 
 PhotoPixels PhotoRender::OnWhite(const PhotoPixels& picture, ThreadPool& pool) {
-  PhotoPixels::Bytes bytes = *picture.Bgra();
+  const std::shared_ptr<PhotoPixels::Bytes> bytes = RecycledBytes::Take(picture.Bgra()->size());
   const std::size_t rowBytes = static_cast<std::size_t>(picture.Width()) * 4;
   ParallelRows(pool, picture.Height(), [&](std::int32_t y) {
-    std::uint8_t* pixel = bytes.data() + static_cast<std::size_t>(y) * rowBytes;
-    for (std::int32_t x = 0; x < picture.Width(); ++x, pixel += 4) {
-      const double a = pixel[3] / 255.0;
-      for (int c = 0; c < 3; ++c) pixel[c] = ToByte(pixel[c] * a + (1 - a) * 255);
-      pixel[3] = 255;
+    const std::size_t rowStart = static_cast<std::size_t>(y) * rowBytes;
+    const std::uint8_t* in = picture.Bgra()->data() + rowStart;
+    std::uint8_t* out = bytes->data() + rowStart;
+    for (std::int32_t x = 0; x < picture.Width(); ++x, in += 4, out += 4) {
+      const double a = in[3] / 255.0;
+      for (int c = 0; c < 3; ++c) out[c] = ToByte(in[c] * a + (1 - a) * 255);
+      out[3] = 255;
     }
   });
-  return PhotoPixels(std::move(bytes), picture.Width(), picture.Height());
+  return PhotoPixels(bytes, picture.Width(), picture.Height());
 }
 
 double PhotoRender::ShownFactor(double canvasWidth, double canvasHeight, double zoom, double scale) {
