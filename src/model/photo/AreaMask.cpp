@@ -1,0 +1,146 @@
+#include "model/photo/AreaMask.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "model/core/ArgumentError.h"
+#include "model/core/Rounding.h"
+#include "model/photo/ModelCells.h"
+
+namespace pelmorant {
+namespace {
+
+// The smallest rectangle holding every painted pixel, in [Begin, End) ranges.
+struct PaintedBounds {
+  ModelCells::Range Columns{INT32_MAX, 0};
+  ModelCells::Range Rows{INT32_MAX, 0};
+};
+
+std::optional<PaintedBounds> FindPainted(std::span<const std::uint8_t> mask, std::int32_t width, std::int32_t height) {
+  PaintedBounds bounds;
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::uint8_t* row = mask.data() + static_cast<std::size_t>(y) * width;
+    const std::uint8_t* end = row + width;
+    const std::uint8_t* first = std::find_if(row, end, [](std::uint8_t v) { return v != 0; });
+    if (first == end) continue;
+    const auto last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first),
+                                   [](std::uint8_t v) { return v != 0; });
+    bounds.Rows = {std::min(bounds.Rows.Begin, y), y + 1};
+    bounds.Columns = {std::min(bounds.Columns.Begin, static_cast<std::int32_t>(first - row)),
+                      std::max(bounds.Columns.End, static_cast<std::int32_t>(last.base() - row))};
+  }
+  if (bounds.Rows.End == 0) return std::nullopt;
+  return bounds;
+}
+
+// One axis of the box: `side` cut to the picture's size, centred on the painted range and
+// pushed inside the picture.
+void PlaceAreaAxis(ModelCells::Range painted, std::int64_t side, std::int32_t size, std::int32_t& start,
+                   std::int32_t& length) {
+  length = static_cast<std::int32_t>(std::min<std::int64_t>(side, size));
+  const std::int32_t paintedLength = painted.End - painted.Begin;
+  const std::int64_t centred = painted.Begin + (static_cast<std::int64_t>(paintedLength) + 1) / 2 - length / 2;
+  start = static_cast<std::int32_t>(std::clamp<std::int64_t>(centred, 0, size - length));
+}
+
+void CheckAreaInputs(std::span<const std::uint8_t> picture, std::int32_t width, std::int32_t height,
+                     std::span<const std::uint8_t> mask, const AreaBox& box) {
+  ModelCells::CheckPicture(picture, width, height);
+  ModelCells::CheckMask(mask, width, height);
+  ModelCells::CheckBox(box, width, height);
+}
+
+}  // namespace
+
+bool AreaMask::Paint(std::span<std::uint8_t> mask, std::int32_t width, std::int32_t height, double cx, double cy,
+                     double rx, double ry) {
+  ModelCells::CheckMask(mask, width, height);
+  const std::int32_t top = ClampedIndex(std::floor(cy - ry), 0, height);
+  const std::int32_t bottom = ClampedIndex(std::ceil(cy + ry), -1, height - 1);
+  const std::int32_t left = ClampedIndex(std::floor(cx - rx), 0, width);
+  const std::int32_t right = ClampedIndex(std::ceil(cx + rx), -1, width - 1);
+  bool painted = false;
+  for (std::int32_t y = top; y <= bottom; ++y) {
+    const double dy = (y + 0.5 - cy) / ry;
+    std::uint8_t* row = mask.data() + static_cast<std::size_t>(y) * width;
+    for (std::int32_t x = left; x <= right; ++x) {
+      const double dx = (x + 0.5 - cx) / rx;
+      if (dx * dx + dy * dy <= 1) {
+        row[x] = 255;
+        painted = true;
+      }
+    }
+  }
+  return painted;
+}
+
+std::optional<AreaBox> AreaMask::Box(std::span<const std::uint8_t> mask, std::int32_t width, std::int32_t height) {
+  ModelCells::CheckMask(mask, width, height);
+  const std::optional<PaintedBounds> painted = FindPainted(mask, width, height);
+  if (!painted) return std::nullopt;
+  const std::int64_t longer =
+      std::max(painted->Columns.End - painted->Columns.Begin, painted->Rows.End - painted->Rows.Begin);
+  const std::int64_t side = longer + 2 * std::max<std::int64_t>(32, longer / 2);
+  AreaBox box;
+  PlaceAreaAxis(painted->Columns, side, width, box.X, box.Width);
+  PlaceAreaAxis(painted->Rows, side, height, box.Y, box.Height);
+  return box;
+}
+
+void AreaMask::ModelInput(std::span<const std::uint8_t> picture, std::int32_t width, std::int32_t height,
+                          std::span<const std::uint8_t> mask, const AreaBox& box, std::span<float> image,
+                          std::span<float> maskInput) {
+  CheckAreaInputs(picture, width, height, mask, box);
+  if (image.size() != kImageValues || maskInput.size() != kMaskValues) {
+    throw ArgumentError("The model takes " + std::to_string(kImageValues) + " image values and " +
+                        std::to_string(kMaskValues) + " mask values.");
+  }
+  float* planes[] = {image.data(), image.data() + kMaskValues, image.data() + 2 * kMaskValues};
+  ModelCells::ForEachCell(picture, width, box, kSide,
+                          [&](std::int32_t row, std::int32_t column, const ModelCells::CellSum& sum) {
+                            const double count = static_cast<double>(sum.Count) * 255.0;
+                            const std::size_t at = static_cast<std::size_t>(row) * kSide + column;
+                            planes[0][at] = static_cast<float>(sum.Red / count);
+                            planes[1][at] = static_cast<float>(sum.Green / count);
+                            planes[2][at] = static_cast<float>(sum.Blue / count);
+                          });
+  for (std::int32_t i = 0; i < kSide; ++i) {
+    const ModelCells::Range rows = ModelCells::Cover(i, box.Height, kSide);
+    for (std::int32_t j = 0; j < kSide; ++j) {
+      const ModelCells::Range columns = ModelCells::Cover(j, box.Width, kSide);
+      bool painted = false;
+      for (std::int32_t y = rows.Begin; y < rows.End && !painted; ++y) {
+        const std::uint8_t* row = mask.data() + static_cast<std::size_t>(box.Y + y) * width + box.X;
+        painted = std::any_of(row + columns.Begin, row + columns.End, [](std::uint8_t v) { return v != 0; });
+      }
+      maskInput[static_cast<std::size_t>(i) * kSide + j] = painted ? 1.0f : 0.0f;
+    }
+  }
+}
+
+std::vector<std::uint8_t> AreaMask::WriteBack(std::span<const std::uint8_t> picture, std::int32_t width,
+                                              std::int32_t height, std::span<const std::uint8_t> mask,
+                                              const AreaBox& box, std::span<const float> output) {
+  CheckAreaInputs(picture, width, height, mask, box);
+  if (output.size() != kImageValues) {
+    throw ArgumentError("The model output holds " + std::to_string(kImageValues) + " values.", "output");
+  }
+  std::vector<std::uint8_t> result(picture.begin(), picture.end());
+  const float* planes[] = {output.data(), output.data() + kMaskValues, output.data() + 2 * kMaskValues};
+  const std::vector<ModelCells::SamplePoint> columns = ModelCells::SampleRow(box.Width, kSide);
+  for (std::int32_t y = 0; y < box.Height; ++y) {
+    const ModelCells::SamplePoint row = ModelCells::Sample(y, box.Height, kSide);
+    const std::size_t rowStart = static_cast<std::size_t>(box.Y + y) * width + box.X;
+    for (std::int32_t x = 0; x < box.Width; ++x) {
+      if (mask[rowStart + x] == 0) continue;
+      std::uint8_t* pixel = result.data() + (rowStart + x) * 4;
+      // Red is byte 2 of BGRA, blue byte 0.
+      for (int c = 0; c < 3; ++c)
+        pixel[2 - c] = ModelCells::ToByte(ModelCells::Bilinear(planes[c], kSide, row, columns[x]));
+    }
+  }
+  return result;
+}
+
+}  // namespace pelmorant

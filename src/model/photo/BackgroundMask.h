@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace pelmorant {
+
+// Between a straight-BGRA picture of any size and the background removal model: a 1024 x 1024
+// input of red, green and blue planes, normalised, and a 1024 x 1024 plane of raw scores back,
+// which becomes one alpha byte per picture pixel.
+class BackgroundMask {
+ public:
+  static constexpr std::int32_t kSide = 1024;
+  static constexpr std::size_t kInputValues = 3 * kSide * kSide;
+  static constexpr std::size_t kOutputValues = kSide * kSide;
+
+  // Fills `input` with the picture's mean colours per model cell, stretched so the brightest
+  // channel value counts as 1, then normalised per plane. Argument errors for a picture of the
+  // wrong size and an input not of kInputValues values ("input"); nothing is written then.
+  static void ModelInput(std::span<const std::uint8_t> picture, std::int32_t width, std::int32_t height,
+                         std::span<float> input);
+
+  // One alpha byte per pixel of a width x height picture: the output's logistic values sampled
+  // bilinearly and stretched to 0..255; 255 everywhere when they are all (nearly) the same.
+  static std::vector<std::uint8_t> Alpha(std::span<const float> output, std::int32_t width, std::int32_t height);
+
+  // A copy of the picture in which each pixel's alpha is multiplied by its mask value / 255.
+  static std::vector<std::uint8_t> ApplyAlpha(std::span<const std::uint8_t> picture,
+                                              std::span<const std::uint8_t> alpha);
+};
+
+}  // namespace pelmorant

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "model/photo/AreaBox.h"
+
+namespace pelmorant {
+
+// How the AI models' fixed-size planes meet pictures of any size: cells that average picture
+// pixels on the way in, bilinear samples on the way out, and the size checks both models share.
+namespace ModelCells {
+
+// The picture pixels [Begin, End) that model cell k of `cells` covers on a side of `side` pixels:
+// several pixels when scaling down, one pixel repeated over several cells when scaling up.
+struct Range {
+  std::int32_t Begin = 0;
+  std::int32_t End = 0;
+};
+Range Cover(std::int32_t k, std::int32_t side, std::int32_t cells);
+
+// Where picture index k of a side of `side` pixels reads a plane of `cells` cells: between cells
+// Lower and Upper with Weight on Upper, computed in 32-bit floats.
+struct SamplePoint {
+  std::int32_t Lower = 0;
+  std::int32_t Upper = 0;
+  float Weight = 0;
+};
+SamplePoint Sample(std::int32_t k, std::int32_t side, std::int32_t cells);
+
+// Sample for every index of a side, made once per call so that the pixel loops only look up.
+std::vector<SamplePoint> SampleRow(std::int32_t side, std::int32_t cells);
+
+// The value of a cells x cells plane at a row and column sample point.
+inline float Bilinear(const float* plane, std::int32_t cells, const SamplePoint& row, const SamplePoint& column) {
+  const float* upper = plane + static_cast<std::int64_t>(row.Lower) * cells;
+  const float* lower = plane + static_cast<std::int64_t>(row.Upper) * cells;
+  const float top = upper[column.Lower] + (upper[column.Upper] - upper[column.Lower]) * column.Weight;
+  const float bottom = lower[column.Lower] + (lower[column.Upper] - lower[column.Lower]) * column.Weight;
+  return top + (bottom - top) * row.Weight;
+}
+
+// A plane value on the 0 to 255 scale as a byte: rounded halves to even and clamped.
+std::uint8_t ToByte(float value);
+
+// Sums of blue, green and red over one cell of a box of the picture, with its pixel count.
+struct CellSum {
+  std::uint64_t Blue = 0;
+  std::uint64_t Green = 0;
+  std::uint64_t Red = 0;
+  std::uint64_t Count = 0;
+};
+
+// Calls visit(row, column, sum) for every cell of a cells x cells grid laid over `box` of a
+// BGRA picture `width` pixels wide, row by row. Reads every pixel of the box once per cell row
+// that covers it; allocates one row of column sums.
+template <typename Visit>
+void ForEachCell(std::span<const std::uint8_t> picture, std::int32_t width, const AreaBox& box, std::int32_t cells,
+                 Visit&& visit) {
+  std::vector<Range> columns(cells);
+  for (std::int32_t j = 0; j < cells; ++j) columns[j] = Cover(j, box.Width, cells);
+  std::vector<std::uint32_t> columnSums(static_cast<std::size_t>(box.Width) * 3);
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  for (std::int32_t i = 0; i < cells; ++i) {
+    const Range rows = Cover(i, box.Height, cells);
+    std::fill(columnSums.begin(), columnSums.end(), 0u);
+    for (std::int32_t y = rows.Begin; y < rows.End; ++y) {
+      const std::uint8_t* pixel = picture.data() + (box.Y + y) * stride + static_cast<std::size_t>(box.X) * 4;
+      std::uint32_t* sums = columnSums.data();
+      for (std::int32_t x = 0; x < box.Width; ++x) {
+        sums[3 * x] += pixel[4 * x];
+        sums[3 * x + 1] += pixel[4 * x + 1];
+        sums[3 * x + 2] += pixel[4 * x + 2];
+      }
+    }
+    const std::uint64_t height = static_cast<std::uint64_t>(rows.End - rows.Begin);
+    for (std::int32_t j = 0; j < cells; ++j) {
+      CellSum sum;
+      for (std::int32_t x = columns[j].Begin; x < columns[j].End; ++x) {
+        sum.Blue += columnSums[3 * x];
+        sum.Green += columnSums[3 * x + 1];
+        sum.Red += columnSums[3 * x + 2];
+      }
+      sum.Count = height * static_cast<std::uint64_t>(columns[j].End - columns[j].Begin);
+      visit(i, j, sum);
+    }
+  }
+}
+
+// Argument errors for a side below 1 ("width", "height"), for a mask or picture whose size does not match, and for a
+// box that leaves the picture; lengths are computed in 64 bits so that a huge size cannot wrap into a match.
+void CheckSides(std::int32_t width, std::int32_t height);
+void CheckMask(std::span<const std::uint8_t> mask, std::int32_t width, std::int32_t height);
+void CheckPicture(std::span<const std::uint8_t> picture, std::int32_t width, std::int32_t height);
+void CheckBox(const AreaBox& box, std::int32_t width, std::int32_t height);
+
+}  // namespace ModelCells
+}  // namespace pelmorant

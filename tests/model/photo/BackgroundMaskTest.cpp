@@ -1,0 +1,114 @@
+#include "model/photo/BackgroundMask.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "support/ArgumentErrors.h"
+
+namespace pelmorant {
+namespace {
+
+using testing::ExpectArgumentError;
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::size_t kBackgroundPlane = BackgroundMask::kOutputValues;
+
+// What a model cell holds for a channel mean, the picture's peak and the plane's normalisation.
+float Normalised(double mean, double peak, double m, double d) { return static_cast<float>((mean / peak - m) / d); }
+
+TEST(BackgroundMaskTest, ModelInputOfATwoByTwoPictureGivesEachQuarterOnePixel) {
+  // BGRA: (0,0) red 200, (1,0) green 100, (0,1) blue 50, (1,1) grey 20; the peak is 200.
+  const Bytes picture = {0, 0, 200, 255, 0, 100, 0, 255, 50, 0, 0, 0, 20, 20, 20, 7};
+  std::vector<float> input(BackgroundMask::kInputValues, -9);
+  BackgroundMask::ModelInput(picture, 2, 2, input);
+  struct Cell {
+    std::size_t row, column;
+    double red, green, blue;
+  };
+  const Cell cells[] = {{0, 0, 200, 0, 0},        {0, 1023, 0, 100, 0},  {1023, 0, 0, 0, 50},
+                        {1023, 1023, 20, 20, 20}, {511, 512, 0, 100, 0}, {512, 511, 0, 0, 50}};
+  for (const Cell& c : cells) {
+    const std::size_t at = c.row * 1024 + c.column;
+    EXPECT_FLOAT_EQ(input[at], Normalised(c.red, 200, 0.485, 0.229)) << c.row << "," << c.column;
+    EXPECT_FLOAT_EQ(input[kBackgroundPlane + at], Normalised(c.green, 200, 0.456, 0.224)) << c.row << "," << c.column;
+    EXPECT_FLOAT_EQ(input[2 * kBackgroundPlane + at], Normalised(c.blue, 200, 0.406, 0.225))
+        << c.row << "," << c.column;
+  }
+}
+
+TEST(BackgroundMaskTest, ModelInputAveragesCellsAndAOnePixelPictureFeedsEveryCell) {
+  std::vector<float> input(BackgroundMask::kInputValues);
+  BackgroundMask::ModelInput(Bytes{10, 20, 40, 0}, 1, 1, input);
+  for (std::size_t i = 0; i < kBackgroundPlane; i += 4099) {
+    ASSERT_FLOAT_EQ(input[i], Normalised(40, 40, 0.485, 0.229)) << i;
+    ASSERT_FLOAT_EQ(input[kBackgroundPlane + i], Normalised(20, 40, 0.456, 0.224)) << i;
+    ASSERT_FLOAT_EQ(input[2 * kBackgroundPlane + i], Normalised(10, 40, 0.406, 0.225)) << i;
+  }
+  // 2048 x 1: cell k averages pixels 2k and 2k + 1 (red 0 and 255 alternately).
+  Bytes wide(2048 * 4, 0);
+  for (std::size_t x = 1; x < 2048; x += 2) wide[x * 4 + 2] = 255;
+  BackgroundMask::ModelInput(wide, 2048, 1, input);
+  EXPECT_FLOAT_EQ(input[5], Normalised(127.5, 255, 0.485, 0.229));
+  // A black picture counts a peak of 1.
+  BackgroundMask::ModelInput(Bytes(4, 0), 1, 1, input);
+  EXPECT_FLOAT_EQ(input[0], Normalised(0, 1, 0.485, 0.229));
+}
+
+TEST(BackgroundMaskTest, ModelInputRefusesWrongSizesBeforeWriting) {
+  std::vector<float> input(BackgroundMask::kInputValues, 3);
+  std::vector<float> small(10);
+  ExpectArgumentError([&] { BackgroundMask::ModelInput(Bytes(16), 2, 2, small); },
+                      "The model input holds 3145728 values.", "input");
+  ExpectArgumentError([&] { BackgroundMask::ModelInput(Bytes(15), 2, 2, input); }, "A 2x2 BGRA picture is 16 bytes.",
+                      "picture");
+  ExpectArgumentError<ArgumentOutOfRangeError>([&] { BackgroundMask::ModelInput(Bytes(16), 0, 2, input); },
+                                               ArgumentOutOfRangeError::kDefaultMessage, "width");
+  // 65536 x 16384 x 4 wraps to 0 in 32 bits; an empty picture must not pass for it.
+  ExpectArgumentError([&] { BackgroundMask::ModelInput(Bytes{}, 65536, 16384, input); },
+                      "A 65536x16384 BGRA picture is 4294967296 bytes.", "picture");
+  EXPECT_EQ(input[0], 3);
+}
+
+TEST(BackgroundMaskTest, AlphaStretchesTheLogisticMatteToTheFullRange) {
+  // Left half of the plane scores high, right half low: a 4 x 1 picture reads near each end.
+  std::vector<float> output(kBackgroundPlane);
+  for (std::size_t i = 0; i < output.size(); ++i) output[i] = (i % 1024) < 512 ? 6.0f : -6.0f;
+  EXPECT_EQ(BackgroundMask::Alpha(output, 4, 1), (Bytes{255, 255, 0, 0}));
+  // Columns 1023 and 1024 of a 2048-wide picture sample between cells 511 and 512.
+  const Bytes wide = BackgroundMask::Alpha(output, 2048, 1);
+  EXPECT_EQ(wide[1023], 191);  // x = 511.25: 0.75 x 255 = 191.25
+  EXPECT_EQ(wide[1024], 64);   // x = 511.75: 0.25 x 255 = 63.75
+}
+
+TEST(BackgroundMaskTest, AlphaOfAConstantOutputKeepsEveryPixel) {
+  const std::vector<float> output(kBackgroundPlane, 0.3f);
+  EXPECT_EQ(BackgroundMask::Alpha(output, 3, 2), Bytes(6, 255));
+}
+
+TEST(BackgroundMaskTest, AlphaRefusesWrongSizes) {
+  const std::vector<float> output(kBackgroundPlane);
+  ExpectArgumentError([&] { BackgroundMask::Alpha(std::vector<float>(5), 1, 1); },
+                      "The model output holds 1048576 values.", "output");
+  ExpectArgumentError<ArgumentOutOfRangeError>([&] { BackgroundMask::Alpha(output, 0, 1); },
+                                               ArgumentOutOfRangeError::kDefaultMessage, "width");
+  ExpectArgumentError<ArgumentOutOfRangeError>([&] { BackgroundMask::Alpha(output, 1, -1); },
+                                               ArgumentOutOfRangeError::kDefaultMessage, "height");
+}
+
+TEST(BackgroundMaskTest, ApplyAlphaMultipliesTheAlphaAndKeepsColours) {
+  struct Case {
+    std::uint8_t pixelAlpha, mask, expected;
+  };
+  const Case cases[] = {{255, 128, 128}, {100, 128, 50}, {255, 255, 255}, {255, 0, 0}, {1, 128, 1}};
+  for (const Case& c : cases) {
+    const Bytes picture = {1, 2, 3, c.pixelAlpha};
+    EXPECT_EQ(BackgroundMask::ApplyAlpha(picture, Bytes{c.mask}), (Bytes{1, 2, 3, c.expected}))
+        << int(c.pixelAlpha) << " x " << int(c.mask);
+  }
+  ExpectArgumentError([] { BackgroundMask::ApplyAlpha(Bytes(8), Bytes(1)); }, "The mask needs one value per pixel.",
+                      "alpha");
+}
+
+}  // namespace
+}  // namespace pelmorant
