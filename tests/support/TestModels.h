@@ -21,7 +21,8 @@ inline std::filesystem::path SharedFile(const std::filesystem::path& relative) {
 inline std::filesystem::path OnnxRuntimeFolder() { return PELMORANT_ONNXRUNTIME_DIR; }
 
 // Writes one of the small models of tests/support/make_test_models.py ("landmarks",
-// "no-landmarks", "doubler", "portrait") to `path`, with Debian's python3-onnx.
+// "no-landmarks", "doubler", "portrait", "background",
+// "area", "area-misnamed") to `path`, with Debian's python3-onnx.
 inline std::string TestModelsScript() {
   return std::string("/usr/bin/python3 ") + PELMORANT_TEST_FILES + "/support/make_test_models.py ";
 }

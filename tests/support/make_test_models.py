@@ -76,12 +76,49 @@ def portrait_model():
          numpy_helper.from_array(left, "left")])
 
 
+def background_model():
+    nodes = [
+        helper.make_node("Slice", ["pixels", "starts", "ends", "axes"], ["red"]),
+        helper.make_node("Mul", ["red", "ten"], ["matte"]),
+    ]
+    return helper.make_graph(
+        nodes, "background",
+        [helper.make_tensor_value_info("pixels", TensorProto.FLOAT, [1, 3, 1024, 1024])],
+        [helper.make_tensor_value_info("matte", TensorProto.FLOAT, [1, 1, 1024, 1024])],
+        [numpy_helper.from_array(numpy.array([0], dtype=numpy.int64), "starts"),
+         numpy_helper.from_array(numpy.array([1], dtype=numpy.int64), "ends"),
+         numpy_helper.from_array(numpy.array([1], dtype=numpy.int64), "axes"),
+         numpy_helper.from_array(numpy.array([10.0], dtype=numpy.float32), "ten")])
+
+
+def area_model(image, mask):
+    green = numpy.array([0.0, 255.0, 0.0], dtype=numpy.float32).reshape(1, 3, 1, 1)
+    nodes = [
+        helper.make_node("Sub", ["one", mask], ["kept"]),
+        helper.make_node("Mul", [image, "scale"], ["scaled"]),
+        helper.make_node("Mul", ["scaled", "kept"], ["outside"]),
+        helper.make_node("Mul", ["green", mask], ["inside"]),
+        helper.make_node("Add", ["outside", "inside"], ["output"]),
+    ]
+    return helper.make_graph(
+        nodes, "area",
+        [helper.make_tensor_value_info(image, TensorProto.FLOAT, [1, 3, 512, 512]),
+         helper.make_tensor_value_info(mask, TensorProto.FLOAT, [1, 1, 512, 512])],
+        [helper.make_tensor_value_info("output", TensorProto.FLOAT, [1, 3, 512, 512])],
+        [numpy_helper.from_array(numpy.array([1.0], dtype=numpy.float32), "one"),
+         numpy_helper.from_array(numpy.array([255.0], dtype=numpy.float32), "scale"),
+         numpy_helper.from_array(green, "green")])
+
+
 def main(kind, output):
     graphs = {
         "landmarks": lambda: landmark_model(face_points()),
         "no-landmarks": lambda: landmark_model(face_points()[:, :10]),
         "doubler": doubler_model,
         "portrait": portrait_model,
+        "background": background_model,
+        "area": lambda: area_model("image", "mask"),
+        "area-misnamed": lambda: area_model("picture", "painted"),
     }
     model = helper.make_model(graphs[kind](), opset_imports=[helper.make_opsetid("", 13)])
     model.ir_version = 7

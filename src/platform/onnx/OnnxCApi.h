@@ -33,6 +33,7 @@ struct ApiBase {
 using GetApiBaseFunction = const ApiBase* (*)() noexcept;
 
 inline constexpr int kLogWarning = 2;       // logging level "warning"
+inline constexpr int kLogFatal = 4;         // logging level "fatal": nothing else is logged
 inline constexpr int kArenaAllocator = 1;   // allocator type of CPU memory descriptions
 inline constexpr int kDefaultMemory = 0;    // memory type "default"
 inline constexpr int kFloatElements = 1;    // tensor element type "float"
@@ -62,6 +63,9 @@ class CApi {
   }
   Status* CreateSessionOptions(SessionOptions** out) const {
     return At<Status* (*)(SessionOptions**) noexcept>(10)(out);
+  }
+  Status* SetSessionLogSeverityLevel(SessionOptions* options, int level) const {
+    return At<Status* (*)(SessionOptions*, int) noexcept>(22)(options, level);
   }
   Status* SetIntraOpThreads(SessionOptions* options, int threads) const {
     return At<Status* (*)(SessionOptions*, int) noexcept>(24)(options, threads);

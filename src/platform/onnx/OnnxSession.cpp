@@ -37,7 +37,7 @@ OnnxTensor::OnnxTensor(std::span<float> buffer, std::vector<std::int64_t> shape)
 
 OnnxTensor::~OnnxTensor() { api_.ReleaseValue(value_); }
 
-OnnxSession::OnnxSession(const std::filesystem::path& model, int intraOpThreads, int interOpThreads)
+OnnxSession::OnnxSession(const std::filesystem::path& model, const OnnxSessionSettings& settings)
     : api_(OnnxRuntime::Process().Use().Api), allocator_(OnnxRuntime::Process().Use().Allocator) {
   const OnnxRuntime::Parts& runtime = OnnxRuntime::Process().Use();
   onnx::SessionOptions* created = nullptr;
@@ -45,8 +45,11 @@ OnnxSession::OnnxSession(const std::filesystem::path& model, int intraOpThreads,
   const onnx::CApi api = api_;
   const auto release = [api](onnx::SessionOptions* options) { api.ReleaseSessionOptions(options); };
   const std::unique_ptr<onnx::SessionOptions, decltype(release)> options(created, release);
-  ThrowIfFailed(api_, api_.SetIntraOpThreads(options.get(), intraOpThreads));
-  ThrowIfFailed(api_, api_.SetInterOpThreads(options.get(), interOpThreads));
+  if (settings.IntraOpThreads) ThrowIfFailed(api_, api_.SetIntraOpThreads(options.get(), *settings.IntraOpThreads));
+  if (settings.InterOpThreads) ThrowIfFailed(api_, api_.SetInterOpThreads(options.get(), *settings.InterOpThreads));
+  if (settings.LogSeverity) {
+    ThrowIfFailed(api_, api_.SetSessionLogSeverityLevel(options.get(), *settings.LogSeverity));
+  }
   ThrowIfFailed(api_, api_.CreateSession(runtime.Env, model.c_str(), options.get(), &session_));
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -41,12 +42,22 @@ class OnnxTensor {
   onnx::Value* value_ = nullptr;
 };
 
+// Options of a session; those left empty keep the runtime's defaults.
+struct OnnxSessionSettings {
+  std::optional<int> IntraOpThreads;
+  std::optional<int> InterOpThreads;
+  // The least severity the session logs (onnx::kLogFatal: fatal errors only).
+  std::optional<int> LogSeverity;
+};
+
 // An inference session on the CPU for one model file. Errors of the runtime (a missing or
 // broken model, a failing run) are thrown as OnnxError with the runtime's message.
 class OnnxSession {
  public:
+  OnnxSession(const std::filesystem::path& model, const OnnxSessionSettings& settings);
   // Intra- and inter-operation thread counts as given; every other option the runtime's default.
-  OnnxSession(const std::filesystem::path& model, int intraOpThreads, int interOpThreads);
+  OnnxSession(const std::filesystem::path& model, int intraOpThreads, int interOpThreads)
+      : OnnxSession(model, OnnxSessionSettings{intraOpThreads, interOpThreads, std::nullopt}) {}
   ~OnnxSession();
   OnnxSession(const OnnxSession&) = delete;
   OnnxSession& operator=(const OnnxSession&) = delete;
