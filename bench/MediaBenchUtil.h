@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -63,6 +65,20 @@ inline Cost BestFfmpegCost(const std::string& arguments, int rounds = 3) {
     best.Cpu = std::min(best.Cpu, ChildrenCpuSeconds() - cpu);
   }
   return best;
+}
+
+// Runs `work` once an iteration, timing it by hand; the mean wall seconds of an iteration.
+template <typename Work>
+double MeanManualSeconds(benchmark::State& state, Work work) {
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    total += seconds;
+    state.SetIterationTime(seconds);
+  }
+  return total / static_cast<double>(state.iterations());
 }
 
 }  // namespace pelmorant::bench

@@ -8,11 +8,10 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "AstronautPhoto.h"
 #include "MediaBenchUtil.h"
 #include "model/photo/PhotoBlur.h"
 #include "model/photo/PhotoRender.h"
@@ -24,29 +23,16 @@ using pelmorant::PhotoPixels;
 using pelmorant::PhotoRender;
 using pelmorant::PhotoState;
 using pelmorant::PhotoStatePtr;
-using pelmorant::bench::MediaFolder;
 using pelmorant::bench::Quote;
 
-constexpr std::int32_t kPhotoWidth = 4000, kPhotoHeight = 3000;
+using pelmorant::bench::kPhotoHeight;
+using pelmorant::bench::kPhotoWidth;
+using pelmorant::bench::RawPhoto;
+
 constexpr std::size_t kPhotoBytes = std::size_t{kPhotoWidth} * kPhotoHeight * 4;
 
-const std::filesystem::path& RawPhoto() {
-  static const std::filesystem::path path = [] {
-    const std::filesystem::path raw = MediaFolder() / "astronaut-4000x3000.bgra";
-    pelmorant::bench::RunFfmpeg("-i " +
-                                Quote(std::filesystem::path(PELMORANT_SHARED_FILES) / "pictures/astronaut.png") +
-                                " -vf scale=4000:3000 -pix_fmt bgra -f rawvideo " + Quote(raw));
-    return raw;
-  }();
-  return path;
-}
-
 const PhotoStatePtr& Photo() {
-  static const PhotoStatePtr state = [] {
-    std::ifstream file(RawPhoto(), std::ios::binary);
-    PhotoPixels::Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return PhotoState::Start(PhotoPixels(std::move(bytes), kPhotoWidth, kPhotoHeight));
-  }();
+  static const PhotoStatePtr state = PhotoState::Start(pelmorant::bench::PhotoPicture());
   return state;
 }
 
@@ -77,16 +63,10 @@ double FfmpegFilterSeconds(const std::string& filter) {
 // Runs `work` once an iteration with manual timing, then reports it against the anchor.
 template <typename Work>
 void RunAgainst(benchmark::State& state, double anchorSeconds, Work work) {
-  double total = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+  const double ours = pelmorant::bench::MeanManualSeconds(state, [&] {
     PhotoPixels result = work();
     benchmark::DoNotOptimize(result.Bgra()->data());
-    const double seconds = Seconds(std::chrono::steady_clock::now() - start);
-    total += seconds;
-    state.SetIterationTime(seconds);
-  }
-  const double ours = total / static_cast<double>(state.iterations());
+  });
   state.counters["ms"] = ours * 1e3;
   state.counters["anchorMs"] = anchorSeconds * 1e3;
   state.counters["xAnchor"] = ours / anchorSeconds;

@@ -26,6 +26,27 @@ inline void WritePng(const std::filesystem::path& path, int width, int height, c
   }
 }
 
+// Writes an Adam7-interlaced 8-bit RGBA PNG of straight BGRA pixels with libpng's full writer.
+inline void WriteInterlacedPng(const std::filesystem::path& path, int width, int height,
+                               const std::vector<std::uint8_t>& bgra) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) throw std::runtime_error("fopen failed");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_set_bgr(png);
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < height; ++y)
+    rows.push_back(const_cast<png_bytep>(bgra.data() + std::size_t(y) * std::size_t(width) * 4));
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
 // Writes a JPEG of straight RGB pixels (3 bytes a pixel, rows without gaps) at quality 95, with
 // an EXIF orientation and an embedded ICC colour profile when given.
 inline void WriteJpegPixels(const std::filesystem::path& path, int width, int height,

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/core/PlatformError.h"
+#include "platform/picture/GifPalette.h"
 #include "platform/picture/PictureError.h"
 
 namespace pelmorant {
@@ -110,22 +111,7 @@ void GifFrames::Decode(std::int32_t index, std::vector<std::uint8_t>& bgra) cons
   const auto control = ControlOf(gif_, index);
   const auto pixels = static_cast<std::size_t>(info.Width) * info.Height;
   bgra.resize(pixels * 4);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const int entry = image.RasterBits[i];
-    std::uint8_t* out = &bgra[i * 4];
-    if (entry == control.TransparentColor) {
-      out[0] = out[1] = out[2] = out[3] = 0;
-    } else if (colours != nullptr && entry < colours->ColorCount) {
-      const GifColorType& c = colours->Colors[entry];
-      out[0] = c.Blue;
-      out[1] = c.Green;
-      out[2] = c.Red;
-      out[3] = 255;
-    } else {  // an index past the colour table shows black, as browsers draw it
-      out[0] = out[1] = out[2] = 0;
-      out[3] = 255;
-    }
-  }
+  GifIndicesToBgra({image.RasterBits, pixels}, colours, control.TransparentColor, bgra.data());
 }
 
 }  // namespace pelmorant

@@ -1,6 +1,5 @@
-#include <jpeglib.h>
 #include <jerror.h>
-#include <libexif/exif-data.h>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -10,25 +9,12 @@
 #include <string>
 
 #include "platform/picture/ColourProfile.h"
+#include "platform/picture/JpegErrors.h"
 #include "platform/picture/PictureError.h"
 #include "platform/picture/StillDecoders.h"
 
 namespace pelmorant {
 namespace {
-
-// libjpeg reports errors by calling error_exit, which must not return: it jumps back to the
-// reader with the library's message kept.
-struct JpegErrors {
-  jpeg_error_mgr Manager;
-  std::jmp_buf Return;
-  char Message[JMSG_LENGTH_MAX];
-};
-
-void OnJpegError(j_common_ptr info) {
-  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
-  (*info->err->format_message)(info, errors->Message);
-  std::longjmp(errors->Return, 1);
-}
 
 // Warnings are counted and kept quiet, except a file that ends before its picture does: libjpeg
 // would fill the rest with grey, so it is refused as damaged.
@@ -36,20 +22,6 @@ void OnJpegMessage(j_common_ptr info, int level) {
   if (level >= 0) return;
   if (info->err->msg_code == JWRN_JPEG_EOF) OnJpegError(info);
   ++info->err->num_warnings;
-}
-
-// The file's EXIF orientation, 1 when it has none or an out-of-range value.
-std::int32_t JpegExifOrientation(std::span<const std::uint8_t> file) {
-  ExifData* exif = exif_data_new_from_data(file.data(), static_cast<unsigned>(file.size()));
-  if (exif == nullptr) return 1;
-  std::int32_t orientation = 1;
-  if (ExifEntry* entry = exif_data_get_entry(exif, EXIF_TAG_ORIENTATION);
-      entry != nullptr && entry->format == EXIF_FORMAT_SHORT && entry->components >= 1) {
-    const ExifShort value = exif_get_short(entry->data, exif_data_get_byte_order(exif));
-    if (value >= 1 && value <= 8) orientation = value;
-  }
-  exif_data_unref(exif);
-  return orientation;
 }
 
 // The smallest of libjpeg's reductions n/8 whose longer side is still at least `side`; 8 (none)
@@ -72,7 +44,28 @@ struct JpegTarget {
   // The embedded colour profile, allocated by libjpeg with malloc.
   JOCTET* Icc = nullptr;
   unsigned IccLength = 0;
+  // CMYK pixels were read into the picture's bytes; Adobe's files store them inverted.
+  bool Cmyk = false;
+  bool AdobeInverted = false;
 };
+
+// Turns CMYK pixels into opaque BGRA in place, without a colour profile: each colour is its
+// ink's complement darkened by the black ink.
+void CmykToBgra(std::span<std::uint8_t> pixels, bool adobeInverted) {
+  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    int c = pixels[i], m = pixels[i + 1], y = pixels[i + 2], k = pixels[i + 3];
+    if (!adobeInverted) {
+      c = 255 - c;
+      m = 255 - m;
+      y = 255 - y;
+      k = 255 - k;
+    }
+    pixels[i] = static_cast<std::uint8_t>((y * k + 127) / 255);
+    pixels[i + 1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+    pixels[i + 2] = static_cast<std::uint8_t>((c * k + 127) / 255);
+    pixels[i + 3] = 255;
+  }
+}
 
 // Sizes the picture for the decoded size; false when the full size is over the cap.
 bool PrepareJpegTarget(JpegTarget& target, StillSize full, StillSize decoded) {
@@ -107,7 +100,9 @@ bool ReadJpeg(std::span<const std::uint8_t> file, StillSize& size, JpegTarget* t
   if (target != nullptr) {
     info.scale_num = JpegReduction(size.Width, size.Height, target->ReduceToSide);
     info.scale_denom = 8;
-    info.out_color_space = JCS_EXT_BGRA;
+    target->Cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    target->AdobeInverted = info.saw_Adobe_marker;
+    info.out_color_space = target->Cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_calc_output_dimensions(&info);
     const StillSize decoded{static_cast<std::int32_t>(info.output_width), static_cast<std::int32_t>(info.output_height)};
     if (PrepareJpegTarget(*target, size, decoded)) {
@@ -149,8 +144,9 @@ StillPicture DecodeJpeg(std::span<const std::uint8_t> file, const std::filesyste
   const std::unique_ptr<JOCTET, decltype(&std::free)> icc(target.Icc, &std::free);
   if (!read) ThrowUnreadableJpeg(path, errors);
   if (target.OverCap) CheckPixelCap(path, size.Width, size.Height, pixelCap);
+  if (target.Cmyk) CmykToBgra(picture.Bgra, target.AdobeInverted);
   if (icc) ColourProfile::ToSrgb({icc.get(), target.IccLength}, picture.Bgra);
-  picture.Orientation = JpegExifOrientation(file);
+  picture.Orientation = ExifOrientationOf(file);
   return picture;
 }
 

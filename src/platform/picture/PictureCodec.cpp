@@ -36,12 +36,15 @@ PictureFormat Sniff(std::span<const std::uint8_t> head, const std::filesystem::p
   if (StartsWith(head, 0, "\xff\xd8\xff")) return PictureFormat::Jpeg;
   if (StartsWith(head, 0, "GIF87a") || StartsWith(head, 0, "GIF89a")) return PictureFormat::Gif;
   if (StartsWith(head, 0, "RIFF") && StartsWith(head, 8, "WEBP")) return PictureFormat::Webp;
-  throw PictureError("Could not read the picture " + path.string() + ": it is not a PNG, JPEG, GIF or WebP picture.");
+  if (StartsWith(head, 0, "BM")) return PictureFormat::Bmp;
+  throw PictureError("Could not read the picture " + path.string() +
+                     ": it is not a PNG, JPEG, GIF, WebP or BMP picture.");
 }
 
 constexpr std::size_t kSniffBytes = 12;
 
-StillPicture DecodeFirstFrame(const std::filesystem::path& path, std::int64_t pixelCap, std::int32_t reduceToSide);
+StillPicture DecodeFirstFrame(std::span<const std::uint8_t> file, const std::filesystem::path& path,
+                              std::int64_t pixelCap, std::int32_t reduceToSide);
 
 }  // namespace
 
@@ -59,9 +62,12 @@ PictureInfo Probe(const std::filesystem::path& path) {
       return {format, layout.Width, layout.Height, layout.FrameCount, layout.Width, layout.Height};
     }
     case PictureFormat::Png:
-    case PictureFormat::Jpeg: {
+    case PictureFormat::Jpeg:
+    case PictureFormat::Bmp: {
       const auto file = PictureFiles::Read(path);
-      const StillSize size = format == PictureFormat::Png ? ProbePng(file, path) : ProbeJpeg(file, path);
+      const StillSize size = format == PictureFormat::Png    ? ProbePng(file, path)
+                             : format == PictureFormat::Jpeg ? ProbeJpeg(file, path)
+                                                             : ProbeBmp(file, path);
       return {format, size.Width, size.Height, 1, size.Width, size.Height};
     }
   }
@@ -69,46 +75,41 @@ PictureInfo Probe(const std::filesystem::path& path) {
 }
 
 StillPicture DecodeStill(const std::filesystem::path& path, std::int64_t pixelCap, std::int32_t reduceToSide) {
-  StillPicture picture = DecodeFirstFrame(path, pixelCap, reduceToSide);
+  return DecodeFirstFrame(PictureFiles::Read(path), path, pixelCap, reduceToSide);
+}
+
+StillPicture DecodeStillBytes(std::span<const std::uint8_t> file, const std::filesystem::path& name,
+                              std::int64_t pixelCap) {
+  return DecodeFirstFrame(file, name, pixelCap, 0);
+}
+
+namespace {
+
+StillPicture DecodeFirstFrame(std::span<const std::uint8_t> file, const std::filesystem::path& path,
+                              std::int64_t pixelCap, std::int32_t reduceToSide) {
+  StillPicture picture;
+  switch (Sniff(file, path)) {
+    case PictureFormat::Png:
+      picture = DecodePng(file, path, pixelCap);
+      break;
+    case PictureFormat::Jpeg:
+      picture = DecodeJpeg(file, path, pixelCap, reduceToSide);
+      break;
+    case PictureFormat::Gif:
+      picture = DecodeGif(file, path, pixelCap);
+      break;
+    case PictureFormat::Webp:
+      picture = DecodeWebp(file, path, pixelCap);
+      break;
+    case PictureFormat::Bmp:
+      picture = DecodeBmp(file, path, pixelCap);
+      break;
+  }
   if (picture.FullWidth == 0) {
     picture.FullWidth = picture.Width;
     picture.FullHeight = picture.Height;
   }
   return picture;
-}
-
-namespace {
-
-StillPicture DecodeFirstFrame(const std::filesystem::path& path, std::int64_t pixelCap, std::int32_t reduceToSide) {
-  const auto head = PictureFiles::Read(path, kSniffBytes);
-  switch (Sniff(head, path)) {
-    case PictureFormat::Png:
-      return DecodePng(PictureFiles::Read(path), path, pixelCap);
-    case PictureFormat::Jpeg:
-      return DecodeJpeg(PictureFiles::Read(path), path, pixelCap, reduceToSide);
-    case PictureFormat::Gif: {
-      const auto layout = GifFrames::Probe(path);
-      CheckPixelCap(path, layout.LargestFrameWidth, layout.LargestFrameHeight, pixelCap);
-      const GifFrames gif(path);
-      if (gif.FrameCount() < 1) throw PictureError("Could not read the GIF picture " + path.string() + ": it has no frames.");
-      StillPicture picture;
-      const auto info = gif.Info(0);
-      picture.Width = info.Width;
-      picture.Height = info.Height;
-      gif.Decode(0, picture.Bgra);
-      return picture;
-    }
-    case PictureFormat::Webp: {
-      const auto layout = WebpFrames::Probe(path);
-      CheckPixelCap(path, layout.Width, layout.Height, pixelCap);
-      WebpFrames webp(path);
-      std::span<const std::uint8_t> bgra;
-      std::int32_t delay = 0;
-      if (!webp.Next(bgra, delay)) throw PictureError("Could not read the WebP picture " + path.string() + ": it has no frames.");
-      return StillPicture{{bgra.begin(), bgra.end()}, webp.Width(), webp.Height(), 1};
-    }
-  }
-  return {};
 }
 
 }  // namespace

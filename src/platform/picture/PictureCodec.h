@@ -2,11 +2,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 namespace pelmorant {
 
-enum class PictureFormat { Png, Jpeg, Gif, Webp };
+enum class PictureFormat { Png, Jpeg, Gif, Webp, Bmp };
 
 // What a picture file holds, read from its headers without decoding any pixels.
 struct PictureInfo {
@@ -32,26 +33,33 @@ struct StillPicture {
   std::int32_t FullHeight = 0;
 };
 
-// The picture codec layer's entry: PNG (libpng), JPEG (libjpeg-turbo, orientation from libexif),
-// GIF (giflib) and WebP (libwebp), told apart by their first bytes. Animated GIF and WebP
-// frames come from GifFrames and WebpFrames. Keeps no state; any thread.
+// The picture codec layer's entry: PNG (libpng), JPEG (libjpeg-turbo), GIF (giflib), WebP
+// (libwebp) and BMP (FFmpeg's decoder), told apart by their first bytes, never by the file's
+// name. Orientations come from EXIF data (libexif), colour profiles are converted to sRGB (lcms2). Animated GIF and
+// WebP frames come from GifFrames and WebpFrames. Keeps no state; any thread.
 namespace PictureCodec {
 
 // Pictures larger than this many pixels are refused before their pixels are decoded, so that a
 // small file cannot claim gigabytes (64 Mi pixels: 256 MiB of BGRA).
 inline constexpr std::int64_t kPixelCap = std::int64_t{64} * 1024 * 1024;
 
-// Throws PlatformError when the file cannot be read, PictureError when it is no picture of the
-// four formats or its headers are damaged.
+// Throws PlatformError when the file cannot be read, PictureError when it is no regular file,
+// no picture of the five formats, or its headers are damaged.
 PictureInfo Probe(const std::filesystem::path& path);
 
 // The first frame. Throws as Probe, and PictureError (code EFBIG) for a picture of more than
 // `pixelCap` pixels. With `reduceToSide`, a JPEG picture whose longer side exceeds it is
 // decoded at the smallest of libjpeg's reductions (1/8 .. 7/8) that keeps its longer side at
 // least that long, for the caller to scale down the rest of the way; other formats decode whole.
-// A JPEG with an embedded RGB colour profile is converted to sRGB.
+// A picture with an embedded RGB colour profile is converted to sRGB. A GIF gives its first
+// frame at the frame's size, a WebP its first frame on the canvas.
 StillPicture DecodeStill(const std::filesystem::path& path, std::int64_t pixelCap = kPixelCap,
                          std::int32_t reduceToSide = 0);
+
+// The first frame of the picture file held in `file`, as DecodeStill; `name` names it in
+// messages. Throws PictureError as DecodeStill.
+StillPicture DecodeStillBytes(std::span<const std::uint8_t> file, const std::filesystem::path& name,
+                              std::int64_t pixelCap = kPixelCap);
 
 }  // namespace PictureCodec
 }  // namespace pelmorant

@@ -141,7 +141,7 @@ TEST(PictureCodecTest, ForeignDamagedAndMissingFilesAreRefused) {
   } catch (const PictureError& error) {
     EXPECT_EQ(error.Code(), EBADMSG);
     EXPECT_EQ(error.what(), "Could not read the picture " + (folder / "text.png").string() +
-                                ": it is not a PNG, JPEG, GIF or WebP picture.");
+                                ": it is not a PNG, JPEG, GIF, WebP or BMP picture.");
   }
   EXPECT_THROW(PictureCodec::Probe(folder / "missing.png"), PlatformError);
   EXPECT_THROW(PictureCodec::DecodeStill(folder / "missing.png"), PlatformError);
