@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <QGuiApplication>
+#include <algorithm>
 
 #include "Pelmorant.App/services/QtClipboard.h"
 #include "engine/photo/PhotoCodec.h"
@@ -47,7 +49,12 @@ class QtClipboardX11Test : public ::testing::Test {
     auto owner = std::make_unique<testing::SpawnedProgram>(
         "/usr/bin/xclip",
         std::vector<std::string>{"-quiet", "-selection", "clipboard", "-t", type, "-i", file.string()});
-    EXPECT_TRUE(testing::RunEventsUntil([&] { return clipboard_.SequenceNumber() > before; }));
+    // An earlier owner's end raises the number too: wait until the clipboard offers the type.
+    EXPECT_TRUE(testing::RunEventsUntil([&] {
+      if (clipboard_.SequenceNumber() == before) return false;
+      const auto types = clipboard_.Types();
+      return std::find(types.begin(), types.end(), type) != types.end();
+    }));
     return owner;
   }
 
