@@ -17,7 +17,8 @@ int CheckedOpenStep(MediaOpenStep step, int result, const char* call) {
   return result;
 }
 
-// The first stream of `kind` that is not an attached cover picture.
+}  // namespace
+
 int FirstStreamOf(const AVFormatContext& input, AVMediaType kind) {
   for (unsigned i = 0; i < input.nb_streams; ++i) {
     const AVStream& stream = *input.streams[i];
@@ -27,8 +28,6 @@ int FirstStreamOf(const AVFormatContext& input, AVMediaType kind) {
   }
   return AVERROR_STREAM_NOT_FOUND;
 }
-
-}  // namespace
 
 DecodedStream::DecodedStream(const std::filesystem::path& path, AVMediaType kind) {
   AVFormatContext* opened = nullptr;
@@ -66,6 +65,13 @@ bool DecodedStream::Receive(AVFrame& frame) {
     }
   }
   return false;
+}
+
+void DecodedStream::SeekTo(std::int64_t timestamp) {
+  CheckFfmpeg(av_seek_frame(input_.get(), streamIndex_, timestamp, AVSEEK_FLAG_BACKWARD), "av_seek_frame");
+  avcodec_flush_buffers(decoder_.get());
+  draining_ = false;
+  ended_ = false;
 }
 
 void DecodedStream::SendNextPacket() {

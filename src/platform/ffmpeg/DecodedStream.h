@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 #include "platform/core/PlatformError.h"
@@ -24,6 +25,10 @@ class MediaOpenError : public PlatformError {
   MediaOpenStep step_;
 };
 
+// The index of the first stream of `kind` that is not an attached cover picture, or
+// AVERROR_STREAM_NOT_FOUND.
+int FirstStreamOf(const AVFormatContext& input, AVMediaType kind);
+
 // The first stream of one kind (video or audio) in a media file, opened with its decoder; every
 // other stream is discarded. One thread at a time uses it.
 class DecodedStream {
@@ -37,6 +42,10 @@ class DecodedStream {
   // Decodes the next frame into `frame` and returns true; false once the stream has ended, also
   // on every later call. A failing FFmpeg call throws PlatformError with its code.
   bool Receive(AVFrame& frame);
+
+  // Moves to the key frame at or before `timestamp` (in the stream's time base) and forgets
+  // what the decoder held, so that Receive continues from there. Throws PlatformError.
+  void SeekTo(std::int64_t timestamp);
 
   const AVFormatContext& Input() const { return *input_; }
   const AVStream& Stream() const { return *input_->streams[streamIndex_]; }

@@ -22,9 +22,10 @@ extern "C" {
 namespace pelmorant {
 namespace {
 
-// Creates the file, refusing one that exists, with the error as FFmpeg codes it.
-void CreateExclusive(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+// Creates the file, refusing one that exists unless it is to be replaced, with the error as
+// FFmpeg codes it.
+void CreateWriterFile(const std::filesystem::path& path, bool replace) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | (replace ? O_TRUNC : O_EXCL) | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int code = errno;
     throw PlatformError("open", AVERROR(code), SystemMessage(code));
@@ -38,14 +39,22 @@ void ThrowIfNull(const void* object, const char* call) {
 
 constexpr std::int64_t kTicksPerSecond = 10'000'000;
 constexpr int kSoundRate = 48'000;
-constexpr std::int64_t kSoundBitRate = 192'000;
 constexpr std::int64_t kFragmentMicroseconds = 1'000'000;
 
 }  // namespace
 
+VideoEncoderKind PreferredEncoderKind() {
+  AVBufferRef* device = nullptr;
+  if (av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_VAAPI, nullptr, nullptr, 0) < 0) {
+    return VideoEncoderKind::Software;
+  }
+  av_buffer_unref(&device);
+  return VideoEncoderKind::Hardware;
+}
+
 MediaWriter::MediaWriter(const std::filesystem::path& path, VideoEncoderKind kind, const VideoEncoding& encoding)
     : kind_(kind), encoding_(encoding) {
-  CreateExclusive(path);
+  CreateWriterFile(path, encoding.ReplaceFile);
   try {
     Open(path);
   } catch (...) {
@@ -155,7 +164,7 @@ void MediaWriter::OpenSound() {
   ThrowIfNull(soundEncoder_.get(), "avcodec_alloc_context3");
   soundEncoder_->sample_fmt = AV_SAMPLE_FMT_FLTP;
   soundEncoder_->sample_rate = kSoundRate;
-  soundEncoder_->bit_rate = kSoundBitRate;
+  soundEncoder_->bit_rate = encoding_.SoundBitRate;
   soundEncoder_->time_base = AVRational{1, kSoundRate};
   av_channel_layout_default(&soundEncoder_->ch_layout, 2);
   if (output_->oformat->flags & AVFMT_GLOBALHEADER) soundEncoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

@@ -33,9 +33,15 @@ struct VideoEncoding {
   bool PeakConstrained = false;
   // The stream is tagged BT.709 (matrix, primaries, transfer), limited range, left chroma siting.
   bool Bt709 = false;
-  // A second stream of AAC sound (FFmpeg's "aac", 48 kHz stereo, 192 kbit/s), written with WriteSound.
+  // A second stream of AAC sound (FFmpeg's "aac", 48 kHz stereo, SoundBitRate), written with WriteSound.
   bool Sound = false;
+  std::int64_t SoundBitRate = 192'000;
+  // The file is the job's own and replaces one of its name, rather than being refused.
+  bool ReplaceFile = false;
 };
+
+// The encoder kind that this machine offers: Hardware when a VAAPI device opens, else Software.
+VideoEncoderKind PreferredEncoderKind();
 
 // Writes an MP4 file with one H.264 video stream from packed NV12 frames (the luma plane, then
 // the interleaved chroma plane, rows Width bytes apart), and optionally one AAC sound stream.
@@ -44,7 +50,7 @@ struct VideoEncoding {
 // a time.
 class MediaWriter {
  public:
-  // Creates the file (an existing file is refused and left alone) and starts the encoder. A
+  // Creates the file (an existing file is refused and left alone unless ReplaceFile) and starts the encoder. A
   // failure throws PlatformError with FFmpeg's negative error code (AVERROR) after the file
   // this call created has been removed again.
   MediaWriter(const std::filesystem::path& path, VideoEncoderKind kind, const VideoEncoding& encoding);

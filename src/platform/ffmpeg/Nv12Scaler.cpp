@@ -3,9 +3,7 @@
 #include <stdexcept>
 
 namespace pelmorant {
-namespace {
 
-// The limited-range twin of a full-range (JPEG) format, so that the range is set explicitly.
 AVPixelFormat WithoutJpegRange(AVPixelFormat format, bool& fullRange) {
   switch (format) {
     case AV_PIX_FMT_YUVJ420P: fullRange = true; return AV_PIX_FMT_YUV420P;
@@ -15,8 +13,6 @@ AVPixelFormat WithoutJpegRange(AVPixelFormat format, bool& fullRange) {
     default: return format;
   }
 }
-
-}  // namespace
 
 Nv12Scaler::Nv12Scaler(int width, int height) : width_(width), height_(height) {
   if (width <= 0 || width % 2 != 0) throw std::invalid_argument("width");

@@ -6,6 +6,10 @@
 
 namespace pelmorant {
 
+// The limited-range twin of a full-range (JPEG) format such as yuvj420p, setting `fullRange`
+// for one; any other format as it is.
+AVPixelFormat WithoutJpegRange(AVPixelFormat format, bool& fullRange);
+
 // Converts pictures of any pixel format and size into limited-range NV12 of one fixed size with
 // libswscale. Full-range (JPEG) pictures become limited range; the colour matrix is kept. The
 // scaler is made again only when the input's format, size or range changes.
