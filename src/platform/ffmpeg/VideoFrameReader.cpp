@@ -1,5 +1,6 @@
 #include "platform/ffmpeg/VideoFrameReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 extern "C" {
 #include <libavutil/display.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include "platform/ffmpeg/FfmpegError.h"
@@ -44,6 +46,37 @@ void TurnPlane(const std::uint8_t* source, std::int32_t sourceStride, std::int32
                   row + std::ptrdiff_t{x} * size, std::size_t(size));
     }
   }
+}
+
+std::uint8_t ClampedByte(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
+
+// Turns studio-range BT.601 colours in the rectangle into BT.709 ones in place: libswscale keeps
+// the matrix when it converts one YUV format into another. Fixed point in 65536ths of the
+// matrix BT.709 from RGB times RGB from BT.601; each luma sample takes its chroma block's colour.
+void Bt601ToBt709(std::uint8_t* luma, std::int32_t lumaStride, std::uint8_t* chroma, std::int32_t chromaStride,
+                  std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+  for (std::int32_t blockRow = y / 2; blockRow < (y + height) / 2; ++blockRow) {
+    std::uint8_t* uv = chroma + std::ptrdiff_t{chromaStride} * blockRow;
+    for (std::int32_t block = x / 2; block < (x + width) / 2; ++block) {
+      const int u = uv[2 * block] - 128;
+      const int v = uv[2 * block + 1] - 128;
+      const int lumaShift = (-7573 * u - 13627 * v + 32768) >> 16;
+      for (std::int32_t row = 2 * blockRow; row < 2 * blockRow + 2; ++row) {
+        std::uint8_t* at = luma + std::ptrdiff_t{lumaStride} * row + 2 * block;
+        at[0] = ClampedByte(at[0] + lumaShift);
+        at[1] = ClampedByte(at[1] + lumaShift);
+      }
+      uv[2 * block] = ClampedByte(128 + ((66758 * u + 7512 * v + 32768) >> 16));
+      uv[2 * block + 1] = ClampedByte(128 + ((4918 * u + 67196 * v + 32768) >> 16));
+    }
+  }
+}
+
+// True when a picture of this format and colour space needs Bt601ToBt709 after scaling to NV12.
+bool NeedsBt709Matrix(const AVFrame& picture) {
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture.format));
+  const bool rgb = descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB);
+  return !rgb && picture.colorspace != AVCOL_SPC_BT709;
 }
 
 }  // namespace
@@ -104,8 +137,10 @@ void VideoFrameReader::Scale(AVPixelFormat format, std::int32_t width, std::int3
   const bool bt709 = picture.colorspace == AVCOL_SPC_BT709;
   const std::int64_t key[8] = {source, picture.width, picture.height, format, width, height, fullRange, bt709};
   if (!scaler_ || !std::equal(std::begin(key), std::end(key), std::begin(scalerKey_))) {
-    scaler_.reset(sws_getContext(picture.width, picture.height, source, width, height, format, SWS_BILINEAR, nullptr,
-                                 nullptr, nullptr));
+    // At the picture's own size only the layout changes, which the nearest sample does far faster.
+    const int filter = picture.width == width && picture.height == height ? SWS_POINT : SWS_BILINEAR;
+    scaler_.reset(
+        sws_getContext(picture.width, picture.height, source, width, height, format, filter, nullptr, nullptr, nullptr));
     if (!scaler_) throw std::runtime_error("libswscale cannot convert this picture format.");
     const int* from = sws_getCoefficients(bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
     const int* to = sws_getCoefficients(SWS_CS_ITU709);
@@ -126,6 +161,7 @@ void VideoFrameReader::DrawNv12(std::uint8_t* luma, std::int32_t lumaStride, std
     std::uint8_t* const planes[] = {lumaAt, chromaAt};
     const int strides[] = {lumaStride, chromaStride};
     Scale(AV_PIX_FMT_NV12, width, height, planes, strides);
+    if (NeedsBt709Matrix(*current_)) Bt601ToBt709(luma, lumaStride, chroma, chromaStride, x, y, width, height);
     return;
   }
   const std::int32_t w = QuarterTurned() ? height : width;
@@ -136,6 +172,7 @@ void VideoFrameReader::DrawNv12(std::uint8_t* luma, std::int32_t lumaStride, std
   Scale(AV_PIX_FMT_NV12, w, h, planes, strides);
   TurnPlane(planes[0], w, w, h, 1, rotation_, lumaAt, lumaStride);
   TurnPlane(planes[1], w, w / 2, h / 2, 2, rotation_, chromaAt, chromaStride);
+  if (NeedsBt709Matrix(*current_)) Bt601ToBt709(luma, lumaStride, chroma, chromaStride, x, y, width, height);
 }
 
 void VideoFrameReader::DrawBgra(std::uint8_t* bgra, std::int32_t stride, std::int32_t width, std::int32_t height) {

@@ -88,10 +88,10 @@ class EditExportTest : public ::testing::Test {
                        "-i sine=frequency=440:sample_rate=48000:duration=2 -pix_fmt yuv420p -c:v libx264 -c:a aac");
     // One colour as a camera clip stores it (BT.601, untagged) and as a BT.709-tagged file.
     testing::MakeMedia(Path("c601.mp4"),
-                       "-f lavfi -i color=c=0x3070C0:s=320x180:r=30:d=1 -vf scale=out_color_matrix=bt601 "
+                       "-f lavfi -i color=c=0x3070C0:s=320x180:r=30:d=1,format=rgb24 -vf scale=out_color_matrix=bt601 "
                        "-pix_fmt yuv420p -c:v libx264 -qp 0");
     testing::MakeMedia(Path("c709.mp4"),
-                       "-f lavfi -i color=c=0x3070C0:s=320x180:r=30:d=1 -vf scale=out_color_matrix=bt709 "
+                       "-f lavfi -i color=c=0x3070C0:s=320x180:r=30:d=1,format=rgb24 -vf scale=out_color_matrix=bt709 "
                        "-pix_fmt yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709 "
                        "-c:v libx264 -qp 0");
   }
