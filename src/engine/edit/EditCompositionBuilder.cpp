@@ -1,3 +1,4 @@
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -102,7 +103,10 @@ EditComposition EditEngine::BuildComposition(const Project& project) {
 }
 
 Task<EditComposition> EditEngine::BuildCompositionAsync(Project project, IExecutor& worker, IExecutor& back) {
-  co_return co_await RunOffThread<EditComposition>(worker, back, [&project] { return BuildComposition(project); });
+  // The work and the task are named locals: g++ 12 may destroy temporaries of a co_await twice.
+  std::function<EditComposition()> work = [&project] { return BuildComposition(project); };
+  Task<EditComposition> built = RunOffThread<EditComposition>(worker, back, std::move(work));
+  co_return co_await std::move(built);
 }
 
 }  // namespace pelmorant

@@ -9,7 +9,7 @@
 namespace pelmorant {
 
 Task<void> EditEngine::TryDeleteAsync(std::filesystem::path path, IClock& clock, IExecutor& resumeOn) {
-  co_await FileDeletion::DeleteWithRetries([path] { DeleteFileIfPresent(path); }, clock, resumeOn);
+  return FileDeletion::DeleteWithRetries([path = std::move(path)] { DeleteFileIfPresent(path); }, clock, resumeOn);
 }
 
 TimeSpan EditEngine::TrimFromEnd(TimeSpan originalDuration, const Segment& segment) {

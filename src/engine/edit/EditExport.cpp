@@ -120,7 +120,9 @@ Task<void> EditEngine::ExportAsync(Project project, std::filesystem::path path, 
     failure = std::current_exception();
   }
   if (failure) {
-    co_await TryDeleteAsync(path, clock, pool);
+    // A named task: g++ 12 may destroy temporaries of a co_await twice.
+    Task<void> deletion = TryDeleteAsync(path, clock, pool);
+    co_await std::move(deletion);
     std::rethrow_exception(failure);
   }
 }

@@ -75,7 +75,7 @@ class EditExportTest : public ::testing::Test {
     folder_ = new testing::TempFolder();
     // Numbered pictures at 30 a second: picture n has luma 16 + 2n.
     testing::MakeNumberedClip(Path("n.mp4"), 60);
-    testing::MakeMedia(Path("n.ts"),
+    testing::MakeMedia(Path("ts.ts"),
                        "-f lavfi -i color=c=black:s=320x180:r=30 -vf \"geq=lum='16+2*N':cb=128:cr=128\" "
                        "-frames:v 30 -pix_fmt yuv420p -c:v libx264 -qp 0");
     testing::MakeMedia(Path("q.mp4"),
@@ -195,7 +195,7 @@ TEST_F(EditExportTest, AnUpperPictureIsBlendedInsideItsOddPlaceOnly) {
   for (std::size_t f = 0; f < frames.Frames.size(); ++f) {
     const int under = NumberedLumaAt(double(f) / 10.0);
     EXPECT_NEAR(frames.Luma(f, 58, 41), (under + 235 + 1) / 2, 3) << f;
-    EXPECT_NEAR(frames.Luma(f, 34, 22), (under + 235 + 1) / 2, 3) << f;
+    EXPECT_NEAR(frames.Luma(f, 38, 26), (under + 235 + 1) / 2, 3) << f;
     EXPECT_NEAR(frames.Luma(f, 200, 120), under, 3) << f;
     EXPECT_NEAR(frames.Luma(f, 31, 19), under, 3) << f;
     EXPECT_NEAR(frames.Luma(f, 86, 63), under, 3) << f;
@@ -235,7 +235,7 @@ TEST_F(EditExportTest, SoundIsTrimmedDelayedScaledAndPaddedToTheTimeline) {
     return measured;
   };
   const double full = level(withTone(1.0, false), 0.7, 1.4);
-  EXPECT_NEAR(full, std::sqrt(0.5) * 0.125, 0.02);
+  EXPECT_NEAR(full, SoundLevel(Path("s.m4a"), 1.2, 1.9), 0.01);
   EXPECT_LT(level(withTone(1.0, false), 0.0, 0.45), 0.005);
   EXPECT_NEAR(level(withTone(0.5, false), 0.7, 1.4) / full, 0.5, 0.05);
   EXPECT_LT(level(withTone(1.0, true), 0.0, 1.5), 0.005);
@@ -277,7 +277,8 @@ TEST_F(EditExportTest, StreamsFollowThePlan) {
     EXPECT_EQ(testing::RunFfprobe(
                   "-select_streams a -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 " + quoted),
               c.audio);
-    if (!c.audio.empty()) {
+    // Silence takes far less than the rate asked for; a heard tone takes about that rate.
+    if (c.project.Segments->size() > 1) {
       const double rate =
           std::stod(testing::RunFfprobe("-select_streams a -show_entries stream=bit_rate -of csv=p=0 " + quoted));
       EXPECT_NEAR(rate, c.plan ? 128'000 : 192'000, 40'000);

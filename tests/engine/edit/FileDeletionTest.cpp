@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <functional>
 #include <optional>
 
 #include "model/core/ManualDispatcher.h"
@@ -29,8 +30,9 @@ DeletionRun RunFileDeletion(int failures, int error) {
     if (++run.Attempts <= failures) throw PlatformError("unlink", error);
   };
   StartDetached(
-      [](auto deleteOnce, IClock& clock, IExecutor& resumeOn, bool& done) -> Task<void> {
-        co_await FileDeletion::DeleteWithRetries(deleteOnce, clock, resumeOn);
+      [](std::function<void()> deleteOnce, IClock& clock, IExecutor& resumeOn, bool& done) -> Task<void> {
+        Task<void> deletion = FileDeletion::DeleteWithRetries(std::move(deleteOnce), clock, resumeOn);
+        co_await std::move(deletion);
         done = true;
       }(deleteOnce, clock, dispatcher, done),
       [&](std::exception_ptr failure) {

@@ -22,6 +22,7 @@ TEST(MediaFactsTest, ReadsDurationSizeRateRotationStartAndStreams) {
   const std::string tone = "-f lavfi -i sine=sample_rate=48000:duration=2 ";
   testing::MakeMedia(folder / "plain.mp4", picture + "-c:v libx264");
   testing::MakeMedia(folder / "sound.mkv", picture + tone + "-c:v libx264 -c:a pcm_s16le");
+  // FFmpeg turns a picture tagged "rotate=90" a quarter counter-clockwise for display.
   testing::RunFfmpeg("-i " + testing::Quote(folder / "plain.mp4") + " -c copy -metadata:s:v:0 rotate=90 " +
                      testing::Quote(folder / "turned.mp4"));
   testing::MakeMedia(folder / "late.ts", picture + "-c:v libx264");
@@ -33,7 +34,7 @@ TEST(MediaFactsTest, ReadsDurationSizeRateRotationStartAndStreams) {
     bool audio;
     double start;
   } cases[] = {
-      {"plain.mp4", true, 0, false, 0}, {"sound.mkv", true, 0, true, 0}, {"turned.mp4", true, 90, false, 0},
+      {"plain.mp4", true, 0, false, 0}, {"sound.mkv", true, 0, true, 0}, {"turned.mp4", true, 270, false, 0},
       {"late.ts", true, 0, false, 1.4}, {"tone.wav", false, 0, true, 0},
   };
   for (const auto& c : cases) {
