@@ -1,8 +1,11 @@
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "Pelmorant.App/shell/ProgramRun.h"
 #include "engine/install/CameraInstall.h"
+#include "engine/update/UpdateHook.h"
 
 namespace {
 
@@ -15,6 +18,10 @@ int RunCameraInstall(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The update hook comes first: it runs after the program that started it has ended.
+  if (argc > 1 && std::string_view(argv[1]) == pelmorant::UpdateHook::Argument) {
+    return pelmorant::UpdateHook::Run(std::vector<std::string>(argv + 2, argv + argc));
+  }
   if (argc > 1 && std::string_view(argv[1]) == pelmorant::CameraInstall::InstallArgument) {
     return RunCameraInstall(argc, argv);
   }

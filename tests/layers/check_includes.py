@@ -32,7 +32,7 @@ LAYERS = {
     "pets": ["model/pets"],
     "photo": ["model/photo"],
     "audio": ["model/audio"],
-    "addons": ["model/addons", "model/models"],
+    "addons": ["model/addons", "model/models", "model/update"],
     "settings": ["model/settings", "model/screen", "model/ink"],
     "markup": ["model/markup"],
     "edit": ["model/edit"],

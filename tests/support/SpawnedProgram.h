@@ -49,6 +49,8 @@ class SpawnedProgram {
     return status;
   }
 
+  pid_t Pid() const { return pid_; }
+
   bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
   // Sends SIGTERM and returns the exit status once the program has ended; `drain` is called

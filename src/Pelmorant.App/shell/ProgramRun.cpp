@@ -29,6 +29,7 @@
 #include "platform/desktop/X11Display.h"
 #include "viewmodels/camera/CameraSetup.h"
 #include "viewmodels/main/IndicatorKind.h"
+#include "viewmodels/services/Updater.h"
 
 namespace pelmorant {
 namespace {
@@ -55,8 +56,9 @@ bool PrepareDisplay() {
 // Everything one run holds, in the order it is made and (reversed) let go.
 class ProgramRun {
  public:
-  explicit ProgramRun(AppOptions options)
+  ProgramRun(AppOptions options, std::vector<std::string> arguments)
       : options_(std::move(options)),
+        arguments_(std::move(arguments)),
         app_(std::make_shared<QtDispatcher>(),
              {.ShowErrorBox = ShowErrorBox, .Quit = [this] { app_.Forget(QuitAsync(0)); }}) {
     app_.Fatal().Install();
@@ -68,6 +70,10 @@ class ProgramRun {
     app_.Log("Pelmorant starting" +
              (options_.TestPattern ? " in test mode (Output Feed " + *options_.SectionName + ")" : std::string()) +
              ", data folder " + options_.DataFolder + ".");
+    auto [updater, updateLine] = Updater::Create(UpdaterSettings::ForThisProgram(PELMORANT_UPDATE_URL, kVersion),
+                                                 std::make_shared<const HttpClient>(), pool_);
+    updater_ = std::move(updater);
+    app_.Log(updateLine);
     tray_.emplace(options_.InstanceName(), [this](const std::string& line) { app_.Log(line); });
     tray_->SetCommandHandler([this](int command) {
       if (command == TrayIcon::kQuitCommand) app_.Forget(QuitAsync(0));
@@ -146,14 +152,29 @@ class ProgramRun {
       co_await engine->DisposeAsync().WaitAsync(*app_.Ui());
       app_.SetEngine(nullptr);
     }
+    ApplyUpdateAtExit(false);
     app_.Log("Quit: done.");
     ReportToConsole("Pelmorant stopped.");
     QApplication::exit(code);
   }
 
+  // Hands a downloaded update to the update hook, which applies it once this process has ended.
+  void ApplyUpdateAtExit(bool restart) {
+    if (!updater_) return;
+    try {
+      if (updater_->ApplyAtExit(restart, Updater::RestartArguments(arguments_))) {
+        app_.Log(restart ? "Update: applying after exit, then restarting." : "Update: applying after exit.");
+      }
+    } catch (const std::exception& error) {
+      app_.Log(std::string("Update not applied at exit (the next start applies it): ") + error.what());
+    }
+  }
+
   const AppOptions options_;
+  const std::vector<std::string> arguments_;
   App app_;
   ThreadPool pool_{2};
+  std::shared_ptr<Updater> updater_;
   std::shared_ptr<AppCameraInstaller> installer_;
   std::unique_ptr<CameraSetup> setup_;
   std::optional<TrayIcon> tray_;
@@ -174,7 +195,7 @@ int RunProgram(int argc, char** argv) {
     ShowErrorBox(*options.Error());
     return 1;
   }
-  ProgramRun run(std::move(options).Value());
+  ProgramRun run(std::move(options).Value(), arguments);
   return run.Run();
 }
 

@@ -42,11 +42,7 @@ std::array<CameraFolder, 2> CameraInstall::Folders() const { return CameraFolder
 
 fs::path CameraInstall::InstalledDll() const { return Folders()[0].DllPath(); }
 
-bool CameraInstall::AppInstalled() const {
-  const fs::path relative = locations_.Program.lexically_normal().lexically_relative(
-      fs::weakly_canonical(locations_.InstallPrefix));
-  return !relative.empty() && *relative.begin() != "..";
-}
+bool CameraInstall::AppInstalled() const { return RunsFromBelow(locations_.Program, locations_.InstallPrefix); }
 
 std::optional<std::string> CameraInstall::RegisteredDll() const {
   try {

@@ -3,6 +3,12 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
 #include <fmt/format.h>
 
 #include "platform/core/PlatformError.h"
@@ -45,6 +51,26 @@ std::string Sha256::HexDigest() {
   hex.reserve(length * 2);
   for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
   return hex;
+}
+
+std::string Sha256OfFile(const std::filesystem::path& file) {
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) PlatformError::ThrowLast("open");
+  Sha256 hash;
+  std::array<std::byte, 65536> buffer;
+  while (true) {
+    const ssize_t count = read(fd, buffer.data(), buffer.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      const int code = errno;
+      close(fd);
+      throw PlatformError("read", code);
+    }
+    if (count == 0) break;
+    hash.Update(std::span<const std::byte>(buffer.data(), static_cast<std::size_t>(count)));
+  }
+  close(fd);
+  return hash.HexDigest();
 }
 
 }  // namespace pelmorant

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -25,5 +26,8 @@ class Sha256 {
   struct Context;
   std::unique_ptr<Context> context_;
 };
+
+// The digest of a whole file's bytes. Throws PlatformError when it cannot be read.
+std::string Sha256OfFile(const std::filesystem::path& file);
 
 }  // namespace pelmorant

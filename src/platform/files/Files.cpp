@@ -110,4 +110,6 @@ bool DeleteFileIfPresent(const std::filesystem::path& path) {
   PlatformError::ThrowLast("unlink");
 }
 
+bool CanWriteTo(const std::filesystem::path& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
+
 }  // namespace pelmorant

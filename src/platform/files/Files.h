@@ -28,6 +28,9 @@ void MoveNoReplace(const std::filesystem::path& source, const std::filesystem::p
 // MoveNoReplace, except that a missing `source` is no failure: false then, true when moved.
 bool MoveNoReplaceIfPresent(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// Whether this user may create and replace files in `folder` (always for the superuser).
+bool CanWriteTo(const std::filesystem::path& folder);
+
 // Unlinks the file at `path` (never a folder): true when it was there, false when nothing has
 // that name. A missing folder on the path also reads as "nothing has that name" here; a caller
 // that must tell the two apart checks the folder first.

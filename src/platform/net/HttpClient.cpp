@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pelmorant {
@@ -29,20 +30,27 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
-// Whether the URL's host is this machine's loopback address.
-bool IsLoopback(const std::string& url) {
+// The URL's scheme (lower case) and whether its host is this machine's loopback address; an
+// empty scheme when it is no URL.
+std::pair<std::string, bool> SchemeAndLoopback(const std::string& url) {
   CURLU* parsed = curl_url();
   char* host = nullptr;
-  bool loopback = false;
+  char* scheme = nullptr;
+  std::pair<std::string, bool> found{"", false};
   if (parsed != nullptr && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
       curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
     const std::string_view name(host);
-    loopback = name == "127.0.0.1" || name == "[::1]" || strcasecmp(host, "localhost") == 0;
+    found = {scheme, name == "127.0.0.1" || name == "[::1]" || strcasecmp(host, "localhost") == 0};
   }
+  curl_free(scheme);
   curl_free(host);
   curl_url_cleanup(parsed);
-  return loopback;
+  return found;
 }
+
+// Whether the URL's host is this machine's loopback address.
+bool IsLoopback(const std::string& url) { return SchemeAndLoopback(url).second; }
 
 struct EasyCleanup {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -217,6 +225,11 @@ class CurlResponse final : public HttpResponse {
 };
 
 }  // namespace
+
+bool IsSecureOrLoopback(const std::string& url) {
+  const auto [scheme, loopback] = SchemeAndLoopback(url);
+  return scheme == "https" || (scheme == "http" && loopback);
+}
 
 HttpClient::HttpClient() : HttpClient(HttpClientOptions{}) {}
 

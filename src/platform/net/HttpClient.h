@@ -12,6 +12,10 @@
 
 namespace pelmorant {
 
+// True for an https address, and for an http address of this machine's loopback (tests' own
+// servers): the addresses from which downloaded code may be taken.
+bool IsSecureOrLoopback(const std::string& url);
+
 // A request that could not be carried out: no connection, a broken transfer, a time-out, or
 // a stop requested through the caller's token. The message is the transfer library's own.
 class HttpError : public std::runtime_error {

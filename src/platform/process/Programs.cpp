@@ -23,6 +23,14 @@ int RunProgram(const std::filesystem::path& program, const std::vector<std::stri
   return WaitForChild(pid, "waitpid(" + program.string() + ")");
 }
 
+std::int32_t CurrentProcessId() { return static_cast<std::int32_t>(getpid()); }
+
+bool RunsFromBelow(const std::filesystem::path& program, const std::filesystem::path& prefix) {
+  const std::filesystem::path relative =
+      program.lexically_normal().lexically_relative(std::filesystem::weakly_canonical(prefix));
+  return !relative.empty() && *relative.begin() != "..";
+}
+
 void StartDetachedProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                           const std::filesystem::path& workingFolder) {
   CStringVector argv(program, arguments);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,12 @@ namespace pelmorant {
 
 // The running program's own file.
 std::filesystem::path CurrentProgram();
+// The running process's id.
+std::int32_t CurrentProcessId();
+
+// True when `program` lies below `prefix`: how an installed copy of the program is told from one
+// run from elsewhere (a build folder).
+bool RunsFromBelow(const std::filesystem::path& program, const std::filesystem::path& prefix);
 
 // Runs `program` with `arguments`, waits for it to end and returns its exit code (128 + the
 // signal number when a signal ended it). Throws PlatformError when it cannot be started.

@@ -31,6 +31,9 @@ class RunningProcess {
   // to the kernel's clock tick, rounded down; none when it cannot be read or it has ended.
   std::optional<std::filesystem::file_time_type> StartedAt() const;
 
+  // Waits, without a time limit, until it ends.
+  void WaitForEnd() const { HasEnded(std::chrono::milliseconds(-1)); }
+
   // Kills it with SIGKILL (its whole process group when it leads one) and waits up to `wait`
   // for its end; returns whether it ended. Throws PlatformError when it cannot be signalled.
   bool KillTree(std::chrono::milliseconds wait);

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/PlatformError.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
+
 namespace pelmorant {
 namespace {
 
@@ -32,6 +36,15 @@ TEST(Sha256Test, PiecesGiveTheDigestOfTheWhole) {
   Sha256 hash;
   for (std::size_t at = 0; at < text.size(); at += 5) hash.Update(Bytes(std::string_view(text).substr(at, 5)));
   EXPECT_EQ(hash.HexDigest(), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+}
+
+TEST(Sha256Test, HashesAWholeFile) {
+  const testing::TempFolder folder;
+  testing::WriteText(folder / "big", testing::PatternText(200'000));
+  Sha256 hash;
+  hash.Update(Bytes(testing::PatternText(200'000)));
+  EXPECT_EQ(Sha256OfFile(folder / "big"), hash.HexDigest());
+  EXPECT_THROW(Sha256OfFile(folder / "none"), PlatformError);
 }
 
 }  // namespace

@@ -143,5 +143,22 @@ TEST(HttpClientTest, AStopRequestedBeforehandSendsNothing) {
   EXPECT_EQ(server.Requests(), 0);
 }
 
+TEST(HttpClientTest, OnlyHttpsOrThisMachinesHttpCountsAsSecure) {
+  const struct {
+    const char* Url;
+    bool Secure;
+  } cases[] = {{"https://example.invalid/feed.json", true},
+               {"HTTPS://example.invalid/", true},
+               {"http://127.0.0.1:8080/feed.json", true},
+               {"http://localhost/feed.json", true},
+               {"http://[::1]/feed.json", true},
+               {"http://example.invalid/feed.json", false},
+               {"http://127.0.0.1.example.invalid/", false},
+               {"ftp://127.0.0.1/feed.json", false},
+               {"file:///etc/passwd", false},
+               {"not an address", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsSecureOrLoopback(c.Url), c.Secure) << c.Url;
+}
+
 }  // namespace
 }  // namespace pelmorant

@@ -57,5 +57,18 @@ TEST(ProgramsTest, StartDetachedProgramRunsInItsFolderInASessionOfItsOwnAndIsNoC
   EXPECT_NE(session, getsid(0)) << "the program runs in a session of its own";
 }
 
+TEST(ProgramsTest, AnInstalledCopyRunsFromBelowItsPrefix) {
+  const TempFolder folder;
+  const struct {
+    std::filesystem::path Program;
+    bool Below;
+  } cases[] = {{folder / "prefix" / "bin" / "pelmorant", true},
+               {folder / "prefix" / "bin" / ".." / ".." / "elsewhere" / "pelmorant", false},
+               {folder / "prefix-other" / "pelmorant", false},
+               {folder / "pelmorant", false}};
+  for (const auto& c : cases) EXPECT_EQ(RunsFromBelow(c.Program, folder / "prefix"), c.Below) << c.Program;
+  EXPECT_EQ(CurrentProcessId(), getpid());
+}
+
 }  // namespace
 }  // namespace pelmorant
