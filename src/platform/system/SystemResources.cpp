@@ -1,6 +1,5 @@
 #include "platform/system/SystemResources.h"
 
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 
 #include "platform/core/PlatformError.h"
 #include "platform/files/Files.h"
+#include "platform/files/FreeSpace.h"
 
 namespace pelmorant::SystemResources {
 namespace {
@@ -112,9 +112,9 @@ std::optional<std::int64_t> FreeDiskBytes(const fs::path& path) {
     existing = existing.parent_path();
   }
   if (error) return std::nullopt;
-  struct statvfs info {};
-  if (statvfs(existing.c_str(), &info) != 0) return std::nullopt;
-  return static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_frsize);
+  const FreeSpaceReading reading = ReadFreeSpace(existing);
+  if (reading.Error) return std::nullopt;
+  return reading.FreeBytes;
 }
 
 }  // namespace pelmorant::SystemResources
