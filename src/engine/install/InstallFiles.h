@@ -16,8 +16,4 @@ void WriteInstalledText(const std::filesystem::path& path, std::string_view text
                                                       std::filesystem::perms::group_read |
                                                       std::filesystem::perms::others_read);
 
-// Copies every regular file of `source` into `target`, each through a new file renamed over
-// the old one, so a program that has the old file open or mapped keeps its copy intact.
-void CopyFilesReplacing(const std::filesystem::path& source, const std::filesystem::path& target);
-
 }  // namespace pelmorant

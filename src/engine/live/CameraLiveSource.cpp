@@ -60,12 +60,17 @@ CameraLiveSource::CameraLiveSource(std::shared_ptr<CameraDevices> devices, std::
     : devices_(std::move(devices)),
       requestedCamera_(std::move(requestedCamera)),
       log_(std::move(log)),
-      name_(requestedCamera_.value_or("(default camera)")) {
+      name_(requestedCamera_.value_or(kDefaultCameraName)) {
   if (!devices_) throw ArgumentError("Value cannot be null.", "devices");
   if (!log_) throw ArgumentError("Value cannot be null.", "log");
 }
 
 CameraLiveSource::~CameraLiveSource() { DisposeAsync(); }
+
+std::optional<std::string> CameraLiveSource::RequestFor(const std::string& name) {
+  if (name.empty() || name == kDefaultCameraName) return std::nullopt;
+  return name;
+}
 
 std::vector<CameraDevice> CameraLiveSource::ListDevicesAsync(CameraDevices& devices) { return devices.List(); }
 

@@ -22,6 +22,14 @@ class CameraLiveSource final : public ILiveSource {
  public:
   using Log = std::function<void(const std::string&)>;
 
+  // The name the user sees for the system's default camera.
+  static constexpr const char* kDefaultCameraName = "(default camera)";
+
+  // The camera to ask for when the user chose `name`: none (the system's default camera) for
+  // kDefaultCameraName and for an empty name, so that a saved default never looks for a device
+  // of that name.
+  static std::optional<std::string> RequestFor(const std::string& name);
+
   // How long an open waits for the first picture or failure before it counts as open.
   static constexpr std::chrono::seconds kStartWait{3};
 

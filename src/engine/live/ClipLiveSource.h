@@ -44,7 +44,9 @@ class ClipLiveSource final : public ILiveSource {
   ClipLiveSource(const ClipLiveSource&) = delete;
   ClipLiveSource& operator=(const ClipLiveSource&) = delete;
 
-  std::string Name() const override { return "Test clip"; }
+  static constexpr const char* kName = "Test clip";
+
+  std::string Name() const override { return kName; }
   std::vector<CameraSetting> Settings() override;
   Result<> SetSetting(const std::string& name, double value, bool automatic) override;
   // A new, not started test clip of the same file, with default settings.

@@ -21,7 +21,9 @@ class SyntheticLiveSource final : public ILiveSource {
   SyntheticLiveSource(const SyntheticLiveSource&) = delete;
   SyntheticLiveSource& operator=(const SyntheticLiveSource&) = delete;
 
-  std::string Name() const override { return "Synthetic test pattern"; }
+  static constexpr const char* kName = "Synthetic test pattern";
+
+  std::string Name() const override { return kName; }
   // Returns once the thread is ready to draw, or the error that kept it from being ready.
   // A later failure reaches onFailure once as "Synthetic source failed: " + its description.
   Result<> StartAsync(LiveFrameHandler onFrame, LiveFailureHandler onFailure) override;

@@ -55,6 +55,8 @@ std::filesystem::path KnownFolders::LocalAppData() {
 
 std::filesystem::path KnownFolders::Videos() { return UserDir("XDG_VIDEOS_DIR", "Videos"); }
 std::filesystem::path KnownFolders::Pictures() { return UserDir("XDG_PICTURES_DIR", "Pictures"); }
+std::filesystem::path KnownFolders::Documents() { return UserDir("XDG_DOCUMENTS_DIR", "Documents"); }
+std::filesystem::path KnownFolders::Desktop() { return UserDir("XDG_DESKTOP_DIR", "Desktop"); }
 
 std::filesystem::path KnownFolders::ProgramFiles() {
   if (const char* v = NonEmptyEnv("PELMORANT_PROGRAM_FILES")) return v;

@@ -13,6 +13,9 @@ class KnownFolders {
   // XDG_VIDEOS_DIR / XDG_PICTURES_DIR of ~/.config/user-dirs.dirs, else ~/Videos, ~/Pictures.
   static std::filesystem::path Videos();
   static std::filesystem::path Pictures();
+  // XDG_DOCUMENTS_DIR / XDG_DESKTOP_DIR likewise, else ~/Documents, ~/Desktop.
+  static std::filesystem::path Documents();
+  static std::filesystem::path Desktop();
   // $PELMORANT_PROGRAM_FILES, else /opt.
   static std::filesystem::path ProgramFiles();
   // $PELMORANT_SYSTEM_CONFIG, else /etc: the machine-wide settings.

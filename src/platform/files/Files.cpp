@@ -92,6 +92,16 @@ void ReplaceFile(const std::filesystem::path& source, const std::filesystem::pat
   if (::fsync(entries.Fd()) != 0 && errno != EINVAL && errno != ENOTSUP) PlatformError::ThrowLast("fsync");
 }
 
+void CopyFilesReplacing(const std::filesystem::path& source, const std::filesystem::path& target) {
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(source)) {
+    if (!entry.is_regular_file()) continue;
+    const std::filesystem::path installed = target / entry.path().filename();
+    const std::filesystem::path incoming = installed.string() + ".new";
+    std::filesystem::copy_file(entry.path(), incoming, std::filesystem::copy_options::overwrite_existing);
+    ReplaceFile(incoming, installed);
+  }
+}
+
 void MoveNoReplace(const std::filesystem::path& source, const std::filesystem::path& target) {
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
     PlatformError::ThrowLast("renameat2");

@@ -21,6 +21,11 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 // loss leaves the target holding either the old document or the new one, whole.
 void ReplaceFile(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// Copies every regular file directly inside `source` into `target`, each through a new file
+// renamed over the old one, so a program that has the old file open or mapped keeps its copy
+// intact. Throws std::filesystem::filesystem_error or PlatformError.
+void CopyFilesReplacing(const std::filesystem::path& source, const std::filesystem::path& target);
+
 // Renames `source` to `target` in one step, never replacing anything: a target that exists
 // fails with EEXIST (renameat2 with RENAME_NOREPLACE), so a file that must not be overwritten stays.
 void MoveNoReplace(const std::filesystem::path& source, const std::filesystem::path& target);

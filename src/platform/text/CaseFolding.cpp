@@ -27,4 +27,20 @@ std::string FoldCase(std::string_view text) {
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) { return a == b || FoldCase(a) == FoldCase(b); }
 
+std::string UpperCaseFirst(std::string_view text) {
+  if (text.empty()) return {};
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  std::int32_t end = 0;
+  UChar32 c;
+  U8_NEXT(bytes, end, length, c);
+  if (c < 0) return std::string(text);
+  std::uint8_t out[U8_MAX_LENGTH];
+  std::int32_t written = 0;
+  U8_APPEND_UNSAFE(out, written, u_toupper(c));
+  std::string upper(reinterpret_cast<const char*>(out), static_cast<std::size_t>(written));
+  upper.append(text.substr(static_cast<std::size_t>(end)));
+  return upper;
+}
+
 }  // namespace pelmorant

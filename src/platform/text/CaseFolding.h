@@ -14,4 +14,9 @@ std::string FoldCase(std::string_view text);
 // True when both texts are equal after FoldCase.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
+// The UTF-8 `text` with its first character upper-cased (Unicode simple mapping, the same in
+// every locale) and the rest unchanged; an empty text, or one that starts with an invalid
+// sequence, comes back as it is.
+std::string UpperCaseFirst(std::string_view text);
+
 }  // namespace pelmorant

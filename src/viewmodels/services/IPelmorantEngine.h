@@ -1,15 +1,25 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "engine/camera/PelmorantEngine.h"
 #include "model/clips/ClipInfo.h"
 #include "model/core/Result.h"
+#include "model/core/Task.h"
+#include "model/overlays/Overlay.h"
 
 namespace pelmorant {
 
 // The engine as the view models reach it, implemented by the program over its running engine:
 // the engine object itself (its events, state and Clip operations) and the operations that the
-// program carries out for the view models. Every operation but Engine blocks: call it on the
-// thread pool.
+// program carries out for the view models: recording, adding overlays and pets, listing and
+// changing the Live Source. StartRecording and StopRecording block: call them on the thread
+// pool. AddTextOverlay renders the text on the calling thread. The tasks run their work on the
+// thread pool and complete there.
 class IPelmorantEngine {
  public:
   virtual ~IPelmorantEngine() = default;
@@ -19,6 +29,19 @@ class IPelmorantEngine {
   virtual Result<> StartRecording() = 0;
   // Stops the recording and adds it to the Clip Library: the new Clip or why not.
   virtual Result<ClipInfo> StopRecording() = 0;
+
+  // A white, opaque text overlay in the program's font.
+  virtual Result<Overlay> AddTextOverlay(const std::string& text, std::int32_t x, std::int32_t y, float size) = 0;
+  // A picture file as an opaque overlay that fits a quarter of the output frame.
+  virtual Task<Result<Overlay>> AddImageOverlayAsync(std::filesystem::path path, std::int32_t x, std::int32_t y) = 0;
+  // Installs the starter pet `name` from `startersFolder` (none: the "pets" folder beside the
+  // program) into the data folder's "Pets" and adds it like a picture.
+  virtual Task<Result<Overlay>> AddStarterPetAsync(std::string name, std::int32_t x, std::int32_t y,
+                                                   std::optional<std::filesystem::path> startersFolder) = 0;
+  // The names of the Live Sources the user can choose.
+  virtual Task<std::vector<std::string>> ListLiveSourcesAsync() = 0;
+  // Makes the Live Source of that name the engine's; the engine's outcome.
+  virtual Task<Result<>> ChangeLiveSourceAsync(std::string name) = 0;
 };
 
 }  // namespace pelmorant

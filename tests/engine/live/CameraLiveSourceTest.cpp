@@ -62,6 +62,15 @@ FakeCamera Camera(std::string name) {
   return camera;
 }
 
+TEST(CameraLiveSourceTest, TheDefaultCameraAndAnEmptyNameAskForNoDevice) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"(default camera)", std::nullopt},
+      {"", std::nullopt},
+      {"USB Camera", "USB Camera"},
+      {"(default camera) 2", "(default camera) 2"}};
+  for (const auto& [name, request] : cases) EXPECT_EQ(CameraLiveSource::RequestFor(name), request) << name;
+}
+
 TEST(CameraLiveSourceTest, OpensTheChosenCameraOrSaysWhyNone) {
   struct Case {
     std::vector<std::string> Devices;

@@ -27,5 +27,21 @@ TEST(CaseFoldingTest, FoldsOneCharacterForOneInEveryLocale) {
   EXPECT_FALSE(EqualsIgnoringCase("a", "a "));
 }
 
+TEST(CaseFoldingTest, UpperCaseFirstChangesOnlyTheFirstCharacter) {
+  const struct {
+    std::string Text, Upper;
+  } cases[] = {
+      {"", ""},
+      {"cat", "Cat"},
+      {"walkLeft", "WalkLeft"},
+      {"Dog", "Dog"},
+      {"9lives", "9lives"},
+      {"\xC3\xA9cureuil", "\xC3\x89cureuil"},      // écureuil: a two-byte first character
+      {"\xF0\x90\x90\xA8x", "\xF0\x90\x90\x80x"},  // Deseret, outside the BMP
+      {"\xFFab", "\xFFab"},                        // not UTF-8: left as it is
+  };
+  for (const auto& c : cases) EXPECT_EQ(UpperCaseFirst(c.Text), c.Upper) << c.Text;
+}
+
 }  // namespace
 }  // namespace pelmorant

@@ -48,8 +48,23 @@ class TestEngineHost final : public IPelmorantEngine {
     if (!stopped.Ok()) return Result<ClipInfo>::Fail(*stopped.Error());
     return Result<ClipInfo>::Success(std::move(stopped).Value().Clip);
   }
+  // The overlay, pet and Live Source blocks are not tested here.
+  Result<Overlay> AddTextOverlay(const std::string&, std::int32_t, std::int32_t, float) override { throw Unused(); }
+  Task<Result<Overlay>> AddImageOverlayAsync(std::filesystem::path, std::int32_t, std::int32_t) override {
+    throw Unused();
+  }
+  Task<Result<Overlay>> AddStarterPetAsync(std::string, std::int32_t, std::int32_t,
+                                           std::optional<std::filesystem::path>) override {
+    throw Unused();
+  }
+  Task<std::vector<std::string>> ListLiveSourcesAsync() override { throw Unused(); }
+  Task<Result<>> ChangeLiveSourceAsync(std::string) override { throw Unused(); }
 
  private:
+  static std::logic_error Unused() {
+    return std::logic_error("the view model tests' engine host has no such operation");
+  }
+
   std::shared_ptr<PelmorantEngine> engine_;
 };
 
