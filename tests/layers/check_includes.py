@@ -36,6 +36,7 @@ LAYERS = {
     "settings": ["model/settings", "model/screen", "model/ink"],
     "markup": ["model/markup"],
     "edit": ["model/edit"],
+    "rewrite": ["model/rewrite"],
     "engine": ["engine"],
     "viewmodels": ["viewmodels"],
     "app": ["Pelmorant.App"],
@@ -64,8 +65,9 @@ USES = {
     "settings": ["overlays"],
     "markup": ["json", "settings"],
     "edit": ["json", "settings"],
+    "rewrite": ["settings"],
     "engine": ["clips", "overlays", "faces", "background", "persona", "pets", "photo", "audio", "addons",
-               "settings", "markup", "edit"],
+               "settings", "markup", "edit", "rewrite"],
     "viewmodels": ["engine"],
     "app": ["viewmodels"],
     # The camera library and its host: only what both deliverables share.

@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 
 #include "model/json/JsonRecord.h"
+#include "model/text/RewritePresets.h"
 #include "model/text/Spaces.h"
 #include "model/text/TextChecks.h"
-#include "model/text/TextRewriter.h"
 #include "model/text/Utf16Units.h"
 #include "platform/text/CaseFolding.h"
 
@@ -28,7 +28,7 @@ bool RewriteSettings::Has(const std::vector<std::string>& presets, std::string_v
 }
 
 RewriteSettings RewriteSettings::Valid() const {
-  const std::vector<std::string>& stored = Presets ? *Presets : TextRewriter::Presets();
+  const std::vector<std::string>& stored = Presets ? *Presets : BuiltInRewritePresets();
   std::vector<std::string> taken;
   for (const std::string& preset : stored) {
     if (taken.size() == kMaxPresets) break;

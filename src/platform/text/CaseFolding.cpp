@@ -43,4 +43,6 @@ std::string UpperCaseFirst(std::string_view text) {
   return upper;
 }
 
+bool IsLowercaseLetter(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_LOWERCASE_LETTER; }
+
 }  // namespace pelmorant

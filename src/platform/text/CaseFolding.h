@@ -19,4 +19,7 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 // sequence, comes back as it is.
 std::string UpperCaseFirst(std::string_view text);
 
+// True when the character's Unicode general category is Ll (a lower-case letter).
+bool IsLowercaseLetter(char32_t c);
+
 }  // namespace pelmorant

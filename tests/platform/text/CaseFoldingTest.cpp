@@ -43,5 +43,18 @@ TEST(CaseFoldingTest, UpperCaseFirstChangesOnlyTheFirstCharacter) {
   for (const auto& c : cases) EXPECT_EQ(UpperCaseFirst(c.Text), c.Upper) << c.Text;
 }
 
+TEST(CaseFoldingTest, LowercaseLettersAreTheirGeneralCategoryOnly) {
+  const struct {
+    char32_t Character;
+    bool Lower;
+  } cases[] = {
+      {U'a', true},       {U'\u00E9', true},  {U'\u00DF', true}, {U'\u03C3', true}, {U'\U0001D41A', true},
+      {U'A', false},      {U'\u00C9', false}, {U'1', false},     {U' ', false},     {U'\u01C5', false},  // title case
+      {U'\u02B0', false},  // a modifier letter
+      {U'\u4E00', false},  // a letter without case
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsLowercaseLetter(c.Character), c.Lower) << std::hex << unsigned(c.Character);
+}
+
 }  // namespace
 }  // namespace pelmorant

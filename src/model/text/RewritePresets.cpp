@@ -1,8 +1,8 @@
-#include "model/text/TextRewriter.h"
+#include "model/text/RewritePresets.h"
 
 namespace pelmorant {
 
-const std::vector<std::string>& TextRewriter::Presets() {
+const std::vector<std::string>& BuiltInRewritePresets() {
   static const std::vector<std::string> presets = {"Fix grammar", "Shorter", "Friendlier", "More professional",
                                                    "Bullet points"};
   return presets;
