@@ -80,7 +80,7 @@ USES = {
 EVERYWHERE = re.compile(r"^([a-z0-9]*intrin\.h|cxxabi\.h|fmt/.+)$")
 # Libraries that only some layers above the platform may include.
 # Qt's headers all begin with Q (QObject, QtQml/...): only the program and its window bindings.
-LIBRARIES = {"nlohmann/": ["json", "markup"], "Q": ["app"]}
+LIBRARIES = {"nlohmann/": ["json", "markup", "engine"], "Q": ["app"]}
 
 STANDARD_HEADERS = set("""
 algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv chrono

@@ -5,5 +5,6 @@ if(NOT TARGET pelmorant-fake-llama-server)
   target_compile_definitions(pelmorant-fake-llama-server PRIVATE
     PELMORANT_LSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/lsan.supp"
     PELMORANT_ASAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/asan.supp")
-  target_link_libraries(pelmorant-fake-llama-server PRIVATE PkgConfig::HTTPLIB Threads::Threads)
+  target_link_libraries(pelmorant-fake-llama-server PRIVATE PkgConfig::HTTPLIB nlohmann_json::nlohmann_json
+    Threads::Threads)
 endif()

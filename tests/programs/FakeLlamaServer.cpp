@@ -5,7 +5,12 @@
 //   exit CODE                 end with CODE after the lines, without serving
 //   ready-after N             "/health" answers 503 to the first N requests, then {"status":"ok"}
 //   never-ready               "/health" never answers ready
+// "/v1/chat/completions" answers a chat request that carries the launch's key
+// ("LLAMA_API_KEY") as a bearer token with the text between "<text>\n" and "\n</text>" of its
+// last message, upper-cased; without the key it answers 401.
 #include <httplib.h>
+
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cstdio>
@@ -13,6 +18,25 @@
 #include <fstream>
 #include <set>
 #include <string>
+
+namespace {
+
+// The text inside the user message's "<text>" tags, with ASCII letters upper-cased.
+std::string ShoutedText(const std::string& body) {
+  const auto request = nlohmann::json::parse(body, nullptr, false);
+  if (request.is_discarded() || !request.contains("messages") || request["messages"].empty()) return {};
+  const std::string content = request["messages"].back().value("content", "");
+  const auto start = content.find("<text>\n");
+  const auto end = content.rfind("\n</text>");
+  if (start == std::string::npos || end == std::string::npos || end < start + 7) return {};
+  std::string text = content.substr(start + 7, end - start - 7);
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::set<std::string> withValue = {"-m", "-c", "-np", "--host", "--port", "--reasoning", "-ngl"};
@@ -59,6 +83,19 @@ int main(int argc, char** argv) {
     } else {
       response.set_content(R"({"status":"ok"})", "application/json");
     }
+  });
+  const char* key = std::getenv("LLAMA_API_KEY");
+  const std::string bearer = std::string("Bearer ") + (key ? key : "");
+  server.Post("/v1/chat/completions", [&](const httplib::Request& request, httplib::Response& response) {
+    if (key == nullptr || request.get_header_value("Authorization") != bearer) {
+      response.status = 401;
+      response.set_content(R"({"error":{"code":401,"message":"Invalid API Key"}})", "application/json");
+      return;
+    }
+    const nlohmann::json reply = {
+        {"choices",
+         {{{"finish_reason", "stop"}, {"message", {{"role", "assistant"}, {"content", ShoutedText(request.body)}}}}}}};
+    response.set_content(reply.dump(), "application/json");
   });
   return server.listen(host, port) ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include "model/core/ExceptionText.h"
 #include "model/core/Mutex.h"
 #include "model/core/RunOffThread.h"
+#include "model/rewrite/TextRewriter.h"
 #include "model/text/DocumentText.h"
 #include "platform/core/PlatformError.h"
 #include "platform/core/SecureRandom.h"
@@ -25,8 +26,6 @@
 namespace pelmorant {
 namespace {
 
-constexpr const char* kNeedsModelMessage =
-    "Rewrite text needs a text model downloaded to this computer. Open Settings › System to download one.";
 constexpr const char* kMissingRuntimeMessage =
     "The AI runtime for the text model is missing. In Settings › System remove the text model and download it again.";
 constexpr const char* kStoppedWhileLoadingMessage = "The text model was stopped before it finished loading.";
@@ -180,7 +179,7 @@ Task<Result<TextEndpoint>> LlamaServer::StartOn(std::shared_ptr<State> state, IE
   co_await state->StartGate.EnterAsync(resumeOn, cancel);
   const AsyncGate::Held held(state->StartGate);
   const auto model = state->Catalog.Choose();
-  if (!model) co_return Result<TextEndpoint>::Fail(kNeedsModelMessage);
+  if (!model) co_return Result<TextEndpoint>::Fail(*TextRewriter::Message(RewriteBlock::NeedsModel));
   {
     MutexLock lock(state->Lock);
     if (state->Disposed) co_return Result<TextEndpoint>::Fail(kStoppedWhileLoadingMessage);

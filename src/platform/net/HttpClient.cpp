@@ -58,6 +58,11 @@ struct EasyCleanup {
 struct MultiCleanup {
   void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
+struct ListCleanup {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 // One transfer driven through a multi handle, so that the caller pulls the body chunk by chunk
 // on its own thread and a stop request can wake a wait on the network.
@@ -67,6 +72,25 @@ class CurlResponse final : public HttpResponse {
       : easy_(curl_easy_init()), multi_(curl_multi_init()), stop_(std::move(stop)) {
     if (!easy_ || !multi_) throw HttpError("The HTTP library could not start a request.");
     Configure(url, options);
+  }
+
+  // Makes the request a POST of `body` with the given header lines.
+  void SetPost(std::string body, const HttpHeaders& headers) {
+    body_ = std::move(body);
+    curl_easy_setopt(easy_.get(), CURLOPT_POST, 1L);
+    curl_easy_setopt(easy_.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
+    curl_easy_setopt(easy_.get(), CURLOPT_POSTFIELDS, body_.data());
+    // The body goes at once, without waiting for a "100 Continue" that a server may never send.
+    AddHeader("Expect:");
+    for (const auto& [name, value] : headers) AddHeader(name + ": " + value);
+    curl_easy_setopt(easy_.get(), CURLOPT_HTTPHEADER, headers_.get());
+  }
+
+  void SetStallTimeout(std::chrono::seconds timeout) {
+    curl_easy_setopt(easy_.get(), CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeout.count()));
+  }
+
+  void Start() {
     if (curl_multi_add_handle(multi_.get(), easy_.get()) != CURLM_OK) {
       throw HttpError("The HTTP library could not start a request.");
     }
@@ -206,8 +230,17 @@ class CurlResponse final : public HttpResponse {
     return count;
   }
 
+  void AddHeader(const std::string& line) {
+    curl_slist* list = curl_slist_append(headers_.get(), line.c_str());
+    if (list == nullptr) throw HttpError("The HTTP library could not start a request.");
+    headers_.release();
+    headers_.reset(list);
+  }
+
   std::unique_ptr<CURL, EasyCleanup> easy_;
   std::unique_ptr<CURLM, MultiCleanup> multi_;
+  std::string body_;
+  std::unique_ptr<curl_slist, ListCleanup> headers_;
   bool added_ = false;
   std::stop_token stop_;
   std::optional<std::stop_callback<std::function<void()>>> wake_;
@@ -237,6 +270,27 @@ HttpClient::HttpClient(HttpClientOptions options) : options_(std::move(options))
 
 std::unique_ptr<HttpResponse> HttpClient::Get(const std::string& url, std::stop_token stop) const {
   auto response = std::make_unique<CurlResponse>(url, options_, std::move(stop));
+  response->Start();
+  response->WaitForHeaders();
+  return response;
+}
+
+std::unique_ptr<HttpResponse> HttpClient::Post(const std::string& url, std::string body, const std::string& contentType,
+                                               const HttpHeaders& headers, const HttpRequestOptions& request,
+                                               std::stop_token stop) const {
+  // A line break would end the header early and let the rest of the value pose as headers of its own.
+  if (HasLineBreak(contentType)) throw std::invalid_argument("contentType");
+  for (const auto& [name, value] : headers) {
+    if (HasLineBreak(name) || HasLineBreak(value)) throw std::invalid_argument("headers");
+  }
+  HttpHeaders lines;
+  lines.reserve(headers.size() + 1);
+  lines.emplace_back("Content-Type", contentType);
+  lines.insert(lines.end(), headers.begin(), headers.end());
+  auto response = std::make_unique<CurlResponse>(url, options_, std::move(stop));
+  response->SetPost(std::move(body), lines);
+  if (request.StallTimeout) response->SetStallTimeout(*request.StallTimeout);
+  response->Start();
   response->WaitForHeaders();
   return response;
 }

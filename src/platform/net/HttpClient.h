@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <stop_token>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pelmorant {
 
@@ -48,6 +50,16 @@ struct HttpClientOptions {
   std::string UserAgent = "Pelmorant";
 };
 
+// Header lines of a request, each a name and a value.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// What one request may change of its client's options.
+struct HttpRequestOptions {
+  // Replaces the client's StallTimeout; zero: the transfer may receive nothing for any time (an
+  // answer that is only sent once complete).
+  std::optional<std::chrono::seconds> StallTimeout;
+};
+
 // An HTTP and HTTPS client. One client may serve many requests from many threads at once;
 // each request is independent. Redirects are followed, never from HTTPS down to HTTP.
 class HttpClient {
@@ -58,6 +70,11 @@ class HttpClient {
   // Sends a GET request and returns as soon as the final response's headers have arrived.
   // Throws HttpError when no response arrives (or the stop token is triggered first).
   std::unique_ptr<HttpResponse> Get(const std::string& url, std::stop_token stop = {}) const;
+  // Sends a POST request with `body` as it is, its "Content-Type" and the headers as given; the
+  // rest as Get. Throws std::invalid_argument for a header that holds a line break.
+  std::unique_ptr<HttpResponse> Post(const std::string& url, std::string body, const std::string& contentType,
+                                     const HttpHeaders& headers, const HttpRequestOptions& request = {},
+                                     std::stop_token stop = {}) const;
 
  private:
   HttpClientOptions options_;

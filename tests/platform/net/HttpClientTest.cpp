@@ -160,5 +160,40 @@ TEST(HttpClientTest, OnlyHttpsOrThisMachinesHttpCountsAsSecure) {
   for (const auto& c : cases) EXPECT_EQ(IsSecureOrLoopback(c.Url), c.Secure) << c.Url;
 }
 
+TEST(HttpClientTest, PostSendsTheBodyContentTypeAndHeadersAsGiven) {
+  const std::string body = "{\"a\":\"\xC3\xA9\"}" + PatternText(5000);  // longer than a "100 Continue" threshold
+  LocalHttpServer server;
+  std::string received, contentType, key, expect;
+  server.Routes().Post("/ask", [&](const httplib::Request& request, httplib::Response& response) {
+    received = request.body;
+    contentType = request.get_header_value("Content-Type");
+    key = request.get_header_value("Authorization");
+    expect = request.get_header_value("Expect");
+    response.status = 201;
+    response.set_content("done", "text/plain");
+  });
+  server.Start();
+  const auto response =
+      HttpClient().Post(server.Url("/ask"), body, "application/json; charset=utf-8",
+                        {{"Authorization", "Bearer 0123abc"}}, {.StallTimeout = std::chrono::seconds(0)});
+  EXPECT_EQ(response->StatusCode(), 201);
+  EXPECT_EQ(ReadAll(*response), "done");
+  EXPECT_EQ(received, body);
+  EXPECT_EQ(contentType, "application/json; charset=utf-8");
+  EXPECT_EQ(key, "Bearer 0123abc");
+  EXPECT_EQ(expect, "");
+}
+
+TEST(HttpClientTest, PostRefusesHeadersWithLineBreaks) {
+  LocalHttpServer server;
+  server.Start();
+  const HttpHeaders injected[] = {{{"Authorization", "Bearer a\r\nX-Other: b"}}, {{"X\nY", "1"}}};
+  for (const auto& headers : injected) {
+    EXPECT_THROW(HttpClient().Post(server.Url("/ask"), "", "text/plain", headers), std::invalid_argument);
+  }
+  EXPECT_THROW(HttpClient().Post(server.Url("/ask"), "", "text/plain\r\nX: 1", {}), std::invalid_argument);
+  EXPECT_EQ(server.Requests(), 0);
+}
+
 }  // namespace
 }  // namespace pelmorant
