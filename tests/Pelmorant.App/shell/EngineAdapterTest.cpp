@@ -139,7 +139,7 @@ TEST_F(EngineAdapterOverlaysTest, AStarterPetIsInstalledIntoPetsAndSizedFromItsM
   std::filesystem::create_directories(starters / "cat");
   testing::WriteGifOf(starters / "cat" / "idle.gif", {3}, 2, 10);
   WriteText(starters / "cat" / "pet.json", R"({"name": "Cat", "width": 4000, "height": 2000,
-    "idle": {"name": "idle", "file": "idle.gif", "durationMs": 400}, "idleExitsMs": [0], "actions": []})");
+    "idle": {"name": "idle", "file": "idle.gif", "durationMs": 200}, "idleExitsMs": [0], "actions": []})");
 
   const Result<Overlay> pet = SyncWait(host_.adapter.AddStarterPetAsync("cat", 100, 100, starters));
   ASSERT_TRUE(pet.Ok()) << *pet.Error();
