@@ -8,21 +8,11 @@
 #include "model/core/ThreadPool.h"
 #include "model/time/TimeProvider.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestEngineHost.h"
 #include "viewmodels/main/MainViewModel.h"
 
 namespace pelmorant::bench {
 namespace {
-
-class EngineOnly final : public IPelmorantEngine {
- public:
-  explicit EngineOnly(std::shared_ptr<PelmorantEngine> engine) : engine_(std::move(engine)) {}
-  PelmorantEngine& Engine() override { return *engine_; }
-  Result<> StartRecording() override { return engine_->StartRecording(); }
-  Result<ClipInfo> StopRecording() override { return Result<ClipInfo>::Fail("not recording"); }
-
- private:
-  std::shared_ptr<PelmorantEngine> engine_;
-};
 
 // One saved choice: what the UI thread pays at every change of a setting ("app.json" written and
 // replaced in a temporary folder).
@@ -38,7 +28,7 @@ void BM_SavePreferences(benchmark::State& state) {
                     .Engine;
   {
     auto ui = std::make_shared<ManualDispatcher>();
-    auto vm = MainViewModel::Create(std::make_shared<EngineOnly>(engine), nullptr, folder.Path(),
+    auto vm = MainViewModel::Create(std::make_shared<testing::TestEngineHost>(engine), nullptr, folder.Path(),
                                     std::make_shared<SystemTimeProvider>(), ui, std::make_shared<ThreadPool>(1));
     SyncWait(vm->InitializeAsync());
     AppPreferences preferences = *vm->Preferences();

@@ -122,7 +122,9 @@ TEST_F(PhotoImagingServiceTest, ReadsWhatTheClipboardHolds) {
     c.Fill();
     const auto picture = Run(service_.ReadClipboardAsync());
     ASSERT_EQ(picture.has_value(), c.Blue.has_value());
-    if (picture) EXPECT_NEAR((*picture->Bgra())[0], *c.Blue, 2);
+    if (picture) {
+      EXPECT_NEAR((*picture->Bgra())[0], *c.Blue, 2);
+    }
     EXPECT_EQ(Run(service_.ReadClipboardTextAsync()), c.Text);
   }
 }

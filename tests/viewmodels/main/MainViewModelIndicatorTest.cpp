@@ -108,7 +108,9 @@ TEST_F(MainViewModelIndicatorTest, TheIndicatorFollowsTheEngineThroughASwitchAnd
     } else if (step.Expected.Kind != IndicatorKind::CameraUnavailable) {
       EXPECT_EQ(vm_->ClipSelectionCaption(), "Switch to Live to choose a different Clip.");
     }
-    if (std::string(step.Step) != "starting") EXPECT_TRUE(WasRaised("IndicatorText"));
+    if (std::string(step.Step) != "starting") {
+      EXPECT_TRUE(WasRaised("IndicatorText"));
+    }
   }
   EXPECT_FALSE(vm_->HasError());
 }

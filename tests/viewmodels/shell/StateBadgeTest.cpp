@@ -51,7 +51,9 @@ TEST(StateBadgeTest, EachStateHasItsBadgeAtTheCentreOverTheHalo) {
     // Outside the bottom-right quarter nothing changes.
     for (int y = 0; y < 32; ++y) {
       for (int x = 0; x < 32; ++x) {
-        if (x < 16 || y < 16) ASSERT_EQ(PixelAt(icon, x, y), PixelAt(base, x, y)) << x << "," << y;
+        if (x < 16 || y < 16) {
+          ASSERT_EQ(PixelAt(icon, x, y), PixelAt(base, x, y)) << x << "," << y;
+        }
       }
     }
     // Far from the badge the quarter stays as it was.
