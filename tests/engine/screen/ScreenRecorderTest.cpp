@@ -122,12 +122,14 @@ class ScriptedScreen {
         Seams());
   }
 
-  // Moves the clock to origin + `ticks` and waits until the pacing thread has ticked and waits again.
+  // Moves the clock to origin + `ticks` and waits until the pacing thread has ticked and waits
+  // again, or the recording has stopped (a failing write can stop it before the next wait).
   void MoveTo(std::int64_t ticks) {
     std::unique_lock lock(mutex_);
     now_ = kRecorderTestOrigin + ticks;
     changed_.notify_all();
-    ASSERT_TRUE(changed_.wait_for(lock, kRecorderTestCap, [&] { return waitingAt_ == now_; }));
+    ASSERT_TRUE(
+        changed_.wait_for(lock, kRecorderTestCap, [&] { return waitingAt_ == now_ || !stopped_.empty(); }));
   }
 
   // Hands over one all-grey picture of the target's size on the test's thread.
