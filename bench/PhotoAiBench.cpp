@@ -55,6 +55,7 @@ const std::shared_ptr<const Bytes>& AiMask() {
 // The model input of the whole picture: goal 3 x memcpy.
 void BM_BackgroundModelInput(benchmark::State& state) {
   std::vector<float> input(BackgroundMask::kInputValues);
+  AiPicture();  // made before the timing starts
   pelmorant::bench::RunOverSets(
       state, Regime::Hot, 0, kAiPictureBytes, [] { return 0; },
       [&](int) {
@@ -67,13 +68,14 @@ BENCHMARK(BM_BackgroundModelInput)->Unit(benchmark::kMillisecond);
 // The matte back to one alpha per pixel and applied to a copy: goal 4 x memcpy.
 void BM_BackgroundAlphaAndApply(benchmark::State& state) {
   std::vector<float> output(BackgroundMask::kOutputValues);
+  AiPicture();
   for (std::size_t i = 0; i < output.size(); ++i) output[i] = static_cast<float>(i % 1024) / 100.0f - 5.0f;
   pelmorant::bench::RunOverSets(
       state, Regime::Hot, 0, kAiPictureBytes, [] { return 0; },
       [&](int) {
-        const Bytes result =
-            BackgroundMask::ApplyAlpha(*AiPicture(), BackgroundMask::Alpha(output, kAiWidth, kAiHeight));
-        benchmark::DoNotOptimize(result.data());
+        const auto result =
+            BackgroundMask::ApplyAlpha(*AiPicture(), *BackgroundMask::Alpha(output, kAiWidth, kAiHeight));
+        benchmark::DoNotOptimize(result->data());
       });
 }
 BENCHMARK(BM_BackgroundAlphaAndApply)->Unit(benchmark::kMillisecond);
@@ -83,12 +85,13 @@ void BM_AreaInputAndWriteBack(benchmark::State& state) {
   std::vector<float> image(AreaMask::kImageValues);
   std::vector<float> maskInput(AreaMask::kMaskValues);
   const pelmorant::AreaBox box = *AreaMask::Box(*AiMask(), kAiWidth, kAiHeight);
+  AiPicture();
   pelmorant::bench::RunOverSets(
       state, Regime::Hot, 0, kAiPictureBytes, [] { return 0; },
       [&](int) {
         AreaMask::ModelInput(*AiPicture(), kAiWidth, kAiHeight, *AiMask(), box, image, maskInput);
-        const Bytes result = AreaMask::WriteBack(*AiPicture(), kAiWidth, kAiHeight, *AiMask(), box, image);
-        benchmark::DoNotOptimize(result.data());
+        const auto result = AreaMask::WriteBack(*AiPicture(), kAiWidth, kAiHeight, *AiMask(), box, image);
+        benchmark::DoNotOptimize(result->data());
       });
 }
 BENCHMARK(BM_AreaInputAndWriteBack)->Unit(benchmark::kMillisecond);
@@ -113,8 +116,8 @@ void BM_BackgroundJob(benchmark::State& state) {
   const auto remover =
       pelmorant::SyncWait(pelmorant::BackgroundRemover::LoadAsync(AiModels() / "background.onnx", pool));
   for (auto _ : state) {
-    const Bytes result = pelmorant::SyncWait(remover->RemoveAsync(AiPicture(), kAiWidth, kAiHeight));
-    benchmark::DoNotOptimize(result.data());
+    const auto result = pelmorant::SyncWait(remover->RemoveAsync(AiPicture(), kAiWidth, kAiHeight));
+    benchmark::DoNotOptimize(result->data());
   }
   pelmorant::bench::ReportRatioToMemcpy(state, kAiPictureBytes, Regime::Hot);
 }
@@ -125,8 +128,8 @@ void BM_AreaJob(benchmark::State& state) {
   pelmorant::ThreadPool pool(1, "Bench AI pool");
   const auto remover = pelmorant::SyncWait(pelmorant::AreaRemover::LoadAsync(AiModels() / "area.onnx", pool));
   for (auto _ : state) {
-    const Bytes result = pelmorant::SyncWait(remover->RemoveAsync(AiPicture(), kAiWidth, kAiHeight, AiMask()));
-    benchmark::DoNotOptimize(result.data());
+    const auto result = pelmorant::SyncWait(remover->RemoveAsync(AiPicture(), kAiWidth, kAiHeight, AiMask()));
+    benchmark::DoNotOptimize(result->data());
   }
   pelmorant::bench::ReportRatioToMemcpy(state, kAiPictureBytes, Regime::Hot);
 }

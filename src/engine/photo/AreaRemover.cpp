@@ -7,13 +7,15 @@ namespace {
 
 constexpr std::int64_t kAreaSide = AreaMask::kSide;
 
-AreaRemover::Bytes RemoveArea(OnnxSession& session, const AreaRemover::Bytes& picture, std::int32_t width,
-                              std::int32_t height, const AreaRemover::Bytes& mask) {
+std::shared_ptr<const AreaRemover::Bytes> RemoveArea(OnnxSession& session,
+                                                     const std::shared_ptr<const AreaRemover::Bytes>& picture,
+                                                     std::int32_t width, std::int32_t height,
+                                                     const AreaRemover::Bytes& mask) {
   const std::optional<AreaBox> box = AreaMask::Box(mask, width, height);
   if (!box) return picture;
   std::vector<float> image(AreaMask::kImageValues);
   std::vector<float> maskInput(AreaMask::kMaskValues);
-  AreaMask::ModelInput(picture, width, height, mask, *box, image, maskInput);
+  AreaMask::ModelInput(*picture, width, height, mask, *box, image, maskInput);
   std::vector<float> output(AreaMask::kImageValues);
   {
     const OnnxTensor imageTensor(image, {1, 3, kAreaSide, kAreaSide});
@@ -22,7 +24,7 @@ AreaRemover::Bytes RemoveArea(OnnxSession& session, const AreaRemover::Bytes& pi
     OnnxRunPlan(session, {"image", "mask"}, {&imageTensor, &maskTensor}, {"output"}, {&outputTensor})
         .Run(OnnxRunOptions());
   }
-  return AreaMask::WriteBack(picture, width, height, mask, *box, output);
+  return AreaMask::WriteBack(*picture, width, height, mask, *box, output);
 }
 
 }  // namespace
@@ -31,11 +33,13 @@ Task<std::unique_ptr<AreaRemover>> AreaRemover::LoadAsync(std::filesystem::path 
   return LoadKindAsync<AreaRemover>(std::move(model), "area removal", pool);
 }
 
-Task<AreaRemover::Bytes> AreaRemover::RemoveAsync(std::shared_ptr<const Bytes> picture, std::int32_t width,
-                                                  std::int32_t height, std::shared_ptr<const Bytes> mask) {
-  return RunAsync<Bytes>([picture = std::move(picture), width, height, mask = std::move(mask)](OnnxSession& session) {
-    return RemoveArea(session, *picture, width, height, *mask);
-  });
+Task<std::shared_ptr<const AreaRemover::Bytes>> AreaRemover::RemoveAsync(std::shared_ptr<const Bytes> picture,
+                                                                         std::int32_t width, std::int32_t height,
+                                                                         std::shared_ptr<const Bytes> mask) {
+  return RunAsync<std::shared_ptr<const Bytes>>(
+      [picture = std::move(picture), width, height, mask = std::move(mask)](OnnxSession& session) {
+        return RemoveArea(session, picture, width, height, *mask);
+      });
 }
 
 }  // namespace pelmorant

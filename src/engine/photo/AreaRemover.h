@@ -18,9 +18,9 @@ class AreaRemover final : public PhotoSession {
   static Task<std::unique_ptr<AreaRemover>> LoadAsync(std::filesystem::path model, IExecutor& pool);
 
   // New BGRA bytes of the same size in which only painted pixels (non-zero mask bytes) near the
-  // painted area changed; an unchanged copy, without running the model, when nothing is painted.
-  Task<Bytes> RemoveAsync(std::shared_ptr<const Bytes> picture, std::int32_t width, std::int32_t height,
-                          std::shared_ptr<const Bytes> mask);
+  // painted area changed; the picture itself, without running the model, when nothing is painted.
+  Task<std::shared_ptr<const Bytes>> RemoveAsync(std::shared_ptr<const Bytes> picture, std::int32_t width,
+                                                 std::int32_t height, std::shared_ptr<const Bytes> mask);
 
  private:
   friend class PhotoSession;

@@ -8,8 +8,9 @@ namespace {
 
 constexpr std::int64_t kBackgroundSide = BackgroundMask::kSide;
 
-BackgroundRemover::Bytes RemoveBackground(OnnxSession& session, const BackgroundRemover::Bytes& picture,
-                                          std::int32_t width, std::int32_t height) {
+std::shared_ptr<const BackgroundRemover::Bytes> RemoveBackground(OnnxSession& session,
+                                                                 const BackgroundRemover::Bytes& picture,
+                                                                 std::int32_t width, std::int32_t height) {
   std::vector<float> input(BackgroundMask::kInputValues);
   BackgroundMask::ModelInput(picture, width, height, input);
   const std::vector<std::string> inputNames = session.InputNames();
@@ -24,7 +25,7 @@ BackgroundRemover::Bytes RemoveBackground(OnnxSession& session, const Background
     OnnxRunPlan(session, {inputNames.front()}, {&inputTensor}, {outputNames.front()}, {&outputTensor})
         .Run(OnnxRunOptions());
   }
-  return BackgroundMask::ApplyAlpha(picture, BackgroundMask::Alpha(output, width, height));
+  return BackgroundMask::ApplyAlpha(picture, *BackgroundMask::Alpha(output, width, height));
 }
 
 }  // namespace
@@ -33,9 +34,9 @@ Task<std::unique_ptr<BackgroundRemover>> BackgroundRemover::LoadAsync(std::files
   return LoadKindAsync<BackgroundRemover>(std::move(model), "background removal", pool);
 }
 
-Task<BackgroundRemover::Bytes> BackgroundRemover::RemoveAsync(std::shared_ptr<const Bytes> picture, std::int32_t width,
-                                                              std::int32_t height) {
-  return RunAsync<Bytes>([picture = std::move(picture), width, height](OnnxSession& session) {
+Task<std::shared_ptr<const BackgroundRemover::Bytes>> BackgroundRemover::RemoveAsync(
+    std::shared_ptr<const Bytes> picture, std::int32_t width, std::int32_t height) {
+  return RunAsync<std::shared_ptr<const Bytes>>([picture = std::move(picture), width, height](OnnxSession& session) {
     return RemoveBackground(session, *picture, width, height);
   });
 }

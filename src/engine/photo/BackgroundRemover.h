@@ -19,7 +19,8 @@ class BackgroundRemover final : public PhotoSession {
 
   // New BGRA bytes of the same size: the picture with the model's matte as its alpha. The model's
   // first input and first output are used, whatever their names.
-  Task<Bytes> RemoveAsync(std::shared_ptr<const Bytes> picture, std::int32_t width, std::int32_t height);
+  Task<std::shared_ptr<const Bytes>> RemoveAsync(std::shared_ptr<const Bytes> picture, std::int32_t width,
+                                                 std::int32_t height);
 
  private:
   friend class PhotoSession;

@@ -13,7 +13,8 @@ class PhotoAiBackground final : public IPhotoRemover {
  public:
   explicit PhotoAiBackground(std::unique_ptr<BackgroundRemover> remover) : remover_(std::move(remover)) {}
 
-  Task<PhotoPixels::Bytes> RemoveAsync(const PhotoPixels& picture, std::shared_ptr<const PhotoPixels::Bytes>) override {
+  Task<std::shared_ptr<const PhotoPixels::Bytes>> RemoveAsync(const PhotoPixels& picture,
+                                                              std::shared_ptr<const PhotoPixels::Bytes>) override {
     return remover_->RemoveAsync(picture.Bgra(), picture.Width(), picture.Height());
   }
   void Dispose() override { remover_->Dispose(); }
@@ -26,8 +27,8 @@ class PhotoAiArea final : public IPhotoRemover {
  public:
   explicit PhotoAiArea(std::unique_ptr<AreaRemover> remover) : remover_(std::move(remover)) {}
 
-  Task<PhotoPixels::Bytes> RemoveAsync(const PhotoPixels& picture,
-                                       std::shared_ptr<const PhotoPixels::Bytes> mask) override {
+  Task<std::shared_ptr<const PhotoPixels::Bytes>> RemoveAsync(const PhotoPixels& picture,
+                                                              std::shared_ptr<const PhotoPixels::Bytes> mask) override {
     if (!mask) throw ArgumentError("Value cannot be null.", "mask");
     return remover_->RemoveAsync(picture.Bgra(), picture.Width(), picture.Height(), std::move(mask));
   }

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "model/core/ArgumentError.h"
 #include "model/core/Rounding.h"
 #include "model/photo/ModelCells.h"
+#include "model/photo/PixelBytes.h"
+#include "model/photo/RecycledBytes.h"
 
 namespace pelmorant {
 namespace {
@@ -99,16 +102,18 @@ void AreaMask::ModelInput(std::span<const std::uint8_t> picture, std::int32_t wi
   float* planes[] = {image.data(), image.data() + kMaskValues, image.data() + 2 * kMaskValues};
   ModelCells::ForEachCell(picture, width, box, kSide,
                           [&](std::int32_t row, std::int32_t column, const ModelCells::CellSum& sum) {
-                            const double count = static_cast<double>(sum.Count) * 255.0;
+                            const double scale = 1.0 / (static_cast<double>(sum.Count) * 255.0);
                             const std::size_t at = static_cast<std::size_t>(row) * kSide + column;
-                            planes[0][at] = static_cast<float>(sum.Red / count);
-                            planes[1][at] = static_cast<float>(sum.Green / count);
-                            planes[2][at] = static_cast<float>(sum.Blue / count);
+                            planes[0][at] = static_cast<float>(static_cast<double>(sum.Red) * scale);
+                            planes[1][at] = static_cast<float>(static_cast<double>(sum.Green) * scale);
+                            planes[2][at] = static_cast<float>(static_cast<double>(sum.Blue) * scale);
                           });
+  std::vector<ModelCells::Range> cellColumns(kSide);
+  for (std::int32_t j = 0; j < kSide; ++j) cellColumns[j] = ModelCells::Cover(j, box.Width, kSide);
   for (std::int32_t i = 0; i < kSide; ++i) {
     const ModelCells::Range rows = ModelCells::Cover(i, box.Height, kSide);
     for (std::int32_t j = 0; j < kSide; ++j) {
-      const ModelCells::Range columns = ModelCells::Cover(j, box.Width, kSide);
+      const ModelCells::Range& columns = cellColumns[j];
       bool painted = false;
       for (std::int32_t y = rows.Begin; y < rows.End && !painted; ++y) {
         const std::uint8_t* row = mask.data() + static_cast<std::size_t>(box.Y + y) * width + box.X;
@@ -119,14 +124,15 @@ void AreaMask::ModelInput(std::span<const std::uint8_t> picture, std::int32_t wi
   }
 }
 
-std::vector<std::uint8_t> AreaMask::WriteBack(std::span<const std::uint8_t> picture, std::int32_t width,
-                                              std::int32_t height, std::span<const std::uint8_t> mask,
-                                              const AreaBox& box, std::span<const float> output) {
+std::shared_ptr<PhotoPixels::Bytes> AreaMask::WriteBack(std::span<const std::uint8_t> picture, std::int32_t width,
+                                                        std::int32_t height, std::span<const std::uint8_t> mask,
+                                                        const AreaBox& box, std::span<const float> output) {
   CheckAreaInputs(picture, width, height, mask, box);
   if (output.size() != kImageValues) {
     throw ArgumentError("The model output holds " + std::to_string(kImageValues) + " values.", "output");
   }
-  std::vector<std::uint8_t> result(picture.begin(), picture.end());
+  std::shared_ptr<PhotoPixels::Bytes> result = RecycledBytes::Take(picture.size());
+  std::memcpy(result->data(), picture.data(), picture.size());
   const float* planes[] = {output.data(), output.data() + kMaskValues, output.data() + 2 * kMaskValues};
   const std::vector<ModelCells::SamplePoint> columns = ModelCells::SampleRow(box.Width, kSide);
   for (std::int32_t y = 0; y < box.Height; ++y) {
@@ -134,10 +140,9 @@ std::vector<std::uint8_t> AreaMask::WriteBack(std::span<const std::uint8_t> pict
     const std::size_t rowStart = static_cast<std::size_t>(box.Y + y) * width + box.X;
     for (std::int32_t x = 0; x < box.Width; ++x) {
       if (mask[rowStart + x] == 0) continue;
-      std::uint8_t* pixel = result.data() + (rowStart + x) * 4;
+      std::uint8_t* pixel = result->data() + (rowStart + x) * 4;
       // Red is byte 2 of BGRA, blue byte 0.
-      for (int c = 0; c < 3; ++c)
-        pixel[2 - c] = ModelCells::ToByte(ModelCells::Bilinear(planes[c], kSide, row, columns[x]));
+      for (int c = 0; c < 3; ++c) pixel[2 - c] = ToByte(ModelCells::Bilinear(planes[c], kSide, row, columns[x]));
     }
   }
   return result;

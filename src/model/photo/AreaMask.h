@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "model/photo/AreaBox.h"
+#include "model/photo/PhotoPixels.h"
 
 namespace pelmorant {
 
@@ -34,11 +36,11 @@ class AreaMask {
                          std::span<const std::uint8_t> mask, const AreaBox& box, std::span<float> image,
                          std::span<float> maskInput);
 
-  // A copy of the picture in which every painted pixel inside the box takes the model's colour
-  // there; alpha and all other pixels are unchanged.
-  static std::vector<std::uint8_t> WriteBack(std::span<const std::uint8_t> picture, std::int32_t width,
-                                             std::int32_t height, std::span<const std::uint8_t> mask,
-                                             const AreaBox& box, std::span<const float> output);
+  // A copy of the picture, in a recycled array (RecycledBytes), in which every painted pixel inside
+  // the box takes the model's colour there; alpha and all other pixels are unchanged.
+  static std::shared_ptr<PhotoPixels::Bytes> WriteBack(std::span<const std::uint8_t> picture, std::int32_t width,
+                                                       std::int32_t height, std::span<const std::uint8_t> mask,
+                                                       const AreaBox& box, std::span<const float> output);
 };
 
 }  // namespace pelmorant

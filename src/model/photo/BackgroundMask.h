@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
+
+#include "model/photo/PhotoPixels.h"
 
 namespace pelmorant {
 
@@ -23,12 +25,15 @@ class BackgroundMask {
                          std::span<float> input);
 
   // One alpha byte per pixel of a width x height picture: the output's logistic values sampled
-  // bilinearly and stretched to 0..255; 255 everywhere when they are all (nearly) the same.
-  static std::vector<std::uint8_t> Alpha(std::span<const float> output, std::int32_t width, std::int32_t height);
+  // bilinearly and stretched to 0..255; 255 everywhere when they are all (nearly) the same. The
+  // array is a recycled one (RecycledBytes), as large pictures come back at the same sizes.
+  static std::shared_ptr<PhotoPixels::Bytes> Alpha(std::span<const float> output, std::int32_t width,
+                                                   std::int32_t height);
 
-  // A copy of the picture in which each pixel's alpha is multiplied by its mask value / 255.
-  static std::vector<std::uint8_t> ApplyAlpha(std::span<const std::uint8_t> picture,
-                                              std::span<const std::uint8_t> alpha);
+  // A copy of the picture, in a recycled array, in which each pixel's alpha is multiplied by its
+  // mask value / 255.
+  static std::shared_ptr<PhotoPixels::Bytes> ApplyAlpha(std::span<const std::uint8_t> picture,
+                                                        std::span<const std::uint8_t> alpha);
 };
 
 }  // namespace pelmorant

@@ -6,6 +6,7 @@
 
 #include "model/core/ArgumentError.h"
 #include "model/core/Rounding.h"
+#include "platform/core/PixelKernel.h"
 
 namespace pelmorant::ModelCells {
 namespace {
@@ -16,6 +17,16 @@ std::int32_t CellStart(std::int64_t k, std::int64_t side, std::int64_t cells) {
 
 std::string SizeText(std::int32_t width, std::int32_t height) {
   return std::to_string(width) + "x" + std::to_string(height);
+}
+
+PELMORANT_PIXEL_KERNEL void StartCellRow(const std::uint8_t* __restrict row, std::size_t count,
+                                         std::uint32_t* __restrict sums) {
+  for (std::size_t i = 0; i < count; ++i) sums[i] = row[i];
+}
+
+PELMORANT_PIXEL_KERNEL void AddCellRow(const std::uint8_t* __restrict row, std::size_t count,
+                                       std::uint32_t* __restrict sums) {
+  for (std::size_t i = 0; i < count; ++i) sums[i] += row[i];
 }
 
 }  // namespace
@@ -34,14 +45,13 @@ SamplePoint Sample(std::int32_t k, std::int32_t side, std::int32_t cells) {
   return {index, std::min(index + 1, cells - 1), x - lower};
 }
 
+void StartRow(const std::uint8_t* row, std::size_t count, std::uint32_t* sums) { StartCellRow(row, count, sums); }
+void AddRow(const std::uint8_t* row, std::size_t count, std::uint32_t* sums) { AddCellRow(row, count, sums); }
+
 std::vector<SamplePoint> SampleRow(std::int32_t side, std::int32_t cells) {
   std::vector<SamplePoint> points(side);
   for (std::int32_t k = 0; k < side; ++k) points[k] = Sample(k, side, cells);
   return points;
-}
-
-std::uint8_t ToByte(float value) {
-  return static_cast<std::uint8_t>(std::clamp(RoundHalfEven(static_cast<double>(value)), 0.0, 255.0));
 }
 
 void CheckSides(std::int32_t width, std::int32_t height) {

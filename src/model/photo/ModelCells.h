@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -42,9 +44,6 @@ inline float Bilinear(const float* plane, std::int32_t cells, const SamplePoint&
   return top + (bottom - top) * row.Weight;
 }
 
-// A plane value on the 0 to 255 scale as a byte: rounded halves to even and clamped.
-std::uint8_t ToByte(float value);
-
 // Sums of blue, green and red over one cell of a box of the picture, with its pixel count.
 struct CellSum {
   std::uint64_t Blue = 0;
@@ -53,37 +52,43 @@ struct CellSum {
   std::uint64_t Count = 0;
 };
 
+// sums[i] = row[i], or sums[i] += row[i], for each of `count` bytes: the first picture row of a
+// cell row, or another one, into its column sums.
+void StartRow(const std::uint8_t* row, std::size_t count, std::uint32_t* sums);
+void AddRow(const std::uint8_t* row, std::size_t count, std::uint32_t* sums);
+
+// The blue, green, red and alpha sums of one pixel column, in a vector of the compiler's own.
+typedef std::uint32_t PixelSums __attribute__((vector_size(16)));
+
 // Calls visit(row, column, sum) for every cell of a cells x cells grid laid over `box` of a
 // BGRA picture `width` pixels wide, row by row. Reads every pixel of the box once per cell row
-// that covers it; allocates one row of column sums.
+// that covers it, into column sums of all four bytes of each pixel side by side (a loop the
+// compiler vectorises); allocates one row of column sums.
 template <typename Visit>
 void ForEachCell(std::span<const std::uint8_t> picture, std::int32_t width, const AreaBox& box, std::int32_t cells,
                  Visit&& visit) {
   std::vector<Range> columns(cells);
   for (std::int32_t j = 0; j < cells; ++j) columns[j] = Cover(j, box.Width, cells);
-  std::vector<std::uint32_t> columnSums(static_cast<std::size_t>(box.Width) * 3);
+  const std::size_t rowBytes = static_cast<std::size_t>(box.Width) * 4;
+  std::vector<std::uint32_t> columnSums(rowBytes);
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
   for (std::int32_t i = 0; i < cells; ++i) {
     const Range rows = Cover(i, box.Height, cells);
-    std::fill(columnSums.begin(), columnSums.end(), 0u);
     for (std::int32_t y = rows.Begin; y < rows.End; ++y) {
-      const std::uint8_t* pixel = picture.data() + (box.Y + y) * stride + static_cast<std::size_t>(box.X) * 4;
-      std::uint32_t* sums = columnSums.data();
-      for (std::int32_t x = 0; x < box.Width; ++x) {
-        sums[3 * x] += pixel[4 * x];
-        sums[3 * x + 1] += pixel[4 * x + 1];
-        sums[3 * x + 2] += pixel[4 * x + 2];
-      }
+      const std::uint8_t* row = picture.data() + (box.Y + y) * stride + static_cast<std::size_t>(box.X) * 4;
+      (y == rows.Begin ? StartRow : AddRow)(row, rowBytes, columnSums.data());
     }
     const std::uint64_t height = static_cast<std::uint64_t>(rows.End - rows.Begin);
     for (std::int32_t j = 0; j < cells; ++j) {
-      CellSum sum;
+      // A pixel's four column sums added at once; 32 bits hold any cell of a picture that fits in memory.
+      PixelSums pixels = {};
       for (std::int32_t x = columns[j].Begin; x < columns[j].End; ++x) {
-        sum.Blue += columnSums[3 * x];
-        sum.Green += columnSums[3 * x + 1];
-        sum.Red += columnSums[3 * x + 2];
+        PixelSums column;
+        std::memcpy(&column, columnSums.data() + 4 * static_cast<std::size_t>(x), sizeof column);
+        pixels += column;
       }
-      sum.Count = height * static_cast<std::uint64_t>(columns[j].End - columns[j].Begin);
+      const CellSum sum{pixels[0], pixels[1], pixels[2],
+                        height * static_cast<std::uint64_t>(columns[j].End - columns[j].Begin)};
       visit(i, j, sum);
     }
   }

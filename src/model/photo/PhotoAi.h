@@ -19,10 +19,11 @@ class IPhotoRemover {
  public:
   virtual ~IPhotoRemover() = default;
 
-  // New BGRA bytes of the picture's size. The background remover ignores the mask; the area
-  // remover needs one (one byte per pixel, non-zero = painted) and fails at once without.
-  virtual Task<PhotoPixels::Bytes> RemoveAsync(const PhotoPixels& picture,
-                                               std::shared_ptr<const PhotoPixels::Bytes> mask) = 0;
+  // New BGRA bytes of the picture's size (the picture's own when nothing changes). The background
+  // remover ignores the mask; the area remover needs one (one byte per pixel, non-zero = painted)
+  // and fails at once without.
+  virtual Task<std::shared_ptr<const PhotoPixels::Bytes>> RemoveAsync(
+      const PhotoPixels& picture, std::shared_ptr<const PhotoPixels::Bytes> mask) = 0;
   // Releases the loaded model; jobs already started still end.
   virtual void Dispose() = 0;
 };

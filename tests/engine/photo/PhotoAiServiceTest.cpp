@@ -70,7 +70,7 @@ TEST_F(PhotoAiServiceTest, DownloadsTheToolsModelWithProgressAndLoadsItWithTheAd
   // The runtime comes from the "ai" folder unless this process loaded one beside another folder before.
   EXPECT_EQ(OnnxRuntime::Process().LoadedBeside(), loadedBefore.value_or(temp_ / "ai" / OnnxRuntime::kLibraryName));
   const PhotoPixels picture(Bytes(4 * 4 * 4, 9), 4, 4);
-  const Bytes filled = SyncWait(remover->RemoveAsync(picture, std::make_shared<Bytes>(16, 1)));
+  const Bytes filled = *SyncWait(remover->RemoveAsync(picture, std::make_shared<Bytes>(16, 1)));
   EXPECT_EQ(filled[1], 255);  // green
   remover->Dispose();
 }

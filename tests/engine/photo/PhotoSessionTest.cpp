@@ -90,7 +90,7 @@ TEST_F(PhotoSessionTest, BackgroundRemovalReadsTheModelsOwnNamesAndClearsTheBack
     picture->insert(picture->end(), {std::uint8_t(left ? 0 : 255), 0, std::uint8_t(left ? 255 : 0), 255});
   }
   const auto remover = LoadBackground();
-  const Bytes result = SyncWait(remover->RemoveAsync(picture, width, height));
+  const Bytes result = *SyncWait(remover->RemoveAsync(picture, width, height));
   ASSERT_EQ(result.size(), picture->size());
   for (std::size_t i = 0; i < result.size(); i += 4) {
     const bool left = (i / 4) % width < width / 2;
@@ -105,7 +105,7 @@ TEST_F(PhotoSessionTest, AreaRemovalFillsOnlyThePaintedPixels) {
   auto mask = std::make_shared<Bytes>(side * side);
   for (std::int32_t y = 20; y < 40; ++y) std::fill_n(mask->begin() + y * side + 20, 20, 1);
   const auto remover = LoadArea("area");
-  const Bytes result = SyncWait(remover->RemoveAsync(picture, side, side, mask));
+  const Bytes result = *SyncWait(remover->RemoveAsync(picture, side, side, mask));
   ASSERT_EQ(result.size(), picture->size());
   for (std::size_t i = 0; i < mask->size(); ++i) {
     const Bytes expected =
@@ -114,10 +114,10 @@ TEST_F(PhotoSessionTest, AreaRemovalFillsOnlyThePaintedPixels) {
   }
 }
 
-TEST_F(PhotoSessionTest, NothingPaintedGivesAnEqualCopyWithoutRunningTheModel) {
+TEST_F(PhotoSessionTest, NothingPaintedGivesThePictureItselfWithoutRunningTheModel) {
   const auto picture = PatternPicture(10, 7);
   const auto remover = LoadArea("area-misnamed");  // every run of it fails
-  EXPECT_EQ(SyncWait(remover->RemoveAsync(picture, 10, 7, std::make_shared<Bytes>(70))), *picture);
+  EXPECT_EQ(SyncWait(remover->RemoveAsync(picture, 10, 7, std::make_shared<Bytes>(70))), picture);
 }
 
 TEST_F(PhotoSessionTest, ARuntimeFailureCarriesItsCodeAndMessageAndFreesTheGate) {

@@ -137,7 +137,7 @@ TEST(AreaMaskTest, WriteBackChangesOnlyPaintedPixelsInsideTheBox) {
   std::fill_n(output.begin() + kAreaPlane, kAreaPlane, 300.0f);
   std::fill_n(output.begin() + 2 * kAreaPlane, kAreaPlane, 11.5f);
   const AreaBox box{1, 1, 5, 4};
-  const Bytes result = AreaMask::WriteBack(picture, width, height, mask, box, output);
+  const Bytes result = *AreaMask::WriteBack(picture, width, height, mask, box, output);
   for (std::int32_t y = 0; y < height; ++y) {
     for (std::int32_t x = 0; x < width; ++x) {
       const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 4;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "support/ArgumentErrors.h"
@@ -74,16 +77,16 @@ TEST(BackgroundMaskTest, AlphaStretchesTheLogisticMatteToTheFullRange) {
   // Left half of the plane scores high, right half low: a 4 x 1 picture reads near each end.
   std::vector<float> output(kBackgroundPlane);
   for (std::size_t i = 0; i < output.size(); ++i) output[i] = (i % 1024) < 512 ? 6.0f : -6.0f;
-  EXPECT_EQ(BackgroundMask::Alpha(output, 4, 1), (Bytes{255, 255, 0, 0}));
+  EXPECT_EQ(*BackgroundMask::Alpha(output, 4, 1), (Bytes{255, 255, 0, 0}));
   // Columns 1023 and 1024 of a 2048-wide picture sample between cells 511 and 512.
-  const Bytes wide = BackgroundMask::Alpha(output, 2048, 1);
+  const Bytes wide = *BackgroundMask::Alpha(output, 2048, 1);
   EXPECT_EQ(wide[1023], 191);  // x = 511.25: 0.75 x 255 = 191.25
   EXPECT_EQ(wide[1024], 64);   // x = 511.75: 0.25 x 255 = 63.75
 }
 
 TEST(BackgroundMaskTest, AlphaOfAConstantOutputKeepsEveryPixel) {
   const std::vector<float> output(kBackgroundPlane, 0.3f);
-  EXPECT_EQ(BackgroundMask::Alpha(output, 3, 2), Bytes(6, 255));
+  EXPECT_EQ(*BackgroundMask::Alpha(output, 3, 2), Bytes(6, 255));
 }
 
 TEST(BackgroundMaskTest, AlphaRefusesWrongSizes) {
@@ -103,11 +106,96 @@ TEST(BackgroundMaskTest, ApplyAlphaMultipliesTheAlphaAndKeepsColours) {
   const Case cases[] = {{255, 128, 128}, {100, 128, 50}, {255, 255, 255}, {255, 0, 0}, {1, 128, 1}};
   for (const Case& c : cases) {
     const Bytes picture = {1, 2, 3, c.pixelAlpha};
-    EXPECT_EQ(BackgroundMask::ApplyAlpha(picture, Bytes{c.mask}), (Bytes{1, 2, 3, c.expected}))
+    EXPECT_EQ(*BackgroundMask::ApplyAlpha(picture, Bytes{c.mask}), (Bytes{1, 2, 3, c.expected}))
         << int(c.pixelAlpha) << " x " << int(c.mask);
   }
   ExpectArgumentError([] { BackgroundMask::ApplyAlpha(Bytes(8), Bytes(1)); }, "The mask needs one value per pixel.",
                       "alpha");
+}
+
+// Random pixels of sizes that leave partial vector blocks and cells of unequal sizes, against the
+// plain per-pixel formulas.
+Bytes RandomPicture(std::int32_t width, std::int32_t height, unsigned seed) {
+  Bytes picture(static_cast<std::size_t>(width) * height * 4);
+  for (std::uint8_t& byte : picture) byte = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+  return picture;
+}
+
+TEST(BackgroundMaskTest, FastPathsMatchThePlainFormulasOnRandomPictures) {
+  struct Size {
+    std::int32_t width, height;
+  };
+  for (const Size size : {Size{1037, 3}, Size{33, 1030}, Size{2051, 2}}) {
+    const Bytes picture = RandomPicture(size.width, size.height, 7u * size.width);
+    std::vector<float> input(BackgroundMask::kInputValues);
+    BackgroundMask::ModelInput(picture, size.width, size.height, input);
+    double peak = 1;
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+      if (i % 4 != 3) peak = std::max<double>(peak, picture[i]);
+    }
+    // Cell (row, column) of the grid covers picture rows and columns [k x side / 1024, (k + 1) x side / 1024), at least
+    // one.
+    const auto cover = [](std::int32_t k, std::int32_t side) {
+      const std::int32_t begin = static_cast<std::int32_t>(std::int64_t{k} * side / 1024);
+      return std::pair{begin, std::max(begin + 1, static_cast<std::int32_t>(std::int64_t{k + 1} * side / 1024))};
+    };
+    for (const std::int32_t row : {0, 511, 1023}) {
+      for (const std::int32_t column : {0, 700, 1023}) {
+        const auto [y0, y1] = cover(row, size.height);
+        const auto [x0, x1] = cover(column, size.width);
+        double sums[3] = {};
+        for (std::int32_t y = y0; y < y1; ++y) {
+          for (std::int32_t x = x0; x < x1; ++x) {
+            for (int c = 0; c < 3; ++c) sums[c] += picture[(static_cast<std::size_t>(y) * size.width + x) * 4 + 2 - c];
+          }
+        }
+        const double count = static_cast<double>(y1 - y0) * (x1 - x0);
+        const double means[] = {0.485, 0.456, 0.406}, deviations[] = {0.229, 0.224, 0.225};
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_FLOAT_EQ(input[c * kBackgroundPlane + static_cast<std::size_t>(row) * 1024 + column],
+                          Normalised(sums[c] / count, peak, means[c], deviations[c]))
+              << size.width << "x" << size.height << " cell " << row << "," << column << " plane " << c;
+        }
+      }
+    }
+
+    std::vector<float> output(kBackgroundPlane);
+    for (std::size_t i = 0; i < output.size(); ++i) output[i] = static_cast<float>((i * 7919) % 1000) / 100.0f - 5.0f;
+    const Bytes alpha = *BackgroundMask::Alpha(output, size.width, size.height);
+    ASSERT_EQ(alpha.size(), static_cast<std::size_t>(size.width) * size.height);
+    float lo = 1, hi = 0;
+    for (const float v : output) {
+      lo = std::min(lo, 1.0f / (1.0f + std::exp(-v)));
+      hi = std::max(hi, 1.0f / (1.0f + std::exp(-v)));
+    }
+    // The matte at a picture pixel: bilinear between cell centres, edges clamped.
+    const auto matteAt = [&](std::int32_t x, std::int32_t y) {
+      const auto sample = [](std::int32_t k, std::int32_t side) {
+        const double at = std::clamp((k + 0.5) * 1024.0 / side - 0.5, 0.0, 1023.0);
+        const auto lower = static_cast<std::int32_t>(std::floor(at));
+        return std::tuple{lower, std::min(lower + 1, 1023), at - lower};
+      };
+      const auto [r0, r1, rw] = sample(y, size.height);
+      const auto [c0, c1, cw] = sample(x, size.width);
+      const auto m = [&](std::int32_t r, std::int32_t c) { return 1.0 / (1.0 + std::exp(-output[r * 1024 + c])); };
+      const double top = m(r0, c0) + (m(r0, c1) - m(r0, c0)) * cw;
+      const double bottom = m(r1, c0) + (m(r1, c1) - m(r1, c0)) * cw;
+      return top + (bottom - top) * rw;
+    };
+    for (std::int32_t y = 0; y < size.height; y += std::max(1, size.height / 7)) {
+      for (std::int32_t x = 0; x < size.width; ++x) {
+        const double expected = (matteAt(x, y) - lo) / (hi - lo) * 255.0;
+        ASSERT_NEAR(alpha[static_cast<std::size_t>(y) * size.width + x], expected, 0.51) << x << "," << y;
+      }
+    }
+
+    const Bytes applied = *BackgroundMask::ApplyAlpha(picture, alpha);
+    for (std::size_t i = 0; i < alpha.size(); ++i) {
+      const Bytes expected = {picture[4 * i], picture[4 * i + 1], picture[4 * i + 2],
+                              static_cast<std::uint8_t>((picture[4 * i + 3] * alpha[i] + 127) / 255)};
+      ASSERT_EQ(Bytes(applied.begin() + 4 * i, applied.begin() + 4 * i + 4), expected) << i;
+    }
+  }
 }
 
 }  // namespace
