@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "model/core/Mutex.h"
 #include "model/photo/PixelBytes.h"
 #include "model/photo/RecycledBytes.h"
+#include "platform/core/PixelKernel.h"
 
 namespace pelmorant {
 namespace {
@@ -77,25 +80,89 @@ struct AdjustmentPlan {
   }
 };
 
-// The mean B, G and R of the pixel and its neighbours that are not fully transparent, in the
-// 3 x 3 square clipped to the picture.
-void NeighbourMeans(const std::uint8_t* bgra, std::int32_t width, std::int32_t height, std::int32_t x, std::int32_t y,
-                    double means[3]) {
-  const std::uint8_t* self = bgra + (static_cast<std::size_t>(y) * width + x) * 4;
-  double sums[3] = {double(self[0]), double(self[1]), double(self[2])};
-  int count = 1;
+// For the sharpening of row y: the B, G and R sums and the count of the pixels in each column's
+// 3 rows around y (clipped to the picture) that are not fully transparent, four numbers a column,
+// with an empty column on either side so that each pixel's 3 x 3 square is three columns' sums.
+void SharpenColumns(const std::uint8_t* bgra, std::int32_t width, std::int32_t height, std::int32_t y,
+                    std::vector<std::int32_t>& columns) {
+  columns.assign((static_cast<std::size_t>(width) + 2) * 4, 0);
   for (std::int32_t ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny) {
-    for (std::int32_t nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
-      if (nx == x && ny == y) continue;
-      const std::uint8_t* p = bgra + (static_cast<std::size_t>(ny) * width + nx) * 4;
-      if (p[3] == 0) continue;
-      sums[0] += p[0];
-      sums[1] += p[1];
-      sums[2] += p[2];
-      ++count;
+    const std::uint8_t* p = bgra + static_cast<std::size_t>(ny) * width * 4;
+    std::int32_t* sums = columns.data() + 4;
+    for (std::int32_t x = 0; x < width; ++x, p += 4, sums += 4) {
+      const std::int32_t shown = p[3] != 0;
+      sums[0] += p[0] * shown;
+      sums[1] += p[1] * shown;
+      sums[2] += p[2] * shown;
+      sums[3] += shown;
     }
   }
-  for (int c = 0; c < 3; ++c) means[c] = sums[c] / count;
+}
+
+// Four doubles in a vector of the compiler's own, built for each instruction set the pixel
+// kernels are built for.
+typedef double Double4 __attribute__((vector_size(32)));
+constexpr int kGroup = 4;
+
+// ToByte of four values, as doubles (see PixelBytes.h).
+[[gnu::always_inline]] inline Double4 Rounded(Double4 v) {
+  const Double4 zero = {}, top = {255, 255, 255, 255}, shift = {0x1p52, 0x1p52, 0x1p52, 0x1p52};
+  v = v > zero ? v : zero;
+  v = v < top ? v : top;
+  return (v + shift) - shift;
+}
+
+// Four pixels adjusted at once, each channel a vector of the four. `columns` holds the
+// sharpening sums of each pixel's column and the ones beside it (SharpenColumns), when sharpening.
+// The steps and their order are those of one pixel at a time, so the bytes are the same: the
+// mean of each 3 x 3 square (whole-number sums, exact in any order) over its count, the push away
+// from it, the level table, then the saturation around the grey level.
+[[gnu::always_inline]] inline void AdjustGroup(const std::uint8_t* in, const std::int32_t* columns,
+                                               const AdjustmentPlan& plan, std::uint8_t* out) {
+  Double4 v[3];
+  for (int c = 0; c < 3; ++c) v[c] = Double4{double(in[c]), double(in[4 + c]), double(in[8 + c]), double(in[12 + c])};
+  if (columns != nullptr) {
+    Double4 sums[3], counts;
+    for (int k = 0; k < kGroup; ++k) {
+      const std::int32_t* left = columns + 4 * k;
+      const std::uint8_t* self = in + 4 * k;
+      const bool hidden = self[3] == 0;  // the pixel itself counts even when fully transparent
+      for (int c = 0; c < 3; ++c) sums[c][k] = left[c] + left[4 + c] + left[8 + c] + (hidden ? self[c] : 0);
+      counts[k] = left[3] + left[7] + left[11] + (hidden ? 1 : 0);
+    }
+    for (int c = 0; c < 3; ++c) v[c] += plan.SharpenAmount * (v[c] - sums[c] / counts);
+  }
+  for (int c = 0; c < 3; ++c) {
+    const Double4 rounded = Rounded(v[c]);
+    for (int k = 0; k < kGroup; ++k) v[c][k] = plan.Levels[static_cast<std::int32_t>(rounded[k])];
+  }
+  if (plan.Saturation != 1) {
+    const Double4 grey = 0.114 * v[0] + 0.587 * v[1] + 0.299 * v[2];
+    for (int c = 0; c < 3; ++c) v[c] = (v[c] - grey) * plan.Saturation + grey;
+  }
+  for (int c = 0; c < 3; ++c) {
+    const Double4 rounded = Rounded(v[c]);
+    for (int k = 0; k < kGroup; ++k) out[4 * k + c] = static_cast<std::uint8_t>(static_cast<std::int32_t>(rounded[k]));
+  }
+  for (int k = 0; k < kGroup; ++k) out[4 * k + 3] = in[4 * k + 3];
+}
+
+// One row of `width` pixels, four at a time; the last few go through a group padded with copies.
+PELMORANT_PIXEL_KERNEL void AdjustRow(const std::uint8_t* in, const std::int32_t* columns, std::int32_t width,
+                                      const AdjustmentPlan& plan, std::uint8_t* out) {
+  std::int32_t x = 0;
+  for (; x + kGroup <= width; x += kGroup) {
+    AdjustGroup(in + 4 * x, columns ? columns + 4 * x : nullptr, plan, out + 4 * x);
+  }
+  if (x == width) return;
+  std::uint8_t lastIn[4 * kGroup] = {}, lastOut[4 * kGroup];
+  std::int32_t lastColumns[4 * (kGroup + 2)] = {};
+  const std::int32_t left = width - x;
+  std::memcpy(lastIn, in + 4 * x, 4 * static_cast<std::size_t>(left));
+  if (columns) std::memcpy(lastColumns, columns + 4 * x, sizeof(std::int32_t) * 4 * (left + 2));
+  for (int k = left + 2; k < kGroup + 2; ++k) lastColumns[4 * k + 3] = 1;  // padding: no division by zero
+  AdjustGroup(lastIn, columns ? lastColumns : nullptr, plan, lastOut);
+  std::memcpy(out + 4 * x, lastOut, 4 * static_cast<std::size_t>(left));
 }
 
 }  // namespace
@@ -111,23 +178,10 @@ PhotoPixels PhotoAdjustments::Computed(const PhotoPixels& picture, ThreadPool& p
     const std::size_t rowStart = static_cast<std::size_t>(y) * width * 4;
     const std::uint8_t* in = source + rowStart;
     std::uint8_t* out = target + rowStart;
-    for (std::int32_t x = 0; x < width; ++x, in += 4, out += 4) {
-      double v[3] = {double(in[0]), double(in[1]), double(in[2])};
-      if (plan.SharpenAmount > 0) {
-        double means[3];
-        NeighbourMeans(source, width, height, x, y, means);
-        for (int c = 0; c < 3; ++c) v[c] += plan.SharpenAmount * (v[c] - means[c]);
-      }
-      for (double& channel : v) channel = plan.Levels[ToByte(channel)];
-      if (plan.Saturation != 1) {
-        const double grey = 0.114 * v[0] + 0.587 * v[1] + 0.299 * v[2];
-        for (double& channel : v) channel = (channel - grey) * plan.Saturation + grey;
-      }
-      out[0] = ToByte(v[0]);
-      out[1] = ToByte(v[1]);
-      out[2] = ToByte(v[2]);
-      out[3] = in[3];
-    }
+    thread_local std::vector<std::int32_t> columns;
+    const bool sharpen = plan.SharpenAmount > 0;
+    if (sharpen) SharpenColumns(source, width, height, y, columns);
+    AdjustRow(in, sharpen ? columns.data() : nullptr, width, plan, out);
   });
   return PhotoPixels(result, width, height);
 }

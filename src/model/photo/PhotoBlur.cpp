@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -103,17 +104,25 @@ std::int32_t PhotoBlur::RadiusFor(std::int32_t width, std::int32_t height, doubl
   return static_cast<std::int32_t>(std::max(least, fifth));
 }
 
-PhotoPixels PhotoBlur::BlackedOut(const PhotoPixels& picture, const PixelSelection& selection) {
-  const std::shared_ptr<PhotoPixels::Bytes> bytes = RecycledBytes::Copy(*picture.Bgra());
-  for (std::int32_t y = selection.Y0; y < selection.Y1; ++y) {
+PhotoPixels PhotoBlur::BlackedOut(const PhotoPixels& picture, const PixelSelection& selection, ThreadPool& pool) {
+  const std::int32_t width = picture.Width();
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  const std::uint8_t* source = picture.Bgra()->data();
+  // Every byte is copied below, so a recycled array needs no clearing; rows go in parallel, as one
+  // thread alone cannot move memory at the rate the machine can.
+  const std::shared_ptr<PhotoPixels::Bytes> bytes = RecycledBytes::Take(picture.Bgra()->size());
+  ParallelRows(pool, picture.Height(), [&](std::int32_t y) {
+    std::uint8_t* row = bytes->data() + static_cast<std::size_t>(y) * rowBytes;
+    std::memcpy(row, source + static_cast<std::size_t>(y) * rowBytes, rowBytes);
+    if (y < selection.Y0 || y >= selection.Y1) return;
     for (std::int32_t x = selection.X0; x < selection.X1; ++x) {
       if (!selection.Has(x, y)) continue;
-      std::uint8_t* pixel = bytes->data() + (static_cast<std::size_t>(y) * picture.Width() + x) * 4;
+      std::uint8_t* pixel = row + static_cast<std::size_t>(x) * 4;
       pixel[0] = pixel[1] = pixel[2] = 0;
       pixel[3] = 255;
     }
-  }
-  return PhotoPixels(bytes, picture.Width(), picture.Height());
+  });
+  return PhotoPixels(bytes, width, picture.Height());
 }
 
 }  // namespace pelmorant

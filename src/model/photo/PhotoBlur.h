@@ -56,7 +56,8 @@ class PhotoBlur {
   static std::int32_t RadiusFor(std::int32_t width, std::int32_t height, double size);
 
   // New pixels in which every chosen pixel is opaque black.
-  static PhotoPixels BlackedOut(const PhotoPixels& picture, const PixelSelection& selection);
+  static PhotoPixels BlackedOut(const PhotoPixels& picture, const PixelSelection& selection,
+                                ThreadPool& pool = PixelPool());
 
   // New pixels in which every chosen pixel takes the colour of three box blurs of radius r over
   // the premultiplied picture around the selection (windows shrink at the edges of that region).

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "BlankPictures.h"
+#include "model/photo/PixelBytes.h"
 
 namespace pelmorant {
 namespace {
@@ -115,6 +117,72 @@ TEST(PhotoAdjustmentsTest, OneThreadAndEightGiveTheSameBytes) {
   const PhotoAdjustments all{.Brightness = 12, .Contrast = -30, .Saturation = 40, .Sharpen = 70};
   ThreadPool one(1), eight(8);
   EXPECT_EQ(*all.Apply(make(), one).Bgra(), *all.Apply(make(), eight).Bgra());
+}
+
+// The adjustments pixel by pixel, as first written: the reference for the row kernels.
+PhotoPixels::Bytes AdjustedOneByOne(const PhotoPixels::Bytes& bgra, std::int32_t width, std::int32_t height,
+                                    const PhotoAdjustments& adjustments) {
+  const double brightness = std::clamp(adjustments.Brightness, -100, 100) * 255 / 200.0;
+  const std::int32_t contrast = std::clamp(adjustments.Contrast, -100, 100);
+  const double factor = contrast < 0 ? contrast / 100.0 + 1 : 1 + 0.03 * contrast;
+  std::uint8_t levels[256];
+  for (int v = 0; v < 256; ++v) levels[v] = ToByte((v - 127.5) * factor + 127.5 + brightness);
+  const double saturation = adjustments.Grayscale ? 0 : std::clamp(adjustments.Saturation, -100, 100) / 100.0 + 1;
+  const double sharpen = std::clamp(adjustments.Sharpen, 0, 100) / 50.0;
+  PhotoPixels::Bytes out(bgra.size());
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      const std::uint8_t* in = bgra.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+      double v[3] = {double(in[0]), double(in[1]), double(in[2])};
+      if (sharpen > 0) {
+        double sums[3] = {v[0], v[1], v[2]};
+        int count = 1;
+        for (std::int32_t ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny) {
+          for (std::int32_t nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
+            const std::uint8_t* p = bgra.data() + (static_cast<std::size_t>(ny) * width + nx) * 4;
+            if ((nx == x && ny == y) || p[3] == 0) continue;
+            for (int c = 0; c < 3; ++c) sums[c] += p[c];
+            ++count;
+          }
+        }
+        for (int c = 0; c < 3; ++c) v[c] += sharpen * (v[c] - sums[c] / count);
+      }
+      for (double& channel : v) channel = levels[ToByte(channel)];
+      if (saturation != 1) {
+        const double grey = 0.114 * v[0] + 0.587 * v[1] + 0.299 * v[2];
+        for (double& channel : v) channel = (channel - grey) * saturation + grey;
+      }
+      std::uint8_t* o = out.data() + (in - bgra.data());
+      for (int c = 0; c < 3; ++c) o[c] = ToByte(v[c]);
+      o[3] = in[3];
+    }
+  }
+  return out;
+}
+
+TEST(PhotoAdjustmentsTest, RowKernelsMatchThePixelByPixelFormulas) {
+  // Random colours, a quarter of the pixels fully transparent; widths that leave partial groups.
+  unsigned seed = 12345;
+  const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  const PhotoAdjustments cases[] = {
+      {.Sharpen = 50},
+      {.Brightness = 10, .Contrast = 15, .Saturation = 20, .Sharpen = 50, .Grayscale = true},
+      {.Brightness = -40, .Contrast = -70, .Saturation = -30},
+      {.Contrast = 100, .Saturation = 100, .Sharpen = 100},
+      {.Brightness = 100}};
+  for (const std::int32_t width : {1, 2, 7, 33}) {
+    const std::int32_t height = 5;
+    PhotoPixels::Bytes bgra(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < bgra.size(); ++i) {
+      bgra[i] = static_cast<std::uint8_t>(next());
+      if (i % 4 == 3 && next() % 4 == 0) bgra[i] = 0;
+    }
+    const PhotoPixels picture(bgra, width, height);
+    for (const PhotoAdjustments& adjustments : cases) {
+      EXPECT_EQ(*adjustments.Computed(picture).Bgra(), AdjustedOneByOne(bgra, width, height, adjustments))
+          << adjustments.ToString() << " width " << width;
+    }
+  }
 }
 
 }  // namespace
