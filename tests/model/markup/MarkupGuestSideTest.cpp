@@ -227,7 +227,12 @@ TEST(MarkupGuestSideTest, FadingStrokesAndRingsRunOnTime) {
   EXPECT_TRUE(guest.Scene(GuestAt(0.6)).Waves->empty());
 }
 
-TEST(MarkupGuestSideTest, OwnStrokesGoOutInPieces) {
+// How the rest of 2,500 moves goes out: at the next Flush, or with the stroke's end.
+enum class GuestRestSentBy { Flush, Up };
+
+class MarkupGuestSideRestTest : public ::testing::TestWithParam<GuestRestSentBy> {};
+
+TEST_P(MarkupGuestSideRestTest, OwnStrokesGoOutInPieces) {
   MarkupGuestSide guest = InGuest();
   guest.Down(0.03125, 0.09375, 4.25, false, kGuestT0);
   EXPECT_EQ(guest.TakeOutbox(), std::vector<std::string>{R"({"t":"down","id":1,"x":0.0312,"y":0.0938,"w":4.2,"fade":false})"});
@@ -239,24 +244,52 @@ TEST(MarkupGuestSideTest, OwnStrokesGoOutInPieces) {
     }
   }
   EXPECT_TRUE(guest.Outbox().empty());
-  guest.Flush();
-  const auto flushed = guest.TakeOutbox();
-  ASSERT_EQ(flushed.size(), 2u);
-  EXPECT_EQ(std::count(flushed[0].begin(), flushed[0].end(), ','), 2 * 500 - 1 + 2);
-  EXPECT_EQ(flushed[1], R"({"t":"ptr","x":1,"y":0.5})");
-  for (int i = 0; i < 8'000; ++i) guest.Move(0.5, 0.5);
+  if (GetParam() == GuestRestSentBy::Flush) {
+    guest.Flush();
+    const auto flushed = guest.TakeOutbox();
+    ASSERT_EQ(flushed.size(), 2u);
+    EXPECT_EQ(std::count(flushed[0].begin(), flushed[0].end(), ','), 2 * 500 - 1 + 2);
+    EXPECT_EQ(flushed[1], R"({"t":"ptr","x":1,"y":0.5})");
+  } else {
+    guest.Up(kGuestT0);
+    const auto ended = guest.TakeOutbox();
+    ASSERT_GE(ended.size(), 2u);
+    EXPECT_EQ(ended.front().substr(0, 24), R"({"t":"pts","id":1,"p":[1)");
+    EXPECT_EQ(std::count(ended.front().begin(), ended.front().end(), ','), 2 * 500 - 1 + 2);
+    EXPECT_EQ(ended.back(), R"({"t":"up","id":1})");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rest, MarkupGuestSideRestTest, ::testing::Values(GuestRestSentBy::Flush, GuestRestSentBy::Up),
+                         [](const ::testing::TestParamInfo<GuestRestSentBy>& info) {
+                           return std::string(info.param == GuestRestSentBy::Flush ? "AtFlush" : "AtUp");
+                         });
+
+TEST(MarkupGuestSideTest, MovesPastTenThousandPointsMoveOnlyThePointer) {
+  MarkupGuestSide guest = InGuest();
+  guest.Down(0.5, 0.5, 4, false, kGuestT0);
+  for (int i = 0; i < 10'499; ++i) guest.Move(i % 2 == 0 ? 0.25 : 0.75, 0.5);
   guest.Up(kGuestT0);
   EXPECT_EQ(guest.Strokes().at({5, 1}).PointCount(), 10'000u);
   const auto sent = guest.TakeOutbox();
   EXPECT_EQ(sent.back(), R"({"t":"up","id":1})");
+}
 
+TEST(MarkupGuestSideTest, ClearMineIsAllowedWhileDrawingIsOff) {
+  MarkupGuestSide guest = InGuest();
+  guest.Down(0.5, 0.5, 4, false, kGuestT0);
+  guest.Up(kGuestT0);
+  guest.TakeOutbox();
   ASSERT_TRUE(guest.Receive(R"({"t":"draw","on":false})", kGuestT0));
   guest.Down(0.5, 0.5, 4, false, kGuestT0);
   EXPECT_TRUE(guest.Outbox().empty());
   guest.ClearMine();
   EXPECT_EQ(guest.TakeOutbox(), std::vector<std::string>{R"({"t":"clear"})"});
   EXPECT_TRUE(guest.Strokes().empty());
+}
 
+TEST(MarkupGuestSideTest, ChooseColourRefusesTakenColours) {
+  MarkupGuestSide guest = InGuest();
   EXPECT_FALSE(guest.ChooseColour(0));  // the host's
   EXPECT_FALSE(guest.ChooseColour(1));  // its own
   EXPECT_FALSE(guest.ChooseColour(3));  // member 3's
