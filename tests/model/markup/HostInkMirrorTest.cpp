@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "model/ink/ScreenInk.h"
@@ -212,6 +213,18 @@ GuestScene MirrorExpectedScene(const ScreenInk& ink) {
   return scene;
 }
 
+// A scene's strokes as plain values: records compare their point lists by identity, and the
+// guest's lists are its own.
+using MirrorStrokeValue = std::tuple<std::uint32_t, float, float, std::vector<InkPoint>>;
+
+std::vector<MirrorStrokeValue> MirrorStrokeValues(const GuestScene& scene) {
+  std::vector<MirrorStrokeValue> values;
+  for (const SeenStroke& stroke : *scene.Strokes) {
+    values.emplace_back(stroke.Argb, stroke.Width, stroke.Alpha, *stroke.Points);
+  }
+  return values;
+}
+
 // A host draws, types, waves and erases; a guest that is in reads every list the mirror returns
 // and then shows exactly the host's ink inside the shared rectangle.
 TEST(HostInkMirrorRoundTripTest, GuestSeesTheHostsInkInsideTheArea) {
@@ -259,7 +272,7 @@ TEST(HostInkMirrorRoundTripTest, GuestSeesTheHostsInkInsideTheArea) {
     }
     const GuestScene scene = guest.Scene(kUtc + now);
     const GuestScene expected = MirrorExpectedScene(ink);
-    EXPECT_EQ(*scene.Strokes, *expected.Strokes) << "step " << step;
+    EXPECT_EQ(MirrorStrokeValues(scene), MirrorStrokeValues(expected)) << "step " << step;
     EXPECT_EQ(*scene.Texts, *expected.Texts) << "step " << step;
   }
 }
