@@ -84,6 +84,11 @@ class MarkupGuestSide {
   };
 
   explicit MarkupGuestSide(std::string_view name);
+  // Moves keep the strokes' addresses; a copy would point into the original's strokes.
+  MarkupGuestSide(MarkupGuestSide&&) = default;
+  MarkupGuestSide& operator=(MarkupGuestSide&&) = default;
+  MarkupGuestSide(const MarkupGuestSide&) = delete;
+  MarkupGuestSide& operator=(const MarkupGuestSide&) = delete;
 
   // ---- Connection ----
 
@@ -187,7 +192,8 @@ class MarkupGuestSide {
   std::vector<std::pair<std::string, std::uint32_t>> palette_;
   std::int32_t hostColor_ = -1;
   std::map<Key, Stroke> strokes_;
-  std::vector<Key> strokeOrder_;
+  // The strokes in the order they arrived; map nodes keep their addresses until erased.
+  std::vector<std::pair<Key, Stroke*>> strokeOrder_;
   std::map<Key, Typed> texts_;
   std::map<std::int32_t, Tally> tallies_;
   std::map<std::int32_t, InkPoint> pointers_;

@@ -39,27 +39,22 @@ void MarkupGuestSide::AddStroke(const Key& key, Stroke stroke) {
   Tally& tally = tallies_[key.first];
   ++tally.Strokes;
   tally.Points += stroke.PointCount();
-  strokes_.emplace(key, std::move(stroke));
-  strokeOrder_.push_back(key);
+  const auto entry = strokes_.emplace(key, std::move(stroke)).first;
+  strokeOrder_.emplace_back(key, &entry->second);
 }
 
 template <typename Drop>
 std::size_t MarkupGuestSide::RemoveStrokesWhere(Drop drop) {
-  std::size_t removed = 0;
-  for (auto entry = strokes_.begin(); entry != strokes_.end();) {
-    if (!drop(entry->first, entry->second)) {
-      ++entry;
-      continue;
-    }
-    Tally& tally = tallies_[entry->first.first];
+  return std::erase_if(strokeOrder_, [&](const std::pair<Key, Stroke*>& entry) {
+    const auto& [key, stroke] = entry;
+    if (!drop(key, *stroke)) return false;
+    Tally& tally = tallies_[key.first];
     --tally.Strokes;
-    tally.Points -= entry->second.PointCount();
-    if (myId_ && ownStroke_ && entry->first == Key{*myId_, *ownStroke_}) ForgetPress();
-    entry = strokes_.erase(entry);
-    ++removed;
-  }
-  if (removed > 0) std::erase_if(strokeOrder_, [&](const Key& key) { return !strokes_.contains(key); });
-  return removed;
+    tally.Points -= stroke->PointCount();
+    if (myId_ && ownStroke_ && key == Key{*myId_, *ownStroke_}) ForgetPress();
+    strokes_.erase(key);
+    return true;
+  });
 }
 
 bool MarkupGuestSide::RemoveStroke(const Key& key) {
@@ -68,8 +63,8 @@ bool MarkupGuestSide::RemoveStroke(const Key& key) {
   Tally& tally = tallies_[key.first];
   --tally.Strokes;
   tally.Points -= found->second.PointCount();
+  strokeOrder_.erase(std::find(strokeOrder_.begin(), strokeOrder_.end(), std::pair{key, &found->second}));
   strokes_.erase(found);
-  strokeOrder_.erase(std::find(strokeOrder_.begin(), strokeOrder_.end(), key));
   return true;
 }
 
@@ -138,18 +133,33 @@ std::vector<PaletteColour> MarkupGuestSide::Colours() const {
 }
 
 GuestScene MarkupGuestSide::Scene(std::int64_t now) {
-  RemoveStrokesWhere([&](const Key&, const Stroke& stroke) { return GuestStrokeAlpha(stroke, now) <= 0; });
   std::erase_if(rings_, [&](const Ring& ring) { return now - ring.Started >= kGuestWaveLife; });
 
+  // One pass in arrival order; a member's colour is looked up once per run of its strokes, and
+  // what has faded out is dropped after the pass.
   std::vector<SeenStroke> strokes;
   strokes.reserve(strokeOrder_.size());
-  for (const Key& key : strokeOrder_) {
-    const Stroke& stroke = strokes_.at(key);
-    const std::optional<std::uint32_t> argb = ColourOf(key.first, stroke.Argb);
+  bool fadedOut = false;
+  std::int32_t colourAuthor = 0;
+  std::optional<std::uint32_t> authorColour;
+  for (const auto& [key, stroke] : strokeOrder_) {
+    const float alpha = GuestStrokeAlpha(*stroke, now);
+    if (alpha <= 0) {
+      fadedOut = true;
+      continue;
+    }
+    if (key.first != 0 && key.first != colourAuthor) {
+      colourAuthor = key.first;
+      authorColour = ColourOf(key.first, std::nullopt);
+    }
+    const std::optional<std::uint32_t> argb = key.first == 0 ? stroke->Argb : authorColour;
     if (!argb) continue;
     GuestList<InkPoint> points =
-        stroke.Ended ? stroke.Frozen : std::make_shared<const std::vector<InkPoint>>(stroke.Open);
-    strokes.push_back(SeenStroke{*argb, stroke.Width, GuestStrokeAlpha(stroke, now), std::move(points)});
+        stroke->Ended ? stroke->Frozen : std::make_shared<const std::vector<InkPoint>>(stroke->Open);
+    strokes.push_back(SeenStroke{*argb, stroke->Width, alpha, std::move(points)});
+  }
+  if (fadedOut) {
+    RemoveStrokesWhere([&](const Key&, const Stroke& stroke) { return GuestStrokeAlpha(stroke, now) <= 0; });
   }
   std::vector<SeenText> texts;
   for (const auto& [key, typed] : texts_) {
