@@ -63,6 +63,9 @@ double FfmpegFilterSeconds(const std::string& filter) {
 // Runs `work` once an iteration with manual timing, then reports it against the anchor.
 template <typename Work>
 void RunAgainst(benchmark::State& state, double anchorSeconds, Work work) {
+  // One run first, untimed: an editor's later edits find their picture arrays recycled, and a
+  // benchmark of a second or more would otherwise time only this first run.
+  benchmark::DoNotOptimize(work().Bgra()->data());
   const double ours = pelmorant::bench::MeanManualSeconds(state, [&] {
     PhotoPixels result = work();
     benchmark::DoNotOptimize(result.Bgra()->data());

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "model/core/Rounding.h"
-#include "model/photo/RecycledBytes.h"
+#include "model/photo/CopiedRows.h"
 
 namespace pelmorant {
 namespace {
@@ -105,16 +104,7 @@ std::int32_t PhotoBlur::RadiusFor(std::int32_t width, std::int32_t height, doubl
 }
 
 PhotoPixels PhotoBlur::BlackedOut(const PhotoPixels& picture, const PixelSelection& selection, ThreadPool& pool) {
-  const std::int32_t width = picture.Width();
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-  const std::uint8_t* source = picture.Bgra()->data();
-  // Every byte is copied below, so a recycled array needs no clearing; rows go in parallel, as one
-  // thread alone cannot move memory at the rate the machine can.
-  const std::shared_ptr<PhotoPixels::Bytes> bytes = RecycledBytes::Take(picture.Bgra()->size());
-  ParallelRows(pool, picture.Height(), [&](std::int32_t y) {
-    std::uint8_t* row = bytes->data() + static_cast<std::size_t>(y) * rowBytes;
-    std::memcpy(row, source + static_cast<std::size_t>(y) * rowBytes, rowBytes);
-    if (y < selection.Y0 || y >= selection.Y1) return;
+  const auto bytes = CopiedRows(picture, selection.Y0, selection.Y1, pool, [&](std::int32_t y, std::uint8_t* row) {
     for (std::int32_t x = selection.X0; x < selection.X1; ++x) {
       if (!selection.Has(x, y)) continue;
       std::uint8_t* pixel = row + static_cast<std::size_t>(x) * 4;
@@ -122,7 +112,7 @@ PhotoPixels PhotoBlur::BlackedOut(const PhotoPixels& picture, const PixelSelecti
       pixel[3] = 255;
     }
   });
-  return PhotoPixels(bytes, width, picture.Height());
+  return PhotoPixels(bytes, picture.Width(), picture.Height());
 }
 
 }  // namespace pelmorant

@@ -1,10 +1,12 @@
 #include <algorithm>
-#include <array>
+#include <cstring>
 #include <vector>
 
+#include "model/photo/CopiedRows.h"
 #include "model/photo/PhotoBlur.h"
 #include "model/photo/PixelBytes.h"
 #include "model/photo/RecycledBytes.h"
+#include "platform/core/PixelKernel.h"
 
 namespace pelmorant {
 namespace {
@@ -12,33 +14,52 @@ namespace {
 // Columns blurred together by one work item: their values sit side by side in each row.
 constexpr std::int32_t kBoxBlurStripColumns = 32;
 
+// A pixel's four values, and their running sums, in vectors of the compiler's own.
+typedef float PixelFloats __attribute__((vector_size(16)));
+typedef double PixelSums __attribute__((vector_size(32)));
+
 // One pass of a box blur along `count` positions for `lanes` neighbouring pixels at once:
 // position p of lane l (4 floats) is read at in + p inStep + 4 l and written at
 // out + p outStep + 4 l as the mean of the positions p - r..p + r that exist. Running sums in
 // doubles make the cost the same for any radius.
-void BoxMeans(const float* in, std::size_t inStep, float* out, std::size_t outStep, std::int32_t lanes,
-              std::int64_t count, std::int64_t radius) {
-  std::array<double, kBoxBlurStripColumns * 4> sums{};
-  const std::size_t values = static_cast<std::size_t>(lanes) * 4;
-  const auto add = [&](std::int64_t position, double sign) {
-    const float* at = in + static_cast<std::size_t>(position) * inStep;
-    for (std::size_t v = 0; v < values; ++v) sums[v] += sign * at[v];
+PELMORANT_PIXEL_KERNEL void BoxMeans(const float* in, std::size_t inStep, float* out, std::size_t outStep,
+                                     std::int32_t lanes, std::int64_t count, std::int64_t radius) {
+  PixelSums sums[kBoxBlurStripColumns] = {};
+  const auto load = [](const float* at) {
+    PixelFloats values;
+    std::memcpy(&values, at, sizeof values);
+    return __builtin_convertvector(values, PixelSums);
   };
   const std::int64_t first = std::min(radius, count - 1);
-  for (std::int64_t p = 0; p <= first; ++p) add(p, 1);
+  for (std::int64_t p = 0; p <= first; ++p) {
+    for (std::int32_t l = 0; l < lanes; ++l) sums[l] += load(in + static_cast<std::size_t>(p) * inStep + 4 * l);
+  }
   std::int64_t inWindow = first + 1;
   for (std::int64_t p = 0; p < count; ++p) {
     float* at = out + static_cast<std::size_t>(p) * outStep;
-    for (std::size_t v = 0; v < values; ++v) at[v] = static_cast<float>(sums[v] / static_cast<double>(inWindow));
+    const double inverse = 1.0 / static_cast<double>(inWindow);
+    for (std::int32_t l = 0; l < lanes; ++l) {
+      const PixelFloats means = __builtin_convertvector(sums[l] * inverse, PixelFloats);
+      std::memcpy(at + 4 * l, &means, sizeof means);
+    }
     if (p + radius + 1 < count) {
-      add(p + radius + 1, 1);
+      const float* entering = in + static_cast<std::size_t>(p + radius + 1) * inStep;
+      for (std::int32_t l = 0; l < lanes; ++l) sums[l] += load(entering + 4 * l);
       ++inWindow;
     }
     if (p - radius >= 0) {
-      add(p - radius, -1);
+      const float* leaving = in + static_cast<std::size_t>(p - radius) * inStep;
+      for (std::int32_t l = 0; l < lanes; ++l) sums[l] -= load(leaving + 4 * l);
       --inWindow;
     }
   }
+}
+
+// A buffer of the calling thread for one line of a pass, grown when a longer one comes.
+float* LineBuffer(std::size_t values) {
+  thread_local std::vector<float> line;
+  if (line.size() < values) line.resize(values);
+  return line.data();
 }
 
 }  // namespace
@@ -58,11 +79,15 @@ PhotoPixels PhotoBlur::Blurred(const PhotoPixels& picture, const PixelSelection&
     return source + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
   };
 
-  std::vector<float> region(rowValues * static_cast<std::size_t>(regionHeight));
+  // The working floats live in a recycled picture array: a fresh one would cost its page faults
+  // and zero-fill on every blur.
+  const std::shared_ptr<PhotoPixels::Bytes> regionBytes =
+      RecycledBytes::Take(rowValues * static_cast<std::size_t>(regionHeight) * sizeof(float));
+  float* const region = reinterpret_cast<float*>(regionBytes->data());
   const auto rows = static_cast<std::int32_t>(regionHeight);
   ParallelRows(pool, rows, [&](std::int32_t row) {
     const std::uint8_t* in = sourceAt(x0, y0 + row);
-    float* out = region.data() + static_cast<std::size_t>(row) * rowValues;
+    float* out = region + static_cast<std::size_t>(row) * rowValues;
     for (std::int64_t x = 0; x < regionWidth; ++x, in += 4, out += 4) {
       const float alpha = in[3];
       out[0] = in[0] * alpha;
@@ -74,32 +99,31 @@ PhotoPixels PhotoBlur::Blurred(const PhotoPixels& picture, const PixelSelection&
   const auto strips = static_cast<std::int32_t>((regionWidth + kBoxBlurStripColumns - 1) / kBoxBlurStripColumns);
   for (int pass = 0; pass < 3; ++pass) {
     ParallelRows(pool, rows, [&](std::int32_t row) {
-      float* line = region.data() + static_cast<std::size_t>(row) * rowValues;
-      const std::vector<float> before(line, line + rowValues);
-      BoxMeans(before.data(), 4, line, 4, 1, regionWidth, r);
+      float* line = region + static_cast<std::size_t>(row) * rowValues;
+      float* before = LineBuffer(rowValues);
+      std::memcpy(before, line, rowValues * sizeof(float));
+      BoxMeans(before, 4, line, 4, 1, regionWidth, r);
     });
     ParallelRows(pool, strips, [&](std::int32_t strip) {
       const std::int64_t column = std::int64_t{strip} * kBoxBlurStripColumns;
       const auto lanes = static_cast<std::int32_t>(std::min<std::int64_t>(kBoxBlurStripColumns, regionWidth - column));
       const std::size_t stripValues = static_cast<std::size_t>(lanes) * 4;
-      float* first = region.data() + static_cast<std::size_t>(column) * 4;
-      std::vector<float> before(stripValues * static_cast<std::size_t>(regionHeight));
+      float* first = region + static_cast<std::size_t>(column) * 4;
+      float* before = LineBuffer(stripValues * static_cast<std::size_t>(regionHeight));
       for (std::int64_t y = 0; y < regionHeight; ++y) {
-        const float* in = first + static_cast<std::size_t>(y) * rowValues;
-        std::copy(in, in + stripValues, before.begin() + static_cast<std::ptrdiff_t>(stripValues * y));
+        std::memcpy(before + stripValues * static_cast<std::size_t>(y), first + static_cast<std::size_t>(y) * rowValues,
+                    stripValues * sizeof(float));
       }
-      BoxMeans(before.data(), stripValues, first, rowValues, lanes, regionHeight, r);
+      BoxMeans(before, stripValues, first, rowValues, lanes, regionHeight, r);
     });
   }
 
-  const std::shared_ptr<PhotoPixels::Bytes> bytes = RecycledBytes::Copy(*picture.Bgra());
-  ParallelRows(pool, selection.Height(), [&](std::int32_t row) {
-    const std::int32_t y = selection.Y0 + row;
+  const auto bytes = CopiedRows(picture, selection.Y0, selection.Y1, pool, [&](std::int32_t y, std::uint8_t* row) {
     for (std::int32_t x = selection.X0; x < selection.X1; ++x) {
       if (!selection.Has(x, y)) continue;
       const float* blurred =
-          region.data() + static_cast<std::size_t>(y - y0) * rowValues + static_cast<std::size_t>(x - x0) * 4;
-      std::uint8_t* out = bytes->data() + (sourceAt(x, y) - source);
+          region + static_cast<std::size_t>(y - y0) * rowValues + static_cast<std::size_t>(x - x0) * 4;
+      std::uint8_t* out = row + static_cast<std::size_t>(x) * 4;
       const float alpha = blurred[3];
       if (alpha <= 0) {
         out[0] = out[1] = out[2] = out[3] = 0;
