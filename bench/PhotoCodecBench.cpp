@@ -1,7 +1,8 @@
 // The photo codec on a 4000 x 3000 photo (the shared astronaut, scaled by the ffmpeg program),
 // each beside Debian's ImageMagick (/usr/bin/convert) doing the same in the same run, with the
 // same settings and one thread (our codecs use one). ImageMagick's figure is its best run less
-// its best run reading and writing raw BGRA, so starting the program is not counted. "ms" is
+// its best run of the same reading into nothing ("null:"): a decoder's reading of a 1 x 1 canvas, an
+// encoder's reading of the raw BGRA, so neither starting the program nor the raw file counts. "ms" is
 // ours, "magickMs" ImageMagick's, "xMagick" their ratio; encoders also report both file sizes.
 #include <benchmark/benchmark.h>
 
@@ -40,11 +41,9 @@ const std::string& RawInput() {
   return input;
 }
 
-// ImageMagick reading `input` and writing `output`, less reading and writing raw pixels.
-double MagickSeconds(const std::string& input, const std::string& output) {
-  static const double raw =
-      BestCommandSeconds(kMagick + RawInput() + " bgra:" + Quote(MediaFolder() / "magick-raw.bgra"));
-  return BestCommandSeconds(kMagick + input + " " + output) - raw;
+// ImageMagick reading `input` and writing `output`, less it reading `baseInput` into nothing.
+double MagickSeconds(const std::string& input, const std::string& output, const std::string& baseInput) {
+  return BestCommandSeconds(kMagick + input + " " + output) - BestCommandSeconds(kMagick + baseInput + " null:");
 }
 
 // Our file of the photo in `format`, which both decoders read.
@@ -66,14 +65,14 @@ void RunBeside(benchmark::State& state, double magickSeconds, Work work) {
 
 void DecodeBeside(benchmark::State& state, PhotoFormat format, const char* name) {
   const auto file = OurFile(format, 90, name);
-  const double magick = MagickSeconds(Quote(file), "bgra:" + Quote(MediaFolder() / "magick-decoded.bgra"));
+  const double magick = MagickSeconds(Quote(file), "null:", "-size 1x1 xc:black");
   RunBeside(state, magick, [&] { benchmark::DoNotOptimize(Decode(file).Bgra()->data()); });
 }
 
 void EncodeBeside(benchmark::State& state, PhotoFormat format, int quality, const std::string& magickSettings,
                   const char* magickName) {
   const auto magickFile = MediaFolder() / magickName;
-  const double magick = MagickSeconds(RawInput() + " " + magickSettings, Quote(magickFile));
+  const double magick = MagickSeconds(RawInput() + " " + magickSettings, Quote(magickFile), RawInput());
   std::size_t size = 0;
   RunBeside(state, magick, [&] { size = Encode(pelmorant::bench::PhotoPicture(), format, quality).size(); });
   state.counters["kB"] = double(size) / 1e3;
