@@ -42,6 +42,7 @@ LAYERS = {
     "app": ["Pelmorant.App"],
     "camera": ["Pelmorant.Camera"],
     "host": ["CameraHost"],
+    "relay": ["Relay"],
 }
 
 # Layer name -> the layers below it that it includes directly (the same graph as the CMake targets).
@@ -73,6 +74,8 @@ USES = {
     # The camera library and its host: only what both deliverables share.
     "camera": ["media"],
     "host": ["media"],
+    # The relay of Markup Sessions reads and writes the Markup messages.
+    "relay": ["markup"],
 }
 
 # Angle-bracket includes every layer may use besides the standard C++ library: the compiler's own
@@ -80,7 +83,7 @@ USES = {
 EVERYWHERE = re.compile(r"^([a-z0-9]*intrin\.h|cxxabi\.h|fmt/.+)$")
 # Libraries that only some layers above the platform may include.
 # Qt's headers all begin with Q (QObject, QtQml/...): only the program and its window bindings.
-LIBRARIES = {"nlohmann/": ["json", "markup", "engine"], "Q": ["app"]}
+LIBRARIES = {"nlohmann/": ["json", "markup", "engine", "relay"], "Q": ["app"]}
 
 STANDARD_HEADERS = set("""
 algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv chrono
