@@ -194,8 +194,9 @@ bool MarkupRelay::Blocked(const std::string& address) {
   auto& wrong = wrong_[address];
   const TickDuration now = MonotonicClockNow();
   while (!wrong.empty() && now - wrong.front() >= kRelayWrongWindow) wrong.pop_front();
+  const bool blocked = wrong.size() >= kMaxWrongAttempts;
   if (wrong.empty()) wrong_.erase(address);
-  return wrong.size() >= kMaxWrongAttempts;
+  return blocked;
 }
 
 void MarkupRelay::CountWrong(const std::string& address) { wrong_[address].push_back(MonotonicClockNow()); }
