@@ -37,7 +37,9 @@ class MarkupRelayTest : public ::testing::Test {
     return guest;
   }
   int IdOf(RelayParty& guest) { return guest.Json(0)["id"]; }
-  nlohmann::json NextHost() { return host->Json(hostIndex++); }
+  // The host's next message as it arrived, for rows that check its exact text (member order).
+  std::string NextHostText() { return host->Received(hostIndex++); }
+  nlohmann::json NextHost() { return nlohmann::json::parse(NextHostText()); }
 
   RelayUnderTest relay;
   MarkupRelayClient client{relay.Base(), [](const std::string&) {}};
@@ -68,8 +70,8 @@ TEST_F(MarkupRelayTest, GuestHearsItsIdFirstAndItsJoinReachesTheHostFromIt) {
   EXPECT_GT(you["id"].get<int>(), 0);
   // Its own "from" and "to" are replaced by the relay's.
   guest->Send(R"({"t":"join","from":77,"to":3,"name":"Ann","v":1})");
-  EXPECT_EQ(NextHost().dump(), R"({"t":"join","from":)" + std::to_string(you["id"].get<int>()) +
-                                   R"(,"name":"Ann","v":1})");
+  EXPECT_EQ(NextHostText(),
+            R"({"t":"join","from":)" + std::to_string(you["id"].get<int>()) + R"(,"name":"Ann","v":1})");
 }
 
 TEST_F(MarkupRelayTest, UnknownCodeIsRefused) {
@@ -149,7 +151,7 @@ TEST_F(MarkupRelayTest, GuestMarkupReachesTheOthersFromItAndItsAllowIsDropped) {
   ann->SendPicture("not a guest's to send");
   ann->Send(R"({"t":"wave","from":0,"x":0.5,"y":0.25})");
   const std::string wave = R"({"t":"wave","from":)" + std::to_string(IdOf(*ann)) + R"(,"x":0.5,"y":0.25})";
-  EXPECT_EQ(NextHost().dump(), wave);
+  EXPECT_EQ(NextHostText(), wave);
   EXPECT_EQ(bob->Received(2), wave);
 }
 
@@ -177,11 +179,11 @@ TEST_F(MarkupRelayTest, ComebackGetsYouBeforeTheHostsCatchUp) {
   const std::string token = ann->Json(1)["resume"];
   const std::string session = token.substr(0, token.find('.'));
   ann->Drop();
-  EXPECT_EQ(NextHost().dump(), R"({"t":"bye","from":)" + std::to_string(id) + "}");
+  EXPECT_EQ(NextHostText(), R"({"t":"bye","from":)" + std::to_string(id) + "}");
 
   auto back = RelayParty::Resume(client, session);
   back->Send(R"({"t":"resume","token":")" + token + R"("})");
-  EXPECT_EQ(NextHost().dump(), R"({"t":"back","from":)" + std::to_string(id) + "}");
+  EXPECT_EQ(NextHostText(), R"({"t":"back","from":)" + std::to_string(id) + "}");
   host->Send(R"({"t":"down","to":)" + std::to_string(id) + R"(,"from":0,"id":1,"x":0.1,"y":0.1,"w":4,"fade":false})");
   const auto you = back->Json(0);
   EXPECT_EQ(you["t"], "you");
@@ -198,7 +200,7 @@ TEST_F(MarkupRelayTest, ComebackWhileStillConnectedClosesTheOldConnectionAfterIt
   auto back = RelayParty::Resume(client, token.substr(0, token.find('.')));
   back->Send(R"({"t":"resume","token":")" + token + R"("})");
   EXPECT_EQ(NextHost()["t"], "bye");
-  EXPECT_EQ(NextHost().dump(), R"({"t":"back","from":)" + std::to_string(id) + "}");
+  EXPECT_EQ(NextHostText(), R"({"t":"back","from":)" + std::to_string(id) + "}");
   EXPECT_EQ(ann->WaitForClose(), 1000);
 }
 
