@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Relay/RelayMessages.h"
+#include "Relay/RelayStrand.h"
 #include "model/markup/JoinCode.h"
 #include "model/markup/MarkupCloseCodes.h"
 #include "model/markup/MarkupWire.h"
@@ -88,8 +89,9 @@ struct MarkupRelay::Peer final : WebSocketEvents, std::enable_shared_from_this<M
   std::shared_ptr<WebSocket> Socket;
   RelayOutbox Outbox;
   std::string Address;
+  // Set once on the connection's own thread when it opens; the rest is its session's strand's.
+  std::weak_ptr<Session> Home;
   Role Kind = Role::Guest;
-  std::string SessionId;
   std::int32_t GuestId = 0;
   bool Gone = false;
 };
@@ -107,8 +109,11 @@ struct MarkupRelay::Seat {
   std::shared_ptr<const std::string> HeldAspect;
 };
 
+// Its Id never changes; the rest belongs to its strand.
 struct MarkupRelay::Session {
   std::string Id;
+  RelayStrand Strand;
+  bool Ended = false;
   std::string Code;
   std::shared_ptr<Peer> Host;
   std::map<std::int32_t, Seat> Seats;
@@ -120,19 +125,20 @@ MarkupRelay::MarkupRelay(MarkupRelayOptions options) : options_(std::move(option
 MarkupRelay::~MarkupRelay() = default;
 
 void MarkupRelay::Release() {
+  std::lock_guard lock(mutex_);
   sessions_.clear();
   codes_.clear();
-}
-
-MarkupRelay::Session* MarkupRelay::Find(const std::string& sessionId) {
-  const auto found = sessions_.find(sessionId);
-  return found == sessions_.end() ? nullptr : found->second.get();
 }
 
 void MarkupRelay::OnOpen(std::shared_ptr<WebSocket> socket, const std::string& target) {
   auto peer = std::make_shared<Peer>(*this, socket);
   socket->Start(peer);
-  if (++connections_[peer->Address] > kMaxConnectionsPerAddress) {
+  bool tooMany = false;
+  {
+    std::lock_guard lock(mutex_);
+    tooMany = ++connections_[peer->Address] > kMaxConnectionsPerAddress;
+  }
+  if (tooMany) {
     Close(*peer, 1008, "too many connections");
     return;
   }
@@ -155,7 +161,10 @@ std::optional<WebPage> MarkupRelay::OnGet(const std::string& target) {
   constexpr std::string_view kJoin = "/join/";
   if (!path.starts_with(kJoin)) return std::nullopt;
   const std::string code(path.substr(kJoin.size()));
-  if (!codes_.contains(code)) return std::nullopt;
+  {
+    std::lock_guard lock(mutex_);
+    if (!codes_.contains(code)) return std::nullopt;
+  }
   WebPage page;
   page.Body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Join a Markup Session</title></head>"
               "<body><p>To join, type this code in Pelmorant:</p><p><strong>" +
@@ -164,22 +173,29 @@ std::optional<WebPage> MarkupRelay::OnGet(const std::string& target) {
 }
 
 void MarkupRelay::OpenHost(const std::shared_ptr<Peer>& peer) {
-  auto session = std::make_unique<Session>();
-  session->Id = ids_.NewSessionId();
-  while (sessions_.contains(session->Id)) session->Id = ids_.NewSessionId();
+  auto session = std::make_shared<Session>();
   peer->Kind = Peer::Role::Host;
-  peer->SessionId = session->Id;
+  peer->Home = session;
   session->Host = peer;
-  Session& placed = *sessions_.emplace(session->Id, std::move(session)).first->second;
-  SendRoom(placed);
+  {
+    std::lock_guard lock(mutex_);
+    do {
+      session->Id = ids_.NewSessionId();
+    } while (sessions_.contains(session->Id));
+    sessions_.emplace(session->Id, session);
+  }
+  session->Strand.Post([this, session] { SendRoom(*session); });
 }
 
 void MarkupRelay::SendRoom(Session& session) {
-  if (!session.Code.empty()) codes_.erase(session.Code);
-  do {
-    session.Code = ids_.NewCode();
-  } while (codes_.contains(session.Code));
-  codes_[session.Code] = session.Id;
+  {
+    std::lock_guard lock(mutex_);
+    if (!session.Code.empty()) codes_.erase(session.Code);
+    do {
+      session.Code = ids_.NewCode();
+    } while (codes_.contains(session.Code));
+    codes_[session.Code] = session.Id;
+  }
   session.Host->Outbox.SendText(MarkupWire::Write([&](JsonWriter& out) {
     out.Name("t");
     out.String("room");
@@ -190,7 +206,7 @@ void MarkupRelay::SendRoom(Session& session) {
   }));
 }
 
-bool MarkupRelay::Blocked(const std::string& address) {
+bool MarkupRelay::BlockedLocked(const std::string& address) {
   auto& wrong = wrong_[address];
   const TickDuration now = MonotonicClockNow();
   while (!wrong.empty() && now - wrong.front() >= kRelayWrongWindow) wrong.pop_front();
@@ -199,21 +215,34 @@ bool MarkupRelay::Blocked(const std::string& address) {
   return blocked;
 }
 
-void MarkupRelay::CountWrong(const std::string& address) { wrong_[address].push_back(MonotonicClockNow()); }
+void MarkupRelay::CountWrong(const std::string& address) {
+  std::lock_guard lock(mutex_);
+  wrong_[address].push_back(MonotonicClockNow());
+}
 
 void MarkupRelay::OpenGuest(const std::shared_ptr<Peer>& peer, const std::string& code) {
-  if (Blocked(peer->Address)) return Close(*peer, MarkupCloseCodes::kTooManyCodes, "");
-  const auto found = codes_.find(code);
-  if (found == codes_.end()) {
+  std::shared_ptr<Session> session;
+  bool blocked = false;
+  {
+    std::lock_guard lock(mutex_);
+    blocked = BlockedLocked(peer->Address);
+    if (const auto found = codes_.find(code); found != codes_.end()) session = sessions_.at(found->second);
+  }
+  if (blocked) return Close(*peer, MarkupCloseCodes::kTooManyCodes, "");
+  if (!session) {
     CountWrong(peer->Address);
     return Close(*peer, MarkupCloseCodes::kWrongCode, "");
   }
-  Session& session = *Find(found->second);
+  peer->Home = session;
+  session->Strand.Post([this, session, peer] { TakeSeat(*session, peer); });
+}
+
+void MarkupRelay::TakeSeat(Session& session, const std::shared_ptr<Peer>& peer) {
+  if (session.Ended) return Close(*peer, MarkupCloseCodes::kSessionEnded, "");
   if (session.Seats.size() >= kMaxGuests) return Close(*peer, MarkupCloseCodes::kFull, "");
   Seat& seat = session.Seats[session.NextGuestId];
   seat.Id = session.NextGuestId++;
   seat.Connection = peer;
-  peer->SessionId = session.Id;
   peer->GuestId = seat.Id;
   peer->Outbox.SendText(MarkupWire::Write([&](JsonWriter& out) {
     out.Name("t");
@@ -224,24 +253,42 @@ void MarkupRelay::OpenGuest(const std::shared_ptr<Peer>& peer, const std::string
 }
 
 void MarkupRelay::OpenResume(const std::shared_ptr<Peer>& peer, const std::string& sessionId) {
-  if (Blocked(peer->Address)) return Close(*peer, MarkupCloseCodes::kTooManyCodes, "");
-  if (Find(sessionId) == nullptr) return Close(*peer, MarkupCloseCodes::kSessionEnded, "");
+  std::shared_ptr<Session> session;
+  bool blocked = false;
+  {
+    std::lock_guard lock(mutex_);
+    blocked = BlockedLocked(peer->Address);
+    if (const auto found = sessions_.find(sessionId); found != sessions_.end()) session = found->second;
+  }
+  if (blocked) return Close(*peer, MarkupCloseCodes::kTooManyCodes, "");
+  if (!session) return Close(*peer, MarkupCloseCodes::kSessionEnded, "");
   peer->Kind = Peer::Role::Resuming;
-  peer->SessionId = sessionId;
+  peer->Home = session;
+}
+
+template <typename Work>
+void MarkupRelay::InSession(Peer& peer, Work work) {
+  const auto session = peer.Home.lock();
+  if (!session) return;
+  session->Strand.Post(
+      [session, self = peer.shared_from_this(), work = std::move(work)]() mutable { work(*session, *self); });
 }
 
 void MarkupRelay::OnText(Peer& peer, std::string text) {
-  Session* session = peer.Gone ? nullptr : Find(peer.SessionId);
-  if (session == nullptr) return;
+  InSession(peer, [this, text = std::move(text)](Session& session, Peer& self) { SessionText(session, self, text); });
+}
+
+void MarkupRelay::SessionText(Session& session, Peer& peer, const std::string& text) {
+  if (peer.Gone || session.Ended) return;
   switch (peer.Kind) {
     case Peer::Role::Host:
-      return HostText(*session, text);
+      return HostText(session, text);
     case Peer::Role::Resuming:
-      return ResumeText(*session, peer, text);
+      return ResumeText(session, peer, text);
     case Peer::Role::Guest:
-      if (const auto seat = session->Seats.find(peer.GuestId);
-          seat != session->Seats.end() && seat->second.Connection.get() == &peer) {
-        GuestText(*session, seat->second, text);
+      if (const auto seat = session.Seats.find(peer.GuestId);
+          seat != session.Seats.end() && seat->second.Connection.get() == &peer) {
+        GuestText(session, seat->second, text);
       }
       return;
   }
@@ -249,9 +296,10 @@ void MarkupRelay::OnText(Peer& peer, std::string text) {
 
 void MarkupRelay::OnBinary(Peer& peer, std::vector<std::uint8_t> bytes) {
   // Only the host sends pictures; a guest's binary messages are dropped.
-  Session* session = peer.Gone || peer.Kind != Peer::Role::Host ? nullptr : Find(peer.SessionId);
-  if (session == nullptr) return;
-  HostPicture(*session, std::make_shared<const std::string>(bytes.begin(), bytes.end()));
+  InSession(peer, [this, bytes = std::move(bytes)](Session& session, Peer& self) {
+    if (self.Gone || session.Ended || self.Kind != Peer::Role::Host) return;
+    HostPicture(session, std::make_shared<const std::string>(bytes.begin(), bytes.end()));
+  });
 }
 
 void MarkupRelay::HostText(Session& session, const std::string& text) {
@@ -259,7 +307,7 @@ void MarkupRelay::HostText(Session& session, const std::string& text) {
   if (!message) return;
   const auto target = message->To ? session.Seats.find(*message->To) : session.Seats.end();
   if (message->Kind == "code") return SendRoom(session);
-  if (message->Kind == "end") return EndSession(session.Id);
+  if (message->Kind == "end") return EndSession(session);
   if (message->Kind == "deny" || message->Kind == "remove") {
     if (target == session.Seats.end()) return;
     return CloseSeat(session, target->first,
@@ -374,21 +422,19 @@ void MarkupRelay::CloseSeat(Session& session, std::int32_t id, std::int32_t code
   session.Seats.erase(seat);
 }
 
-void MarkupRelay::EndSession(const std::string& sessionId) {
-  const auto found = sessions_.find(sessionId);
-  if (found == sessions_.end()) return;
-  std::unique_ptr<Session> session = std::move(found->second);
-  sessions_.erase(found);
-  codes_.erase(session->Code);
-  for (auto& [id, seat] : session->Seats) {
-    if (!seat.Connection) continue;
-    seat.Connection->Gone = true;
-    Close(*seat.Connection, MarkupCloseCodes::kSessionEnded, "");
+void MarkupRelay::EndSession(Session& session) {
+  {
+    std::lock_guard lock(mutex_);
+    sessions_.erase(session.Id);
+    codes_.erase(session.Code);
   }
-  if (!session->Host->Gone) {
-    session->Host->Gone = true;
-    Close(*session->Host, 1000, "ended");
+  session.Ended = true;
+  for (auto& [id, seat] : session.Seats) {
+    if (seat.Connection) Close(*seat.Connection, MarkupCloseCodes::kSessionEnded, "");
   }
+  session.Seats.clear();
+  if (!session.Host->Gone) Close(*session.Host, 1000, "ended");
+  session.Host.reset();
 }
 
 void MarkupRelay::Close(Peer& peer, std::int32_t code, std::string reason) {
@@ -397,21 +443,26 @@ void MarkupRelay::Close(Peer& peer, std::int32_t code, std::string reason) {
 }
 
 void MarkupRelay::OnGone(Peer& peer) {
-  if (const auto count = connections_.find(peer.Address); count != connections_.end() && --count->second == 0) {
-    connections_.erase(count);
+  {
+    std::lock_guard lock(mutex_);
+    if (const auto count = connections_.find(peer.Address); count != connections_.end() && --count->second == 0) {
+      connections_.erase(count);
+    }
   }
-  if (peer.Gone) return;
+  InSession(peer, [this](Session& session, Peer& self) { SessionGone(session, self); });
+}
+
+void MarkupRelay::SessionGone(Session& session, Peer& peer) {
+  if (peer.Gone || session.Ended) return;
   peer.Gone = true;
-  Session* session = Find(peer.SessionId);
-  if (session == nullptr) return;
-  if (peer.Kind == Peer::Role::Host) return EndSession(session->Id);
+  if (peer.Kind == Peer::Role::Host) return EndSession(session);
   if (peer.Kind != Peer::Role::Guest) return;
-  const auto seat = session->Seats.find(peer.GuestId);
-  if (seat == session->Seats.end() || seat->second.Connection.get() != &peer) return;
+  const auto seat = session.Seats.find(peer.GuestId);
+  if (seat == session.Seats.end() || seat->second.Connection.get() != &peer) return;
   seat->second.Connection.reset();
-  session->Host->Outbox.SendText(RelayAbout("bye", seat->first));
+  session.Host->Outbox.SendText(RelayAbout("bye", seat->first));
   // Without a token it cannot come back.
-  if (seat->second.Token.empty()) session->Seats.erase(seat);
+  if (seat->second.Token.empty()) session.Seats.erase(seat);
 }
 
 }  // namespace pelmorant

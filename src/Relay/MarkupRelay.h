@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -25,7 +26,9 @@ struct MarkupRelayOptions {
 };
 
 // The relay's rules: sessions in memory, one host and up to 32 guests each, messages routed
-// between them. Runs on the server's one I/O thread, which serialises every session's work.
+// between them. Called on the server's I/O threads: each session's work runs on that session's
+// strand, so sessions run in parallel and each one's messages stay in order; what sessions share
+// (codes, counts per address) is guarded by one mutex.
 class MarkupRelay final : public WebSocketServerHandler {
  public:
   static constexpr std::size_t kMaxText = 262144;
@@ -55,6 +58,12 @@ class MarkupRelay final : public WebSocketServerHandler {
   void OpenHost(const std::shared_ptr<Peer>& peer);
   void OpenGuest(const std::shared_ptr<Peer>& peer, const std::string& code);
   void OpenResume(const std::shared_ptr<Peer>& peer, const std::string& sessionId);
+  // Runs `work` on the strand of the peer's session; nothing when it has none.
+  template <typename Work>
+  void InSession(Peer& peer, Work work);
+  void TakeSeat(Session& session, const std::shared_ptr<Peer>& peer);
+  void SessionText(Session& session, Peer& peer, const std::string& text);
+  void SessionGone(Session& session, Peer& peer);
   void HostText(Session& session, const std::string& text);
   void HostPicture(Session& session, std::shared_ptr<const std::string> picture);
   void GuestText(Session& session, Seat& seat, const std::string& text);
@@ -62,16 +71,16 @@ class MarkupRelay final : public WebSocketServerHandler {
   void SendRoom(Session& session);
   void SendPicture(Seat& seat, std::shared_ptr<const std::string> picture);
   void CloseSeat(Session& session, std::int32_t id, std::int32_t code);
-  void EndSession(const std::string& sessionId);
-  // Counts a wrong code or token of `address`; true while it may still try.
-  bool Blocked(const std::string& address);
+  void EndSession(Session& session);
+  // Whether `address` passed the wrong codes or tokens allowed a minute; with mutex_ held.
+  bool BlockedLocked(const std::string& address);
   void CountWrong(const std::string& address);
   void Close(Peer& peer, std::int32_t code, std::string reason);
-  Session* Find(const std::string& sessionId);
 
   MarkupRelayOptions options_;
   RelayIds ids_;
-  std::map<std::string, std::unique_ptr<Session>> sessions_;
+  std::mutex mutex_;  // guards the maps below
+  std::map<std::string, std::shared_ptr<Session>> sessions_;
   std::map<std::string, std::string> codes_;  // Join Code -> session id
   std::unordered_map<std::string, std::size_t> connections_;  // open connections per address
   std::unordered_map<std::string, std::deque<TickDuration>> wrong_;

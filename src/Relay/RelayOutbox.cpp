@@ -5,17 +5,37 @@
 
 namespace pelmorant {
 
+struct RelayOutbox::State {
+  struct Item {
+    WebSocketMessageKind Kind;
+    std::shared_ptr<const std::string> Bytes;
+  };
+
+  std::shared_ptr<WebSocket> Socket;
+  std::mutex Mutex;  // guards the members below
+  std::deque<Item> Queue;
+  std::size_t QueuedBytes = 0;
+  bool Sending = false;
+  bool Closing = false;
+  std::optional<std::pair<std::int32_t, std::string>> CloseWith;
+};
+
+RelayOutbox::RelayOutbox(std::shared_ptr<WebSocket> socket) : state_(std::make_shared<State>()) {
+  state_->Socket = std::move(socket);
+}
+
 bool RelayOutbox::Send(WebSocketMessageKind kind, std::shared_ptr<const std::string> bytes) {
-  if (closing_) return false;
-  if (queuedBytes_ + bytes->size() > kMaxQueuedBytes) {
-    closing_ = true;
-    queue_.clear();
-    socket_->Abort();
+  std::lock_guard lock(state_->Mutex);
+  if (state_->Closing) return false;
+  if (state_->QueuedBytes + bytes->size() > kMaxQueuedBytes) {
+    state_->Closing = true;
+    state_->Queue.clear();
+    state_->Socket->Abort();
     return false;
   }
-  queuedBytes_ += bytes->size();
-  queue_.push_back({kind, std::move(bytes)});
-  if (!sending_) SendNext();
+  state_->QueuedBytes += bytes->size();
+  state_->Queue.push_back({kind, std::move(bytes)});
+  if (!state_->Sending) SendNextLocked(state_);
   return true;
 }
 
@@ -24,40 +44,39 @@ bool RelayOutbox::SendText(std::string text) {
 }
 
 void RelayOutbox::Close(std::int32_t code, std::string reason, std::chrono::milliseconds limit) {
-  if (closing_) return;
-  closing_ = true;
-  close_.emplace(code, std::move(reason));
-  socket_->AbortAfter(limit);
-  if (!sending_) SendNext();
+  std::lock_guard lock(state_->Mutex);
+  if (state_->Closing) return;
+  state_->Closing = true;
+  state_->CloseWith.emplace(code, std::move(reason));
+  state_->Socket->AbortAfter(limit);
+  if (!state_->Sending) SendNextLocked(state_);
 }
 
-void RelayOutbox::SendNext() {
-  if (queue_.empty()) {
-    sending_ = false;
-    if (close_) {
-      auto [code, reason] = std::move(*close_);
-      close_.reset();
-      sending_ = true;
-      socket_->Close(code, std::move(reason), [](std::optional<std::string>) {});
+void RelayOutbox::SendNextLocked(const std::shared_ptr<State>& state) {
+  if (state->Queue.empty()) {
+    state->Sending = false;
+    if (state->CloseWith) {
+      auto [code, reason] = std::move(*state->CloseWith);
+      state->CloseWith.reset();
+      state->Sending = true;
+      state->Socket->Close(code, std::move(reason), [](std::optional<std::string>) {});
     }
     return;
   }
-  sending_ = true;
-  Item item = std::move(queue_.front());
-  queue_.pop_front();
-  queuedBytes_ -= item.Bytes->size();
+  state->Sending = true;
+  State::Item item = std::move(state->Queue.front());
+  state->Queue.pop_front();
+  state->QueuedBytes -= item.Bytes->size();
   const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(item.Bytes->data()), item.Bytes->size());
-  socket_->Send(item.Kind, bytes,
-                [weak = std::weak_ptr<RelayOutbox*>(self_), held = item.Bytes](std::optional<std::string> error) {
-                  const auto self = weak.lock();
-                  if (!self) return;
-                  if (error) {
-                    (*self)->closing_ = true;
-                    (*self)->queue_.clear();
-                    return;
-                  }
-                  (*self)->SendNext();
-                });
+  state->Socket->Send(item.Kind, bytes, [state, held = item.Bytes](std::optional<std::string> error) {
+    std::lock_guard lock(state->Mutex);
+    if (error) {
+      state->Closing = true;
+      state->Queue.clear();
+      return;
+    }
+    SendNextLocked(state);
+  });
 }
 
 }  // namespace pelmorant

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -12,14 +12,14 @@
 
 namespace pelmorant {
 
-// The messages waiting for one connection of the relay, sent one at a time in order. Used on
-// the relay's I/O thread only. A peer that lets more than kMaxQueuedBytes wait has stalled: its
-// connection is aborted.
+// The messages waiting for one connection of the relay, sent one at a time in order. Any thread
+// may use it: its session's strand queues, the connection's own thread finishes each send. A peer
+// that lets more than kMaxQueuedBytes wait has stalled: its connection is aborted.
 class RelayOutbox {
  public:
   static constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
 
-  explicit RelayOutbox(std::shared_ptr<WebSocket> socket) : socket_(std::move(socket)) {}
+  explicit RelayOutbox(std::shared_ptr<WebSocket> socket);
 
   // Queues one message; false when the connection is closing or has stalled (it is then aborted).
   bool Send(WebSocketMessageKind kind, std::shared_ptr<const std::string> bytes);
@@ -28,20 +28,11 @@ class RelayOutbox {
   void Close(std::int32_t code, std::string reason, std::chrono::milliseconds limit);
 
  private:
-  struct Item {
-    WebSocketMessageKind Kind;
-    std::shared_ptr<const std::string> Bytes;
-  };
-  void SendNext();
+  // Shared with the send in flight, which may finish on another thread after the outbox is gone.
+  struct State;
+  static void SendNextLocked(const std::shared_ptr<State>& state);
 
-  std::shared_ptr<WebSocket> socket_;
-  std::deque<Item> queue_;
-  std::size_t queuedBytes_ = 0;
-  bool sending_ = false;
-  bool closing_ = false;
-  std::optional<std::pair<std::int32_t, std::string>> close_;
-  // Alive while the outbox is: a send that finishes after it is gone does nothing more.
-  std::shared_ptr<RelayOutbox*> self_ = std::make_shared<RelayOutbox*>(this);
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace pelmorant

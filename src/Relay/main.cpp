@@ -1,11 +1,13 @@
 // pelmorant-relay: the relay of Markup Sessions. It listens for hosts and guests, keeps every
 // session in memory and routes their messages and pictures until SIGTERM or SIGINT. Exit code 0
 // after a stop signal, 1 when it cannot serve, 2 for a wrong command line (RelayOptions.h).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Relay/MarkupRelay.h"
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
     serverOptions.TlsKey = options.TlsKey;
     serverOptions.TrustedProxy = options.TrustedProxy;
     serverOptions.Limits = {.MaxText = MarkupRelay::kMaxText, .MaxBinary = MarkupRelay::kMaxPicture};
+    serverOptions.Threads = std::max(1u, std::thread::hardware_concurrency());
     WebSocketServer server(serverOptions, relay);
     std::printf("pelmorant-relay: listening on port %u\n", static_cast<unsigned>(server.Port()));
     std::fflush(stdout);

@@ -17,7 +17,7 @@
 
 namespace pelmorant::testing {
 
-// The relay in-process on 127.0.0.1, on a free port.
+// The relay in-process on 127.0.0.1, on a free port, on several I/O threads.
 class RelayUnderTest {
  public:
   explicit RelayUnderTest(std::optional<int> shard = std::nullopt, std::optional<std::string> trustedProxy = {})
@@ -42,6 +42,7 @@ class RelayUnderTest {
     WebSocketServerOptions options;
     options.Limits = {.MaxText = MarkupRelay::kMaxText, .MaxBinary = MarkupRelay::kMaxPicture};
     options.TrustedProxy = std::move(trustedProxy);
+    options.Threads = 4;  // sessions run in parallel, as in the program
     return options;
   }
 

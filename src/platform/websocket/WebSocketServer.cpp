@@ -8,11 +8,13 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <algorithm>
 #include <array>
 #include <thread>
 #include <vector>
@@ -34,14 +36,20 @@ using tcp = asio::ip::tcp;
 
 struct WebSocketServer::Impl {
   Impl(WebSocketServerOptions options, WebSocketServerHandler& handler)
-      : Options(std::move(options)), Handler(handler), Acceptor(Io) {}
+      : Options(std::move(options)),
+        Handler(handler),
+        Io(static_cast<int>(std::max(1u, Options.Threads))),
+        Accepting(asio::make_strand(Io)),
+        Acceptor(Accepting) {}
 
   asio::awaitable<void> Accept() {
     for (;;) {
-      auto [error, socket] = co_await Acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
+      // Each connection on a strand of its own: its work runs one piece at a time.
+      auto [error, socket] = co_await Acceptor.async_accept(asio::make_strand(Io), asio::as_tuple(asio::use_awaitable));
       if (error == asio::error::operation_aborted) co_return;
       if (error) continue;
-      asio::co_spawn(Io, Serve(std::move(socket)), asio::detached);
+      const auto executor = socket.get_executor();
+      asio::co_spawn(executor, Serve(std::move(socket)), asio::detached);
     }
   }
 
@@ -102,11 +110,12 @@ struct WebSocketServer::Impl {
 
   WebSocketServerOptions Options;
   WebSocketServerHandler& Handler;
-  asio::io_context Io{1};
+  asio::io_context Io;
+  asio::strand<asio::io_context::executor_type> Accepting;  // the acceptor's
   std::optional<asio::ssl::context> Tls;
   tcp::acceptor Acceptor;
   std::uint16_t Port = 0;
-  std::thread Thread;
+  std::vector<std::thread> Threads;
 };
 
 WebSocketServer::WebSocketServer(WebSocketServerOptions options, WebSocketServerHandler& handler)
@@ -127,11 +136,13 @@ WebSocketServer::WebSocketServer(WebSocketServerOptions options, WebSocketServer
   } catch (const boost::system::system_error& error) {
     throw PlatformError("listen on " + impl.Options.ListenAddress, error.code().value(), error.what());
   }
-  asio::co_spawn(impl.Io, impl.Accept(), asio::detached);
-  impl.Thread = std::thread([io = &impl.Io] {
-    NameCurrentThread("WebSocket server");
-    io->run();
-  });
+  asio::co_spawn(impl.Accepting, impl.Accept(), asio::detached);
+  for (unsigned i = 0; i < std::max(1u, impl.Options.Threads); ++i) {
+    impl.Threads.emplace_back([io = &impl.Io] {
+      NameCurrentThread("WebSocket server");
+      io->run();
+    });
+  }
 }
 
 WebSocketServer::~WebSocketServer() { Stop(); }
@@ -139,13 +150,14 @@ WebSocketServer::~WebSocketServer() { Stop(); }
 std::uint16_t WebSocketServer::Port() const { return impl_->Port; }
 
 void WebSocketServer::Stop() {
-  if (!impl_->Thread.joinable()) return;
-  asio::post(impl_->Io, [impl = impl_.get()] {
+  if (impl_->Threads.empty()) return;
+  asio::post(impl_->Accepting, [impl = impl_.get()] {
     boost::system::error_code ignored;
     impl->Acceptor.close(ignored);
     impl->Io.stop();
   });
-  impl_->Thread.join();
+  for (auto& thread : impl_->Threads) thread.join();
+  impl_->Threads.clear();
 }
 
 }  // namespace pelmorant

@@ -17,7 +17,8 @@ struct WebPage {
   std::string Body;
 };
 
-// What a server does with its clients, called on its I/O thread.
+// What a server does with its clients, called on its I/O threads: several connections at once,
+// each connection's calls one at a time.
 class WebSocketServerHandler {
  public:
   virtual ~WebSocketServerHandler() = default;
@@ -41,9 +42,11 @@ struct WebSocketServerOptions {
   WebSocketTimeouts Timeouts;
   // From the accept to the end of the upgrade (the proxy header, TLS and HTTP).
   std::chrono::milliseconds HandshakeTimeout{10000};
+  // The I/O threads; each connection runs on one of them at a time.
+  unsigned Threads = 1;
 };
 
-// A WebSocket and small HTTP server on one I/O thread that it owns. Throws PlatformError when it
+// A WebSocket and small HTTP server on I/O threads that it owns. Throws PlatformError when it
 // cannot listen.
 class WebSocketServer {
  public:
@@ -53,7 +56,7 @@ class WebSocketServer {
   WebSocketServer& operator=(const WebSocketServer&) = delete;
 
   std::uint16_t Port() const;
-  // Stops accepting and ends the I/O thread; the handler is not called afterwards. The sockets the
+  // Stops accepting and ends the I/O threads; the handler is not called afterwards. The sockets the
   // handler keeps must be released after this and before the server is destroyed.
   void Stop();
 
