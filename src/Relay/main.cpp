@@ -1,13 +1,11 @@
 // pelmorant-relay: the relay of Markup Sessions. It listens for hosts and guests, keeps every
 // session in memory and routes their messages and pictures until SIGTERM or SIGINT. Exit code 0
 // after a stop signal, 1 when it cannot serve, 2 for a wrong command line (RelayOptions.h).
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Relay/MarkupRelay.h"
@@ -39,7 +37,9 @@ int main(int argc, char** argv) {
     serverOptions.TlsKey = options.TlsKey;
     serverOptions.TrustedProxy = options.TrustedProxy;
     serverOptions.Limits = {.MaxText = MarkupRelay::kMaxText, .MaxBinary = MarkupRelay::kMaxPicture};
-    serverOptions.Threads = std::max(1u, std::thread::hardware_concurrency());
+    // One I/O thread: waking other threads for each message cost more CPU than parallel sessions
+    // saved; a machine's other cores serve further relays behind the balancer.
+    serverOptions.Threads = 1;
     WebSocketServer server(serverOptions, relay);
     std::printf("pelmorant-relay: listening on port %u\n", static_cast<unsigned>(server.Port()));
     std::fflush(stdout);
