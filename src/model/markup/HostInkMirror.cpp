@@ -60,7 +60,8 @@ std::vector<std::string> HostInkMirror::Changes(const ScreenInk& ink, InkRect ar
       sent.Open = false;
     }
   }
-  SendGoneStrokes(out);
+  // Every stroke of the ink now has an entry: more entries than strokes means some are gone.
+  if (sentStrokes_.size() > ink.Strokes.size()) SendGoneStrokes(out);
   std::move(strokes.begin(), strokes.end(), std::back_inserter(out));
   SendTexts(ink, area, scale, out);
   SendWaves(ink, area, out);
