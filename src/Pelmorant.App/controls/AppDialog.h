@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Pelmorant.App/controls/WindowMarkup.h"
+#include "model/core/Executor.h"
+#include "model/core/OneShotResult.h"
+#include "model/core/Task.h"
+
+namespace pelmorant {
+
+// The buttons of the program's dialog, numbered as the desktop's content dialogs number them.
+enum class AppDialogButton : std::int32_t { None = 0, Primary = 1, Secondary = 2, Close = 3 };
+
+// The program's confirmation dialog over one window, in the window's theme and the skin's
+// accent colours (AppDialog.qml). On the UI thread.
+class AppDialog {
+ public:
+  // Makes the dialog, not yet shown. `defaultButton` (Primary or Close) takes Enter; Escape is
+  // Close. The dialog is dark when the owner's background is.
+  static std::unique_ptr<AppDialog> Create(QQuickWindow& owner, std::shared_ptr<Dispatcher> ui,
+                                           const std::string& title, const std::string& content,
+                                           const std::string& primaryText, AppDialogButton defaultButton,
+                                           const std::string& closeText);
+
+  // Shows the dialog; completes on the UI thread with the button that closed it. Keep the
+  // dialog until then.
+  Task<AppDialogButton> ShowAsync();
+
+  // The dialog's markup object.
+  QObject& Markup() const { return *dialog_; }
+
+ private:
+  explicit AppDialog(std::shared_ptr<Dispatcher> ui);
+
+  const std::shared_ptr<Dispatcher> ui_;
+  OneShotResult<AppDialogButton> closedBy_;
+  MarkupOutcome outcome_;
+  MarkupObject dialog_;
+};
+
+}  // namespace pelmorant
