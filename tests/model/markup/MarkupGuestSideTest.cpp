@@ -42,9 +42,6 @@ std::string AuthorPts(int from, int id, int count) {
   return R"({"t":"pts","from":)" + std::to_string(from) + R"(,"id":)" + std::to_string(id) + R"(,"p":[)" + points +
          "]}";
 }
-std::string AuthorUp(int from, int id) {
-  return R"({"t":"up","from":)" + std::to_string(from) + R"(,"id":)" + std::to_string(id) + "}";
-}
 
 TEST(MarkupGuestSideTest, PhasesFollowTheConnection) {
   MarkupGuestSide guest("  Ann ");
