@@ -6,6 +6,7 @@
 #include "Pelmorant.App/shell/ProgramRun.h"
 #include "engine/install/CameraInstall.h"
 #include "engine/update/UpdateHook.h"
+#include "platform/core/HeapThresholds.h"
 
 namespace {
 
@@ -25,5 +26,6 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == pelmorant::CameraInstall::InstallArgument) {
     return RunCameraInstall(argc, argv);
   }
+  pelmorant::UseSteadyHeapThresholds();
   return pelmorant::RunProgram(argc, argv);
 }
