@@ -7,10 +7,10 @@
 
 #include "engine/edit/EditComposition.h"
 #include "engine/edit/Percent.h"
-#include "engine/edit/ShrinkPlan.h"
 #include "model/core/Executor.h"
 #include "model/core/Task.h"
 #include "model/edit/Project.h"
+#include "model/edit/ShrinkPlan.h"
 #include "model/screen/RecordingQuality.h"
 #include "model/time/Clock.h"
 #include "model/time/TimeSpan.h"

@@ -8,6 +8,7 @@
 
 #include "engine/edit/CompositionRenderer.h"
 #include "engine/edit/EditEngine.h"
+#include "engine/edit/EncodeFailure.h"
 #include "model/core/Cancellation.h"
 #include "model/edit/Timeline.h"
 #include "model/screen/ScreenRecordingQuality.h"
@@ -18,13 +19,6 @@ namespace pelmorant {
 namespace {
 
 constexpr std::int64_t kExportTicksPerSecond = 10'000'000;
-
-// Why the encoder could not be set up, in the words the export's message uses.
-const char* EncodeFailureReason(const PlatformError& error) {
-  if (error.Call() == "avcodec_find_encoder_by_name") return "CodecNotFound";
-  if (error.Call() == "avcodec_open2" || error.Call() == "av_hwframe_ctx_init") return "InvalidProfile";
-  return "Unknown";
-}
 
 [[noreturn]] void ThrowEncodeFailure(const PlatformError& error) {
   throw std::runtime_error(std::string("the video could not be encoded (") + EncodeFailureReason(error) + ")");

@@ -1,7 +1,12 @@
 #include "platform/ffmpeg/DecodedStream.h"
 
 #include <cerrno>
+#include <cmath>
 #include <new>
+
+extern "C" {
+#include <libavutil/display.h>
+}
 
 #include "platform/ffmpeg/FfmpegError.h"
 
@@ -27,6 +32,17 @@ int FirstStreamOf(const AVFormatContext& input, AVMediaType kind) {
     }
   }
   return AVERROR_STREAM_NOT_FOUND;
+}
+
+std::int32_t ClockwiseRotation(const AVStream& stream) {
+  // FFmpeg gives the display matrix's rotation counter-clockwise.
+  const auto* matrix =
+      reinterpret_cast<const std::int32_t*>(av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+  if (!matrix) return 0;
+  const double counterClockwise = av_display_rotation_get(matrix);
+  if (std::isnan(counterClockwise)) return 0;
+  const long quarterTurns = std::lround(-counterClockwise / 90.0);
+  return static_cast<std::int32_t>(((quarterTurns % 4) + 4) % 4 * 90);
 }
 
 DecodedStream::DecodedStream(const std::filesystem::path& path, AVMediaType kind) {

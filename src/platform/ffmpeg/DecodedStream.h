@@ -29,6 +29,10 @@ class MediaOpenError : public PlatformError {
 // AVERROR_STREAM_NOT_FOUND.
 int FirstStreamOf(const AVFormatContext& input, AVMediaType kind);
 
+// The stream's display rotation as a clockwise quarter turn in degrees (0, 90, 180 or 270), as
+// a file's rotate tag names it.
+std::int32_t ClockwiseRotation(const AVStream& stream);
+
 // The first stream of one kind (video or audio) in a media file, opened with its decoder; every
 // other stream is discarded. One thread at a time uses it.
 class DecodedStream {

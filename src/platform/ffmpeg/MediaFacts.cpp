@@ -1,11 +1,5 @@
 #include "platform/ffmpeg/MediaFacts.h"
 
-#include <cmath>
-
-extern "C" {
-#include <libavutil/display.h>
-}
-
 #include "platform/ffmpeg/DecodedStream.h"
 #include "platform/ffmpeg/FfmpegHandles.h"
 
@@ -16,17 +10,6 @@ constexpr AVRational kMediaFactsTicks{1, 10'000'000};
 
 void CheckMediaFactsStep(int result, const char* call) {
   if (result < 0) throw MediaOpenError(MediaOpenStep::Open, call, result);
-}
-
-// The display matrix's rotation as a clockwise quarter turn: FFmpeg gives it counter-clockwise.
-std::int32_t ClockwiseRotation(const AVStream& stream) {
-  const auto* matrix =
-      reinterpret_cast<const std::int32_t*>(av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
-  if (!matrix) return 0;
-  const double counterClockwise = av_display_rotation_get(matrix);
-  if (std::isnan(counterClockwise)) return 0;
-  const long quarterTurns = std::lround(-counterClockwise / 90.0);
-  return static_cast<std::int32_t>(((quarterTurns % 4) + 4) % 4 * 90);
 }
 
 }  // namespace

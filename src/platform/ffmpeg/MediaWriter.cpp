@@ -12,6 +12,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/hwcontext.h>
 #include <libavutil/opt.h>
 }
@@ -97,6 +98,12 @@ void MediaWriter::Open(const std::filesystem::path& path) {
     encoder_->colorspace = AVCOL_SPC_BT709;
     encoder_->chroma_sample_location = AVCHROMA_LOC_LEFT;
   }
+  if (encoding_.Colours) {
+    encoder_->colorspace = static_cast<AVColorSpace>(encoding_.Colours->Matrix);
+    encoder_->color_range = static_cast<AVColorRange>(encoding_.Colours->Range);
+    encoder_->color_primaries = static_cast<AVColorPrimaries>(encoding_.Colours->Primaries);
+    encoder_->color_trc = static_cast<AVColorTransferCharacteristic>(encoding_.Colours->Transfer);
+  }
   if (output_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (hardware) {
     AVBufferRef* device = nullptr;
@@ -129,6 +136,13 @@ void MediaWriter::Open(const std::filesystem::path& path) {
   CheckFfmpeg(avcodec_parameters_from_context(stream_->codecpar, encoder_.get()), "avcodec_parameters_from_context");
   stream_->time_base = encoder_->time_base;
   stream_->avg_frame_rate = encoder_->framerate;
+  if (encoding_.Rotation != 0) {
+    auto* matrix = reinterpret_cast<std::int32_t*>(
+        av_stream_new_side_data(stream_, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t)));
+    ThrowIfNull(matrix, "av_stream_new_side_data");
+    // Set this way round, the MP4 file reads back as turned clockwise by Rotation (its rotate tag).
+    av_display_rotation_set(matrix, double(encoding_.Rotation));
+  }
   if (encoding_.Sound) OpenSound();
   CheckFfmpeg(avio_open(&output_->pb, path.c_str(), AVIO_FLAG_WRITE), "avio_open");
   AVDictionary* options = nullptr;

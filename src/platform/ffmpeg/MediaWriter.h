@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/ffmpeg/FfmpegHandles.h"
+#include "platform/ffmpeg/VideoStreamFacts.h"
 
 namespace pelmorant {
 
@@ -38,6 +40,10 @@ struct VideoEncoding {
   std::int64_t SoundBitRate = 192'000;
   // The file is the job's own and replaces one of its name, rather than being refused.
   bool ReplaceFile = false;
+  // The stream is tagged with this colour description (in place of Bt709's).
+  std::optional<VideoColours> Colours;
+  // The stream is shown turned clockwise by this many degrees (a display matrix on the stream).
+  std::int32_t Rotation = 0;
 };
 
 // The encoder kind that this machine offers: Hardware when a VAAPI device opens, else Software.
