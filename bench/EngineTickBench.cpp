@@ -10,7 +10,7 @@
 #include "engine/camera/LatestFrame.h"
 #include "engine/camera/LivePreview.h"
 #include "engine/feed/OutputFeedSection.h"
-#include "engine/overlays/OverlayDrawing.h"
+#include "engine/overlays/VisibleOverlays.h"
 #include "model/feed/OutputFeedName.h"
 #include "model/frames/Nv12Frame.h"
 
@@ -25,7 +25,7 @@ void BM_EngineTick(benchmark::State& state) {
   const auto section = pelmorant::OutputFeedSection::Create(pelmorant::OutputFeedName::New());
   const std::vector<std::uint8_t> live(kNv12FrameBytes, 90), clip(kNv12FrameBytes, 160);
   pelmorant::LivePreview preview;
-  pelmorant::OverlayDrawing overlays;
+  pelmorant::VisibleOverlays overlays;
   pelmorant::FaceFrameHandoff faces;
   pelmorant::FramePipeline pipeline(*section, preview, overlays, faces);
   std::int64_t tick = 0;

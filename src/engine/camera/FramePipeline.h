@@ -8,7 +8,7 @@
 #include "engine/camera/LivePreview.h"
 #include "engine/faces/FaceFrameHandoff.h"
 #include "engine/feed/OutputFeedSection.h"
-#include "engine/overlays/OverlayDrawing.h"
+#include "engine/overlays/VisibleOverlays.h"
 #include "model/frames/Nv12View.h"
 
 namespace pelmorant {
@@ -19,7 +19,7 @@ namespace pelmorant {
 // preview) and of the base frame (the face sensor) take their own copy, and only when they are free.
 class FramePipeline {
  public:
-  FramePipeline(OutputFeedSection& section, LivePreview& preview, OverlayDrawing& overlays, FaceFrameHandoff& faces)
+  FramePipeline(OutputFeedSection& section, LivePreview& preview, VisibleOverlays& overlays, FaceFrameHandoff& faces)
       : section_(section), preview_(preview), overlays_(overlays), faces_(faces) {}
 
   // Writes the composed frame; false when there is nothing to show (the Output Feed then keeps
@@ -35,7 +35,7 @@ class FramePipeline {
 
   OutputFeedSection& section_;
   LivePreview& preview_;
-  OverlayDrawing& overlays_;
+  VisibleOverlays& overlays_;
   FaceFrameHandoff& faces_;
 };
 

@@ -172,8 +172,7 @@ Result<> EngineOverlays::Remove(const std::string& id) {
   return Result<>::Success();
 }
 
-Result<TextExtent> EngineOverlays::MeasureText(const std::string& text, const std::string& fontFamily,
-                                               float fontSize) {
+Result<TextExtent> EngineOverlays::MeasureText(const std::string& text, const std::string& fontFamily, float fontSize) {
   return OverlayRenderer::Measure(text, fontFamily, fontSize);
 }
 
@@ -200,7 +199,8 @@ Result<> EngineOverlays::PlayPet(const std::string& id, const std::string& name)
 Result<> EngineOverlays::CommandPet(const std::string& id, const std::string& name) {
   {
     MutexLock hold(lock);
-    const bool climbs = std::any_of(jobs_->begin(), jobs_->end(), [&](const FaceJob& job) { return job.Id == id && job.Climbs; });
+    const bool climbs =
+        std::any_of(jobs_->begin(), jobs_->end(), [&](const FaceJob& job) { return job.Id == id && job.Climbs; });
     if (climbs && (EqualsIgnoringCase(name, "jump") || EqualsIgnoringCase(name, "ball"))) {
       climbCommands_[id] = name;
       return Result<>::Success();
@@ -377,8 +377,8 @@ EngineOverlays::Frames EngineOverlays::Animate(const OverlayImage& image, const 
   }
   std::vector<PetAction> actions;
   for (const PetActionImage& action : *image.Actions) {
-    actions.push_back({action.Name, AnimationOf(action.Clip, overlay, visible), action.From, action.To,
-                       action.Interrupts});
+    actions.push_back(
+        {action.Name, AnimationOf(action.Clip, overlay, visible), action.From, action.To, action.Interrupts});
   }
   std::vector<std::string> loopNames, actionNames;
   for (const PetLoop& loop : loops) loopNames.push_back(loop.Name);
@@ -392,7 +392,7 @@ EngineOverlays::Frames EngineOverlays::Animate(const OverlayImage& image, const 
 }
 
 void EngineOverlays::Publish() {
-  auto list = std::make_shared<OverlayDrawing::List>();
+  auto list = std::make_shared<VisibleOverlays::List>();
   for (const Overlay& overlay : overlays_) {
     if (!overlay.Visible) continue;
     const auto found = frames_.find(*overlay.Id);

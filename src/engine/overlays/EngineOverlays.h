@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/faces/FaceJob.h"
-#include "engine/overlays/OverlayDrawing.h"
 #include "engine/overlays/OverlayRenderer.h"
 #include "engine/overlays/PetStep.h"
+#include "engine/overlays/VisibleOverlays.h"
 #include "model/core/Mutex.h"
 #include "model/core/Result.h"
 #include "model/core/ThreadPool.h"
@@ -47,7 +47,7 @@ class EngineOverlays {
   Mutex lock;
 
   // What the tick draws.
-  OverlayDrawing& Drawing() { return drawing_; }
+  VisibleOverlays& Drawing() { return drawing_; }
 
   // Loads the file and prepares its overlays (one that fails is kept, not drawn, and logged);
   // the selected Clip's id comes back to be selected again, or why the file could not be read.
@@ -129,7 +129,7 @@ class EngineOverlays {
   const std::function<std::int64_t()> now_;
   const Log log_;
   IFaceJobs& faceJobs_;
-  OverlayDrawing drawing_;
+  VisibleOverlays drawing_;
   ThreadPool renderer_{1, "Pelmorant overlay renderer"};
 
   std::vector<Overlay> overlays_ GUARDED_BY(lock);

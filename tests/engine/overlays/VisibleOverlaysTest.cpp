@@ -1,4 +1,4 @@
-#include "engine/overlays/OverlayDrawing.h"
+#include "engine/overlays/VisibleOverlays.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +16,20 @@ std::shared_ptr<IOverlayFrames> WhiteSquare() {
   return std::make_shared<OverlayAnimation>(std::move(frames), std::vector<std::int32_t>{0});
 }
 
-TEST(OverlayDrawingTest, WithNothingToDrawTheFrameStaysAsItIs) {
-  OverlayDrawing drawing;
+TEST(VisibleOverlaysTest, WithNothingToDrawTheFrameStaysAsItIs) {
+  VisibleOverlays drawing;
   std::vector<std::uint8_t> frame(kNv12FrameBytes, 16);
   const std::vector<std::uint8_t> before = frame;
   drawing.DrawOnto(frame, 0);
   EXPECT_TRUE(frame == before);
-  drawing.Publish(std::make_shared<const OverlayDrawing::List>());
+  drawing.Publish(std::make_shared<const VisibleOverlays::List>());
   drawing.DrawOnto(frame, 0);
   EXPECT_TRUE(frame == before);
 }
 
-TEST(OverlayDrawingTest, OverlaysAreBlendedOntoTheFrameInPlace) {
-  OverlayDrawing drawing;
-  drawing.Publish(std::make_shared<const OverlayDrawing::List>(OverlayDrawing::List{WhiteSquare()}));
+TEST(VisibleOverlaysTest, OverlaysAreBlendedOntoTheFrameInPlace) {
+  VisibleOverlays drawing;
+  drawing.Publish(std::make_shared<const VisibleOverlays::List>(VisibleOverlays::List{WhiteSquare()}));
   std::vector<std::uint8_t> frame(kNv12FrameBytes, 16);
   drawing.DrawOnto(frame, 0);
   EXPECT_EQ(frame[2 * kNv12Width + 4], 235);

@@ -12,7 +12,7 @@ namespace pelmorant {
 
 // The frames of the visible overlays in drawing order, as the tick lays them on each output
 // frame. The overlay side replaces the whole list; the tick reads it without a lock.
-class OverlayDrawing {
+class VisibleOverlays {
  public:
   using List = std::vector<std::shared_ptr<const IOverlayFrames>>;
 

@@ -1,8 +1,8 @@
-#include "engine/overlays/OverlayDrawing.h"
+#include "engine/overlays/VisibleOverlays.h"
 
 namespace pelmorant {
 
-void OverlayDrawing::DrawOnto(std::span<std::uint8_t> frame, std::int64_t time) {
+void VisibleOverlays::DrawOnto(std::span<std::uint8_t> frame, std::int64_t time) {
   const std::shared_ptr<const List> list = list_.load();
   for (const auto& overlay : *list) {
     if (const OverlayPlanes* planes = overlay->FrameAt(time)) planes->BlendOnto(frame);
