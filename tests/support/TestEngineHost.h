@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -10,12 +11,14 @@
 #include <vector>
 
 #include "engine/camera/PelmorantEngine.h"
+#include "platform/picture/PictureCodec.h"
 #include "viewmodels/services/IPelmorantEngine.h"
 
 namespace pelmorant::testing {
 
 // The engine host the view model is given: the real engine, with recording calls that the test
-// can make refuse or throw.
+// can make refuse or throw. Overlays are added as the program adds them: texts white and opaque
+// in the program's font, pictures opaque at their size cut to 960x540 (a provisional size).
 class TestEngineHost final : public IPelmorantEngine {
  public:
   explicit TestEngineHost(std::shared_ptr<PelmorantEngine> engine) : engine_(std::move(engine)) {}
@@ -35,11 +38,20 @@ class TestEngineHost final : public IPelmorantEngine {
     if (!stopped.Ok()) return Result<ClipInfo>::Fail(*stopped.Error());
     return Result<ClipInfo>::Success(std::move(stopped).Value().Clip);
   }
-  // The overlay, pet and Live Source blocks are not tested here.
-  Result<Overlay> AddTextOverlay(const std::string&, std::int32_t, std::int32_t, float) override { throw Unused(); }
-  Task<Result<Overlay>> AddImageOverlayAsync(std::filesystem::path, std::int32_t, std::int32_t) override {
-    throw Unused();
+  Result<Overlay> AddTextOverlay(const std::string& text, std::int32_t x, std::int32_t y, float size) override {
+    return engine_->AddTextOverlay(text, x, y, size, 1.0, "#FFFFFF", "Segoe UI");
   }
+  Task<Result<Overlay>> AddImageOverlayAsync(std::filesystem::path path, std::int32_t x, std::int32_t y) override {
+    PictureInfo info;
+    try {
+      info = PictureCodec::Probe(path);
+    } catch (const std::exception& error) {
+      co_return Result<Overlay>::Fail("\"" + path.filename().string() +
+                                      "\" could not be opened as an image: " + error.what());
+    }
+    co_return engine_->AddImageOverlay(path, x, y, std::min(info.Width, 960), std::min(info.Height, 540), 1.0);
+  }
+  // The pet and Live Source blocks are not tested here.
   Task<Result<Overlay>> AddStarterPetAsync(std::string, std::int32_t, std::int32_t,
                                            std::optional<std::filesystem::path>) override {
     throw Unused();

@@ -11,9 +11,11 @@
 
 namespace pelmorant {
 
-FileWriter::FileWriter(const std::filesystem::path& path, FileSharing sharing, std::filesystem::perms mode)
+FileWriter::FileWriter(const std::filesystem::path& path, FileCreation creation, FileSharing sharing,
+                       std::filesystem::perms mode)
     : path_(path) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+  const int exclusive = creation == FileCreation::CreateNew ? O_EXCL : 0;
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | exclusive | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd_ < 0) PlatformError::ThrowLast("open " + path.string());
   // Closes the half-opened file and reports why (the error is made before the close).
   const auto fail = [&](const PlatformError& error) {

@@ -12,16 +12,28 @@ enum class FileSharing {
   Exclusive,
 };
 
+enum class FileCreation {
+  // Opens an existing file (cut to nothing) or creates it.
+  OpenOrCreate,
+  // Creates the file; fails with EEXIST when the path is taken, so nothing is ever overwritten.
+  CreateNew,
+};
+
 // Writes one file from its first byte: created, or an existing file cut to nothing (after the
 // lock, for an exclusive writer); a named pipe is written as it is. Never follows a symbolic
 // link at the path itself. Failures throw PlatformError.
 class FileWriter {
  public:
+  // Read and write for the owner, read for everyone else.
+  static constexpr std::filesystem::perms kDefaultMode =
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read |
+      std::filesystem::perms::others_read;
+
   explicit FileWriter(const std::filesystem::path& path, FileSharing sharing = FileSharing::Shared,
-                      std::filesystem::perms mode = std::filesystem::perms::owner_read |
-                                                    std::filesystem::perms::owner_write |
-                                                    std::filesystem::perms::group_read |
-                                                    std::filesystem::perms::others_read);
+                      std::filesystem::perms mode = kDefaultMode)
+      : FileWriter(path, FileCreation::OpenOrCreate, sharing, mode) {}
+  FileWriter(const std::filesystem::path& path, FileCreation creation, FileSharing sharing = FileSharing::Shared,
+             std::filesystem::perms mode = kDefaultMode);
   ~FileWriter();
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;

@@ -7,22 +7,36 @@
 
 namespace pelmorant {
 
-std::string FoldCase(std::string_view text) {
-  std::string folded;
-  folded.reserve(text.size());
+namespace {
+
+// The UTF-8 `text` with every character mapped by `map`; an invalid sequence becomes U+FFFD.
+template <typename Map>
+std::string MapEachCharacter(std::string_view text, Map map) {
+  std::string mapped;
+  mapped.reserve(text.size());
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto length = static_cast<std::int32_t>(text.size());
   for (std::int32_t i = 0; i < length;) {
     UChar32 c;
     U8_NEXT(bytes, i, length, c);
     if (c < 0) c = 0xFFFD;
-    c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    c = map(c);
     std::uint8_t out[U8_MAX_LENGTH];
     std::int32_t written = 0;
     U8_APPEND_UNSAFE(out, written, c);
-    folded.append(reinterpret_cast<const char*>(out), static_cast<std::size_t>(written));
+    mapped.append(reinterpret_cast<const char*>(out), static_cast<std::size_t>(written));
   }
-  return folded;
+  return mapped;
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view text) {
+  return MapEachCharacter(text, [](UChar32 c) { return u_foldCase(c, U_FOLD_CASE_DEFAULT); });
+}
+
+std::string UpperCase(std::string_view text) {
+  return MapEachCharacter(text, [](UChar32 c) { return u_toupper(c); });
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) { return a == b || FoldCase(a) == FoldCase(b); }

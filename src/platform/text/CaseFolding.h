@@ -14,6 +14,10 @@ std::string FoldCase(std::string_view text);
 // True when both texts are equal after FoldCase.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
+// The UTF-8 `text` with every character upper-cased (Unicode simple mapping, the same in every
+// locale); an invalid sequence becomes U+FFFD.
+std::string UpperCase(std::string_view text);
+
 // The UTF-8 `text` with its first character upper-cased (Unicode simple mapping, the same in
 // every locale) and the rest unchanged; an empty text, or one that starts with an invalid
 // sequence, comes back as it is.

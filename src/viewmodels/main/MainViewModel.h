@@ -4,28 +4,38 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/camera/LiveSourceStatus.h"
 #include "engine/clips/BaseSourceSwitch.h"
 #include "model/clips/ClipInfo.h"
 #include "model/core/AsyncEvent.h"
+#include "model/core/AsyncGate.h"
 #include "model/core/BindValue.h"
 #include "model/core/CallbackList.h"
 #include "model/core/EngineMessage.h"
 #include "model/core/Executor.h"
 #include "model/core/Observable.h"
 #include "model/core/ObservableList.h"
+#include "model/core/PixelRect.h"
 #include "model/core/Result.h"
 #include "model/core/Task.h"
+#include "model/drawing/OverlayDrawing.h"
+#include "model/overlays/Overlay.h"
+#include "model/photo/IPhotoImaging.h"
 #include "model/time/TimeProvider.h"
 #include "viewmodels/edit/EditClock.h"
 #include "viewmodels/main/ClipItemViewModel.h"
 #include "viewmodels/main/IndicatorKind.h"
 #include "viewmodels/main/ToastNotice.h"
+#include "viewmodels/overlays/DragHandle.h"
+#include "viewmodels/overlays/OverlayItemViewModel.h"
+#include "viewmodels/overlays/OverlayRectItem.h"
 #include "viewmodels/preferences/AppPreferences.h"
 #include "viewmodels/services/IPelmorantEngine.h"
 #include "viewmodels/services/IStartupRegistration.h"
@@ -57,6 +67,8 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   using LogCallback = std::function<void(const std::string&)>;
   using FailureCallback = std::function<void(std::exception_ptr)>;
   using ClipList = ObservableList<std::shared_ptr<ClipItemViewModel>>;
+  using OverlayList = ObservableList<std::shared_ptr<OverlayItemViewModel>>;
+  using OverlayChange = std::function<Overlay(const Overlay&)>;
 
   // Makes the view model on the UI thread (`ui`'s) and subscribes it to the engine's events.
   // Blocking calls run on `pool`. Touches no file.
@@ -190,6 +202,89 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   std::string StatusChipText() const;
   void StatusChipUpdated();
 
+  // ---- Overlays ----
+
+  const std::shared_ptr<OverlayList>& Overlays() const;
+  const std::shared_ptr<OverlayItemViewModel>& SelectedOverlay() const;
+  // The list's selection; announces SelectedOverlay (the window calls LoadEditor after it).
+  void SetSelectedOverlay(std::shared_ptr<OverlayItemViewModel> row);
+  // The engine's overlay of the selected row, or none.
+  std::optional<Overlay> SelectedOverlayModel() const;
+  bool HasSelectedOverlay() const;
+  bool IsTextOverlaySelected() const;
+  std::optional<PixelRect> SelectedOverlayRect() const;
+  // The same rectangle for the window's selection box; null without one.
+  std::shared_ptr<OverlayRectItem> SelectedOverlayBox() const;
+  // "X 10, Y 20, 300 × 100", or "".
+  std::string SelectedOverlayPosition() const;
+
+  // The editor's fields. A typed value changes the selected overlay through the engine, which
+  // may clamp or refuse it; the editor then shows what the engine kept.
+  const std::string& EditText() const;
+  void SetEditText(std::string value);
+  double EditFontSize() const;
+  void SetEditFontSize(double value);
+  const std::string& EditColor() const;
+  void SetEditColor(std::string value);
+  // Percent.
+  double EditOpacity() const;
+  void SetEditOpacity(double value);
+  double EditX() const;
+  void SetEditX(double value);
+  double EditY() const;
+  void SetEditY(double value);
+  double EditWidth() const;
+  void SetEditWidth(double value);
+  double EditHeight() const;
+  void SetEditHeight(double value);
+
+  // Rebuilds the list from the engine, selecting `select` (else the selected row's overlay).
+  void RefreshOverlays(std::optional<std::string> select = std::nullopt);
+  // The rows' show switch: true when the engine kept the change.
+  bool SetOverlayVisible(const std::string& id, bool visible);
+  void AddTextOverlay();
+  Task<> AddImageOverlayAsync(std::filesystem::path path);
+  void DeleteSelectedOverlay();
+  // Moves the selection 1 pixel (10 with `large`) per step; false without a selection.
+  bool NudgeSelectedOverlay(std::int32_t dx, std::int32_t dy, bool large);
+  // A drag of the selection box or a corner, in preview units from where it began. Moves apply
+  // at once, resizes at most every 33 ms; nothing is saved until EndDrag.
+  void BeginDrag();
+  void DragSelectedOverlay(DragHandle handle, double dx, double dy, double previewWidth, double previewHeight);
+  void EndDrag();
+  void ApplyRect(const PixelRect& rect, bool save);
+  // Sets EditColor to a swatch, keeping the current colour's alpha when it is not opaque.
+  void ChooseEditColor(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+  // Changes the selected overlay through the engine; the editor then reloads.
+  void Apply(const OverlayChange& change, bool save);
+  void LoadEditor();
+  // A face-following pet moved.
+  void OnPetsFollowed();
+
+  // ---- Drawing overlays ----
+
+  // The imaging service that encodes drawings; none refuses strokes.
+  void SetPhotoImaging(std::shared_ptr<IPhotoImaging> imaging);
+  bool IsDrawingOverlay() const;
+  std::int32_t DrawColorIndex() const;
+  void SetDrawColorIndex(std::int32_t index);
+  std::int32_t DrawPenWidth() const;
+  void SetDrawPenWidth(double width);
+  bool CanUndoOverlayStroke() const;
+  // Continues the selected overlay's drawing, else starts a new one.
+  void StartOverlayDrawing();
+  // Draw pressed again, Escape or Done: no drawing is current.
+  void EndOverlayDrawing();
+  // One pen stroke or eraser path in preview units.
+  Task<> AddOverlayStrokeAsync(std::vector<PreviewPoint> points, double previewWidth, double previewHeight);
+  Task<> EraseOverlayStrokesAsync(std::vector<PreviewPoint> points, double previewWidth, double previewHeight);
+  Task<> UndoOverlayStrokeAsync();
+  Task<> ClearOverlayDrawingAsync();
+  // The data folder's "Drawings", absolute.
+  std::filesystem::path DrawingsFolder() const;
+  // The path is a file directly in DrawingsFolder.
+  bool IsOwnDrawing(const std::optional<std::string>& path) const;
+
  private:
   PelmorantEngine& Engine() const { return engine_->Engine(); }
   void Subscribe();
@@ -202,6 +297,22 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   // Stores a Stand-In option; a change is saved as the preference `member` and shown.
   void SetSavedOption(bool& field, bool on, std::string_view name, bool AppPreferences::*member);
 
+  // Overlays.
+  template <typename T>
+  void Edit(T& field, T value, const OverlayChange& change);
+  // A text overlay's box fitted to its text (at most 4096 x 4096); other overlays unchanged.
+  static Overlay Refit(const Overlay& overlay);
+
+  // Drawing overlays.
+  struct DrawingState;
+  void NotifyDrawing();
+  std::optional<Overlay> Follow(DrawingState& state);
+  bool StillOurs(const std::string& id, const std::optional<std::string>& path);
+  void DeleteDrawingFile(const std::optional<std::string>& path);
+  void ForgetDrawing(const Overlay& overlay);
+  Task<> RenderDrawingAsync(std::shared_ptr<DrawingState> state);
+  Task<> RenderLockedAsync(std::shared_ptr<DrawingState> state, std::optional<std::filesystem::path>& newPath);
+
   // Fixed at construction.
   const std::shared_ptr<IPelmorantEngine> engine_;
   const std::shared_ptr<IStartupRegistration> startup_;
@@ -211,7 +322,7 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   const std::shared_ptr<IExecutor> pool_;
   const std::shared_ptr<ClipList> clips_ = std::make_shared<ClipList>();
 
-  SubscriptionToken stateToken_ = 0, liveStatusToken_ = 0, errorToken_ = 0;
+  SubscriptionToken stateToken_ = 0, liveStatusToken_ = 0, errorToken_ = 0, petsFollowedToken_ = 0;
 
   // Core.
   LogCallback log_;
@@ -242,6 +353,29 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   bool showMeDuringStandIn_ = false;
   BindBytes ghostFrame_;
   std::optional<std::string> ghostClipId_;
+
+  // Overlays.
+  const std::shared_ptr<OverlayList> overlays_ = std::make_shared<OverlayList>();
+  std::shared_ptr<OverlayItemViewModel> selectedOverlay_;
+  std::string editText_;
+  double editFontSize_ = 0;
+  std::string editColor_;
+  double editOpacity_ = 0;
+  double editX_ = 0, editY_ = 0, editWidth_ = 0, editHeight_ = 0;
+  bool loadingEditor_ = false;
+  bool dragging_ = false;
+  std::optional<std::string> heldPetId_;
+  PixelRect dragStart_;
+  std::optional<PixelRect> pendingRect_;
+  std::optional<std::int64_t> lastResizeUtc_;
+
+  // Drawing overlays.
+  std::shared_ptr<IPhotoImaging> imaging_;
+  std::shared_ptr<DrawingState> currentDrawing_;
+  std::map<std::string, std::shared_ptr<DrawingState>> drawings_;
+  AsyncGate drawingGate_;
+  std::int32_t drawColorIndex_ = 0;
+  std::int32_t drawPenWidth_ = 6;
 };
 
 }  // namespace pelmorant

@@ -36,6 +36,7 @@ MainViewModel::~MainViewModel() {
   engine.StateChanged.Unsubscribe(stateToken_);
   engine.LiveStatusChanged.Unsubscribe(liveStatusToken_);
   engine.Error.Unsubscribe(errorToken_);
+  engine.PetsFollowed.Unsubscribe(petsFollowedToken_);
 }
 
 void MainViewModel::Subscribe() {
@@ -60,6 +61,11 @@ void MainViewModel::Subscribe() {
   stateToken_ = engine.StateChanged.Subscribe([ui, stateChanged](SwitchState) { ui->Post(stateChanged); });
   liveStatusToken_ =
       engine.LiveStatusChanged.Subscribe([ui, liveStatusChanged](LiveSourceStatus) { ui->Post(liveStatusChanged); });
+  petsFollowedToken_ = engine.PetsFollowed.Subscribe([ui, weak] {
+    ui->Post([weak] {
+      if (const auto self = weak.lock()) self->OnPetsFollowed();
+    });
+  });
   errorToken_ = engine.Error.Subscribe([ui, weak](const EngineMessage& message) {
     ui->Post([weak, message] {
       if (const auto self = weak.lock()) {

@@ -21,6 +21,7 @@ Task<> MainViewModel::InitializeAsync() {
   Notify({"ShowMeDuringStandIn", "StandInBorder", "StartWithWindows", "StartWithWindowsCaption"});
 
   StateUpdated();
+  RefreshOverlays();
   co_return;
 }
 

@@ -44,6 +44,26 @@ const BindMemberList& MainViewModel::BindableMembers() {
           .OneWay("PreviewAccessibleName", &M::PreviewAccessibleName)
           .OneWay("StatusChipRecordingText", &M::StatusChipRecordingText)
           .OneWay("StatusChipText", &M::StatusChipText)
+          // Overlays.
+          .OneTime("Overlays", &M::Overlays)
+          .OneWay("SelectedOverlay", &M::SelectedOverlay)
+          .OneWay("HasSelectedOverlay", &M::HasSelectedOverlay)
+          .OneWay("IsTextOverlaySelected", &M::IsTextOverlaySelected)
+          .OneWay("SelectedOverlayRect", &M::SelectedOverlayBox)
+          .OneWay("SelectedOverlayPosition", &M::SelectedOverlayPosition)
+          .TwoWay("EditText", &M::EditText, &M::SetEditText)
+          .TwoWay("EditFontSize", &M::EditFontSize, &M::SetEditFontSize)
+          .TwoWay("EditColor", &M::EditColor, &M::SetEditColor)
+          .TwoWay("EditOpacity", &M::EditOpacity, &M::SetEditOpacity)
+          .TwoWay("EditX", &M::EditX, &M::SetEditX)
+          .TwoWay("EditY", &M::EditY, &M::SetEditY)
+          .TwoWay("EditWidth", &M::EditWidth, &M::SetEditWidth)
+          .TwoWay("EditHeight", &M::EditHeight, &M::SetEditHeight)
+          // Drawing overlays.
+          .OneWay("IsDrawingOverlay", &M::IsDrawingOverlay)
+          .TwoWay("DrawColorIndex", &M::DrawColorIndex, &M::SetDrawColorIndex)
+          .TwoWay("DrawPenWidth", &M::DrawPenWidth, &M::SetDrawPenWidth)
+          .OneWay("CanUndoOverlayStroke", &M::CanUndoOverlayStroke)
           .Build());
   return members;
 }
