@@ -24,6 +24,7 @@ namespace {
 
 // The eraser's reach around its path, in output pixels.
 constexpr float kEraserRadius = 12;
+constexpr std::string_view kNoImageEncoder = "Could not draw: there is no image encoder.";
 constexpr std::int32_t kMinimumPenWidth = 2;
 constexpr std::int32_t kMaximumPenWidth = 20;
 
@@ -130,7 +131,7 @@ Task<> MainViewModel::AddOverlayStrokeAsync(std::vector<PreviewPoint> points, do
   const std::shared_ptr<DrawingState> current = currentDrawing_;
   if (!current || points.empty() || !(previewWidth > 0) || !(previewHeight > 0)) co_return;
   if (!imaging_) {
-    SetErrorMessage("Could not draw: there is no image encoder.");
+    SetErrorMessage(std::string(kNoImageEncoder));
     co_return;
   }
   std::vector<InkPoint> mapped = OverlayDrawing::ToFrame(points, previewWidth, previewHeight);
@@ -278,6 +279,10 @@ Task<> MainViewModel::RenderLockedAsync(std::shared_ptr<DrawingState> state,
     co_return;
   }
 
+  if (!imaging_) {
+    SetErrorMessage(std::string(kNoImageEncoder));
+    co_return;
+  }
   Task<std::vector<std::uint8_t>> encoding = imaging_->EncodeAsync(picture.Pixels, PhotoFormat::Png, 100);
   const std::vector<std::uint8_t> bytes = co_await std::move(encoding);
   const std::filesystem::path path = DrawingsFolder() / ("drawing-" + NewGuid().ToDigits() + ".png");
@@ -291,7 +296,7 @@ Task<> MainViewModel::RenderLockedAsync(std::shared_ptr<DrawingState> state,
   if (overlay && !StillOurs(*overlay->Id, overlay->ImagePath)) co_return;
 
   // Points the overlay at the new picture and its place.
-  const auto repoint = [path = path.string(), place](const Overlay& current) {
+  const OverlayChange repoint = [path = path.string(), place](const Overlay& current) {
     Overlay changed = current;
     changed.ImagePath = path;
     changed.X = place.X;
