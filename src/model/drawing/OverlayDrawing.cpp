@@ -111,9 +111,11 @@ void OverlayDrawing::Paint(std::span<std::uint8_t> pixels, const PixelRect& regi
     for (std::int32_t py = sy0; py < sy1; ++py) {
       float* row = coverage.data() + static_cast<std::size_t>(py - y0) * boxWidth;
       for (std::int32_t px = sx0; px < sx1; ++px) {
+        float& covered = row[px - x0];
+        // Fully inked by an earlier segment: no segment can add to it.
+        if (covered >= 1.0f) continue;
         const float distance =
             ScreenInk::Distance(a, b, {static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f});
-        float& covered = row[px - x0];
         covered = std::max(covered, std::clamp(half + 0.5f - distance, 0.0f, 1.0f));
       }
     }
