@@ -2,13 +2,19 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
+#include <string>
+#include <vector>
 
 #include "engine/edit/EditComposition.h"
 #include "engine/edit/Percent.h"
+#include "model/core/Event.h"
 #include "model/core/Executor.h"
 #include "model/core/Task.h"
+#include "model/edit/FootageProbe.h"
 #include "model/edit/Project.h"
 #include "model/edit/ShrinkPlan.h"
 #include "model/screen/RecordingQuality.h"
@@ -17,10 +23,68 @@
 
 namespace pelmorant {
 
-// The video editor's media back end: static operations that hold no state and take no lock, so
-// they may run while a preview plays.
+class PreviewPlayer;
+
+// The video editor's media back end. One engine holds the editor's preview player: loading a
+// project into it, seeking, playing muted into a time and reporting the position while it plays.
+// A gate lets one player operation run at a time; each runs its blocking steps on `pool` (which
+// outlives every operation) and continues there, sharing ownership of the engine's state, so the
+// engine may go while one still runs. After Close every operation returns at once. The static
+// operations hold no state and take no lock, so they may run while a preview plays.
 class EditEngine {
  public:
+  using LogFunction = std::function<void(const std::string&)>;
+
+  // Creates the gate, the paused player without a source (not muted) and the stopped position
+  // timer; `log` takes the engine's log lines.
+  explicit EditEngine(IExecutor& pool, LogFunction log = {});
+  // Disposes.
+  ~EditEngine();
+  EditEngine(const EditEngine&) = delete;
+  EditEngine& operator=(const EditEngine&) = delete;
+
+  // The preview player, for the preview element; the view model pauses and starts it directly.
+  const std::shared_ptr<PreviewPlayer>& Player() const;
+
+  // (position, playing): every 50 ms while the player plays and once when it stops, raised on the
+  // position timer's thread; never while PlayIntoAsync runs or after Close.
+  Event<TimeSpan, bool>& PlaybackChanged();
+
+  // Shows the project in the preview: none, or a project of zero length, empties the player. A
+  // missing footage file, a preview that fails ("The preview did not open: " + the failure's name
+  // + " " + message) or one that does not open within 10 s fails the load and leaves the player
+  // without a source.
+  Task<void> LoadAsync(std::optional<Project> project);
+  // Moves the preview to `position` and waits until its picture is shown, at most 3 s.
+  Task<void> SeekAsync(TimeSpan position);
+  // Plays the preview muted until it reaches `target` (+50 ms), ends by itself or 2 s pass, then
+  // pauses, restoring its muting; no position report is raised meanwhile.
+  Task<void> PlayIntoAsync(TimeSpan target);
+  // Closes: from the call on the engine counts as closed (no operation starts, no report is
+  // raised), then it waits for a running operation, stops the position timer (waiting for a
+  // running report unless called from one) and closes the player. Final; later calls, also from a
+  // report's handler while another thread closes, return at once. Dispose blocks; DisposeAsync
+  // continues on the pool.
+  void Dispose();
+  Task<void> DisposeAsync();
+  bool IsClosed() const;
+
+  // The picture of the file's first video stream at `at` (the last one for a time past the end),
+  // scaled to exactly width x height, as JPEG bytes. Throws MediaOpenError or PlatformError when
+  // the file cannot be read. Thumbnail blocks; ThumbnailAsync runs it on `pool`, continuing there.
+  static std::vector<std::uint8_t> Thumbnail(const std::filesystem::path& path, TimeSpan at, std::int32_t width,
+                                             std::int32_t height);
+  static Task<std::vector<std::uint8_t>> ThumbnailAsync(std::filesystem::path path, TimeSpan at, std::int32_t width,
+                                                        std::int32_t height, IExecutor& pool);
+
+  // What the file is: a video (length, shown size, sound), a sound file, or a refusal with a
+  // detail. Never fails for a bad file. Probe blocks; ProbeAsync runs it on `pool`.
+  static FootageProbe Probe(const std::filesystem::path& path);
+  static Task<FootageProbe> ProbeAsync(std::filesystem::path path, IExecutor& pool);
+
+  // The refusal for the FFmpeg error codes that reading a file as video and as sound met.
+  static std::string RefusalFor(const std::vector<int>& codes);
+
   // The project's composition: the main track's pieces in order of Start with black before
   // each gap and after the last one up to the timeline's length, every further video track as
   // an overlay layer, and every audio track's pieces with sound as sound tracks at their heard
@@ -53,6 +117,11 @@ class EditEngine {
   // What to cut from the end of a file of `originalDuration` so that the segment's piece remains:
   // originalDuration - InPoint - Length, never below zero.
   static TimeSpan TrimFromEnd(TimeSpan originalDuration, const Segment& segment);
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace pelmorant

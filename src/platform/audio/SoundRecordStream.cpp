@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/audio/SoundServer.h"
+#include "platform/audio/SoundStreamConnection.h"
 #include "platform/core/SystemClocks.h"
 
 namespace pelmorant {
@@ -13,11 +14,6 @@ namespace {
 
 constexpr pa_usec_t kFragmentMicroseconds = 10'000;
 constexpr pa_usec_t kMaximumMicroseconds = 200'000;
-
-bool StreamEnded(pa_stream* stream) {
-  const pa_stream_state_t state = pa_stream_get_state(stream);
-  return state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED;
-}
 
 }  // namespace
 
@@ -39,21 +35,8 @@ SoundRecordStream::SoundRecordStream(SoundServer& server, const std::string& sou
   attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<std::uint32_t>(-1);
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_DONT_MOVE | PA_STREAM_INTERPOLATE_TIMING |
                                                     PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
-  try {
-    if (pa_stream_connect_record(stream_, source.c_str(), &attributes, flags) < 0) {
-      throw SoundServerError("pa_stream_connect_record", pa_context_errno(server.Context()));
-    }
-    server.RunUntil(
-        [this, &server] {
-          if (StreamEnded(stream_)) throw SoundServerError("pa_stream_connect_record", pa_context_errno(server.Context()));
-          return pa_stream_get_state(stream_) == PA_STREAM_READY;
-        },
-        "pa_stream_connect_record");
-  } catch (...) {
-    pa_stream_disconnect(stream_);
-    pa_stream_unref(stream_);
-    throw;
-  }
+  ConnectSoundStream(server, stream_, "pa_stream_connect_record",
+                     [&] { return pa_stream_connect_record(stream_, source.c_str(), &attributes, flags); });
 }
 
 SoundRecordStream::~SoundRecordStream() {
@@ -65,7 +48,7 @@ SoundRecordStream::~SoundRecordStream() {
 std::optional<int> SoundRecordStream::Drain(const std::function<void(const SoundPacket&)>& handler) {
   server_.Iterate();
   for (;;) {
-    if (StreamEnded(stream_)) {
+    if (SoundStreamEnded(stream_)) {
       const int code = pa_context_errno(server_.Context());
       return code == PA_OK ? PA_ERR_KILLED : code;
     }

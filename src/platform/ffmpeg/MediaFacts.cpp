@@ -1,5 +1,8 @@
 #include "platform/ffmpeg/MediaFacts.h"
 
+#include <cerrno>
+#include <string_view>
+
 #include "platform/ffmpeg/DecodedStream.h"
 #include "platform/ffmpeg/FfmpegHandles.h"
 
@@ -12,7 +15,25 @@ void CheckMediaFactsStep(int result, const char* call) {
   if (result < 0) throw MediaOpenError(MediaOpenStep::Open, call, result);
 }
 
+bool HasDecoder(const AVStream& stream) { return avcodec_find_decoder(stream.codecpar->codec_id) != nullptr; }
+
+// FFmpeg reads still pictures through "image2" or one "<codec>_pipe" demuxer per format.
+bool IsStillFormat(const AVInputFormat& format) {
+  const std::string_view name = format.name ? format.name : "";
+  return name == "image2" || name == "image2pipe" || name.ends_with("_pipe");
+}
+
 }  // namespace
+
+MediaErrorKind MediaErrorKindOf(int code) {
+  if (code == AVERROR(EACCES) || code == AVERROR(EPERM)) return MediaErrorKind::NotAllowed;
+  if (code == AVERROR_DECODER_NOT_FOUND) return MediaErrorKind::NoCodec;
+  return MediaErrorKind::Other;
+}
+
+int NoDecoderError() { return AVERROR_DECODER_NOT_FOUND; }
+
+int NoStreamError() { return AVERROR_STREAM_NOT_FOUND; }
 
 MediaFacts ReadMediaFacts(const std::filesystem::path& path) {
   AVFormatContext* opened = nullptr;
@@ -38,8 +59,13 @@ MediaFacts ReadMediaFacts(const std::filesystem::path& path) {
       facts.FrameRateDenominator = rate.den;
     }
     facts.Rotation = ClockwiseRotation(stream);
+    facts.VideoDecodable = HasDecoder(stream);
   }
-  facts.HasAudio = FirstStreamOf(*input, AVMEDIA_TYPE_AUDIO) >= 0;
+  if (const int audio = FirstStreamOf(*input, AVMEDIA_TYPE_AUDIO); audio >= 0) {
+    facts.HasAudio = true;
+    facts.AudioDecodable = HasDecoder(*input->streams[audio]);
+  }
+  facts.IsStill = input->iformat && IsStillFormat(*input->iformat);
   return facts;
 }
 

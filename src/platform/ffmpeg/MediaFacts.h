@@ -22,7 +22,21 @@ struct MediaFacts {
   std::int32_t FrameRateDenominator = 1;
   std::int32_t Rotation = 0;
   bool HasAudio = false;
+  // The container is a still picture format (PNG, JPEG and FFmpeg's other image formats).
+  bool IsStill = false;
+  // FFmpeg has a decoder for the picture stream, and for the first sound stream.
+  bool VideoDecodable = false;
+  bool AudioDecodable = false;
 };
+
+// What a failed FFmpeg call means for the user: not allowed to read the file (EACCES, EPERM),
+// no decoder for its format, or anything else.
+enum class MediaErrorKind { NotAllowed, NoCodec, Other };
+MediaErrorKind MediaErrorKindOf(int code);
+
+// FFmpeg's codes for "no decoder for this stream" and "no stream of that kind".
+int NoDecoderError();
+int NoStreamError();
 
 // Opens the file's container and reads its facts. Throws MediaOpenError (step Open) when the
 // file is missing, unreadable or no media.

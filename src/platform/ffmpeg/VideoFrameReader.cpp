@@ -139,10 +139,12 @@ void VideoFrameReader::Scale(AVPixelFormat format, std::int32_t width, std::int3
   if (!scaler_ || !std::equal(std::begin(key), std::end(key), std::begin(scalerKey_))) {
     // At the picture's own size only the layout changes, which the nearest sample does far faster.
     const int filter = picture.width == width && picture.height == height ? SWS_POINT : SWS_BILINEAR;
-    scaler_.reset(
-        sws_getContext(picture.width, picture.height, source, width, height, format, filter, nullptr, nullptr, nullptr));
+    scaler_.reset(sws_getContext(picture.width, picture.height, source, width, height, format, filter, nullptr, nullptr,
+                                 nullptr));
     if (!scaler_) throw std::runtime_error("libswscale cannot convert this picture format.");
-    const int* from = sws_getCoefficients(bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    // Into NV12 the matrix is turned afterwards (Bt601ToBt709): told two matrices, libswscale
+    // would also shift luma by one here and there.
+    const int* from = sws_getCoefficients(bt709 || format == AV_PIX_FMT_NV12 ? SWS_CS_ITU709 : SWS_CS_ITU601);
     const int* to = sws_getCoefficients(SWS_CS_ITU709);
     const bool toFullRange = format != AV_PIX_FMT_NV12;
     sws_setColorspaceDetails(scaler_.get(), from, fullRange, to, toFullRange, 0, 1 << 16, 1 << 16);

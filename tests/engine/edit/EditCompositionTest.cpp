@@ -41,12 +41,7 @@ class EditCompositionTest : public ::testing::Test {
   static std::filesystem::path Path(const std::string& name) { return *folder_ / name; }
 
   // The project with each footage's path moved into the test's folder.
-  static Project WithLocalFiles(Project project) {
-    auto footage = std::make_shared<std::vector<Footage>>(*project.Footage);
-    for (Footage& item : *footage) item.Path = Path(std::filesystem::path(item.Path).filename()).string();
-    project.Footage = footage;
-    return project;
-  }
+  static Project WithLocalFiles(Project project) { return testing::WithFilesIn(std::move(project), folder_->Path()); }
 
   // The piece of a test file that a segment shows.
   static CompositionSource Piece(const std::string& file, double inPoint, double length) {

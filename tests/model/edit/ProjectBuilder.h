@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -126,6 +127,14 @@ inline bool SameProjectContent(const Project& a, const Project& b) {
   return a.Id == b.Id && a.Name == b.Name && SameListContent(a.Footage, b.Footage) &&
          SameListContent(a.Tracks, b.Tracks) && SameListContent(a.Segments, b.Segments) &&
          SameLinkContent(a.Links, b.Links);
+}
+
+// The project with each footage's file looked for in `folder` under its own file name.
+inline Project WithFilesIn(Project project, const std::filesystem::path& folder) {
+  auto footage = std::make_shared<std::vector<Footage>>(*project.Footage);
+  for (Footage& item : *footage) item.Path = (folder / std::filesystem::path(item.Path).filename()).string();
+  project.Footage = footage;
+  return project;
 }
 
 }  // namespace pelmorant::testing
