@@ -118,10 +118,14 @@ include(\"${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake\")\n")
 endfunction()
 
 # pelmorant_embed(TARGET SYMBOL FILE)
-# Builds the bytes of FILE (relative to the current source folder) into TARGET as the function
-# `std::string_view pelmorant::SYMBOL()`, declared by the code that uses it.
+# Builds the bytes of FILE (absolute, or relative to the current source folder) into TARGET as
+# the function `std::string_view pelmorant::SYMBOL()`, declared by the code that uses it.
 function(pelmorant_embed target symbol file)
-  set(input ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  if(IS_ABSOLUTE "${file}")
+    set(input ${file})
+  else()
+    set(input ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endif()
   set(output ${CMAKE_CURRENT_BINARY_DIR}/embedded/${symbol}.cpp)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DSYMBOL=${symbol}

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -62,8 +63,7 @@ class LocalHttpServer {
                                    sink.done();
                                    return true;
                                  }
-                                 return sink.write(content.data() + offset,
-                                                   std::min(piece, content.size() - offset));
+                                 return sink.write(content.data() + offset, std::min(piece, content.size() - offset));
                                });
     });
   }
@@ -79,6 +79,28 @@ class LocalHttpServer {
                                  return false;
                                });
     });
+  }
+
+  // The first request as ServeStalling, every later one the whole content.
+  void ServeStallingOnce(const std::string& path, const std::string& content, std::size_t sent) {
+    auto requests = std::make_shared<std::atomic<int>>(0);
+    server_.Get(path, [this, &content, sent, requests](const httplib::Request&, httplib::Response& res) {
+      if (requests->fetch_add(1) > 0) {
+        res.set_content(content, "application/octet-stream");
+        return;
+      }
+      res.set_content_provider(content.size(), "application/octet-stream",
+                               [this, &content, sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset == 0 && sent > 0) return sink.write(content.data(), sent);
+                                 Stall();
+                                 return false;
+                               });
+    });
+  }
+
+  // Sends nothing, not even the status line, until ReleaseStalled (or the server's end).
+  void ServeNothing(const std::string& path) {
+    server_.Get(path, [this](const httplib::Request&, httplib::Response&) { Stall(); });
   }
 
   // Waits until a request to a stalling path hangs.

@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Pelmorant.App/shell/FatalHandler.h"
 #include "model/core/Executor.h"
@@ -15,6 +17,7 @@
 
 namespace pelmorant {
 
+class AddOns;
 class PelmorantEngine;
 
 // The application object: the one log of the run, the three last-chance error handlers and the
@@ -57,6 +60,14 @@ class App {
   void ReportUnobserved(std::exception_ptr failure);
   // Starts `task` without awaiting it; its failure goes to ReportUnobserved.
   void Forget(Task<> task);
+
+  // The add-on catalogue of the run: the add-ons of the built-in manifest, installed in "AddOns"
+  // of `dataFolder`, downloaded from `address` (the add-on site; empty when this build names
+  // none) by an HTTP client that gives up after 30 s without data, its work on `pool`, its
+  // progress handed to the UI thread through Ui() and its lines written to this log. On the UI
+  // thread; throws FormatError when the built-in manifest is not valid.
+  std::shared_ptr<AddOns> NewAddOns(const std::filesystem::path& dataFolder, std::string_view address,
+                                    std::shared_ptr<IExecutor> pool);
 
   // The running engine, or none; read by the fatal handler on any thread.
   void SetEngine(std::shared_ptr<PelmorantEngine> engine);

@@ -27,6 +27,7 @@
 #include "platform/core/Threads.h"
 #include "platform/desktop/TrayIcon.h"
 #include "platform/desktop/X11Display.h"
+#include "viewmodels/addons/AddOns.h"
 #include "viewmodels/camera/CameraSetup.h"
 #include "viewmodels/main/IndicatorKind.h"
 #include "viewmodels/services/Updater.h"
@@ -119,6 +120,9 @@ class ProgramRun {
   }
 
   Task<> StartEngineAsync() {
+    // The pool outlives the catalogue, which the quit stops first.
+    addOns_ = app_.NewAddOns(options_.DataFolder, PELMORANT_ADDONS_URL,
+                             std::shared_ptr<IExecutor>(std::shared_ptr<IExecutor>(), &pool_));
     EngineOptions options;
     options.DataFolder = options_.DataFolder;
     options.SectionName = options_.SectionName;
@@ -148,6 +152,7 @@ class ProgramRun {
   Task<> QuitAsync(int code) {
     if (app_.Quitting().exchange(1) != 0) co_return;
     app_.Log("Quit: stopping.");
+    if (addOns_) co_await addOns_->StopAsync();
     if (const std::shared_ptr<PelmorantEngine> engine = app_.Engine()) {
       co_await engine->DisposeAsync().WaitAsync(*app_.Ui());
       app_.SetEngine(nullptr);
@@ -175,6 +180,7 @@ class ProgramRun {
   App app_;
   ThreadPool pool_{2};
   std::shared_ptr<Updater> updater_;
+  std::shared_ptr<AddOns> addOns_;
   std::shared_ptr<AppCameraInstaller> installer_;
   std::unique_ptr<CameraSetup> setup_;
   std::optional<TrayIcon> tray_;

@@ -31,8 +31,10 @@ void OnceOperation::Finish(std::exception_ptr failure) {
   finished_.Set();
 }
 
-Task<> OnceOperation::WaitAsync(IExecutor& resumeOn) {
-  co_await finished_.WaitAsync(resumeOn);
+Task<> OnceOperation::WaitAsync(IExecutor& resumeOn, std::stop_token token) {
+  // A named awaiter: g++ 12 may destroy a temporary of a co_await expression twice.
+  auto finished = finished_.WaitAsync(resumeOn, std::move(token));
+  co_await finished;
   RethrowFailure();
 }
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 
 #include "model/core/AsyncEvent.h"
 #include "model/core/Executor.h"
@@ -29,8 +30,9 @@ class OnceOperation {
   // True once the work has ended, as soon as a blocking `Wait` would return.
   bool Finished() const;
 
-  // Completes on `resumeOn` once the work has ended; throws what the work threw.
-  Task<> WaitAsync(IExecutor& resumeOn);
+  // Completes on `resumeOn` once the work has ended; throws what the work threw. A stop of
+  // `token` ends the wait (not the work) with OperationCanceled.
+  Task<> WaitAsync(IExecutor& resumeOn, std::stop_token token = {});
 
   // Blocks until the work has ended; throws what the work threw. Never call it from the work's
   // own executor thread while that executor has no other thread to run it.

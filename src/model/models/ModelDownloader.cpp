@@ -3,19 +3,16 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "model/core/Cancellation.h"
+#include "model/models/StreamToFile.h"
 #include "platform/core/FileWriter.h"
 #include "platform/core/PlatformError.h"
-#include "platform/crypto/Sha256.h"
 
 namespace pelmorant {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::size_t kChunk = 65536;
 
 bool SameDigest(const std::string& a, const std::string& b) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -33,21 +30,13 @@ Result<fs::path> StreamIntoPlace(const ModelFile& file, HttpResponse& response, 
                                  const fs::path& partPath, const DownloadProgress& progress,
                                  const std::stop_token& cancel) {
   const std::int64_t total = response.ContentLength().value_or(file.Size);
-  std::vector<std::byte> buffer(kChunk);
-  Sha256 hash;
-  std::int64_t done = 0;
-  while (true) {
-    ThrowIfCancellationRequested(cancel);
-    const std::size_t count = response.Read(buffer);
-    if (count == 0) break;
-    const auto chunk = std::span<const std::byte>(buffer).first(count);
-    hash.Update(chunk);
-    part.Write(chunk);
-    done += static_cast<std::int64_t>(count);
-    if (progress) progress(total > 0 ? std::min(1.0, static_cast<double>(done) / static_cast<double>(total)) : 1.0);
-  }
-  part.Sync();
-  if (!SameDigest(hash.HexDigest(), file.Sha256)) {
+  const StreamedFile streamed = StreamToFile(
+      response, part, file.Size,
+      [&](std::int64_t done) {
+        if (progress) progress(total > 0 ? std::min(1.0, static_cast<double>(done) / static_cast<double>(total)) : 1.0);
+      },
+      cancel);
+  if (streamed.TooLong || !SameDigest(streamed.Sha256, file.Sha256)) {
     fs::remove(partPath);
     part.Close();
     return Result<fs::path>::Fail("Couldn't download " + file.Name +
@@ -66,9 +55,8 @@ std::int64_t ModelDownloader::Missing(const ModelFile& file) {
   return fs::exists(file.Path, ignored) ? 0 : file.Size;
 }
 
-Task<Result<fs::path>> ModelDownloader::EnsureAsync(ModelFile file, const HttpClient& client,
-                                                    DownloadProgress progress, std::stop_token cancel,
-                                                    IExecutor& pool) {
+Task<Result<fs::path>> ModelDownloader::EnsureAsync(ModelFile file, const HttpClient& client, DownloadProgress progress,
+                                                    std::stop_token cancel, IExecutor& pool) {
   std::error_code ignored;
   if (fs::exists(file.Path, ignored)) co_return Result<fs::path>::Success(file.Path);
   co_await ResumeOn(pool);

@@ -86,9 +86,12 @@ void ReplaceFile(const std::filesystem::path& source, const std::filesystem::pat
     written.Sync("fsync");
   }
   if (::rename(source.c_str(), target.c_str()) != 0) PlatformError::ThrowLast("rename");
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  SyncFolder(target.has_parent_path() ? target.parent_path() : ".");
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
   OpenFile entries(folder, O_RDONLY | O_DIRECTORY, "open");
-  // Some file systems cannot sync a folder; the rename itself has happened all the same.
+  // Some file systems cannot sync a folder; its entries have changed all the same.
   if (::fsync(entries.Fd()) != 0 && errno != EINVAL && errno != ENOTSUP) PlatformError::ThrowLast("fsync");
 }
 

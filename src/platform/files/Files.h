@@ -21,6 +21,9 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 // loss leaves the target holding either the old document or the new one, whole.
 void ReplaceFile(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// Brings the folder's entries (files created, renamed or removed in it) to the disk.
+void SyncFolder(const std::filesystem::path& folder);
+
 // Copies every regular file directly inside `source` into `target`, each through a new file
 // renamed over the old one, so a program that has the old file open or mapped keeps its copy
 // intact. Throws std::filesystem::filesystem_error or PlatformError.

@@ -173,13 +173,15 @@ class CurlResponse final : public HttpResponse {
       }
     }
     if (finished_ || pendingOffset_ < pending_.size() || (headersDone_ && paused_)) return;
-    if (curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) throw HttpError("The HTTP library failed.");
+    if (curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr) != CURLM_OK)
+      throw HttpError("The HTTP library failed.");
     if (stop_.stop_requested()) throw HttpError("The request was canceled.");
   }
 
   [[noreturn]] void ThrowTransferError() const {
     const CURLcode code = finished_ ? result_ : CURLE_RECV_ERROR;
-    throw HttpError(errorText_[0] ? std::string(errorText_) : std::string(curl_easy_strerror(code)));
+    throw HttpError(errorText_[0] ? std::string(errorText_) : std::string(curl_easy_strerror(code)),
+                    code == CURLE_OPERATION_TIMEDOUT ? HttpError::Kind::TimedOut : HttpError::Kind::Failed);
   }
 
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {

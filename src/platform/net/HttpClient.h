@@ -22,7 +22,18 @@ bool IsSecureOrLoopback(const std::string& url);
 // a stop requested through the caller's token. The message is the transfer library's own.
 class HttpError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  enum class Kind {
+    Failed,
+    // Nothing arrived for the client's stall time-out (or the connect time-out passed).
+    TimedOut,
+  };
+
+  explicit HttpError(const std::string& message, Kind kind = Kind::Failed) : std::runtime_error(message), kind_(kind) {}
+
+  bool TimedOut() const { return kind_ == Kind::TimedOut; }
+
+ private:
+  Kind kind_;
 };
 
 // The answer to one request: status and headers at once, the body read as a stream.

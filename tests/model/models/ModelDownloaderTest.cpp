@@ -40,7 +40,8 @@ class ModelDownloaderTest : public ::testing::Test {
   }
 
   Result<fs::path> Ensure(const ModelFile& file, std::stop_token cancel = {}) {
-    return ModelDownloader::Ensure(file, client_, [&](double p) { progress_.push_back(p); }, cancel);
+    return ModelDownloader::Ensure(
+        file, client_, [&](double p) { progress_.push_back(p); }, cancel);
   }
 
   bool NothingLeft(const ModelFile& file) const { return !fs::exists(file.Path) && !fs::exists(PartPath(file.Path)); }
@@ -80,16 +81,20 @@ TEST_F(ModelDownloaderTest, FailuresLeaveNoFileBehind) {
   struct Case {
     std::string route;
     std::string sha256;
+    std::int64_t sizeChange;
     std::string error;
   };
   const std::string damaged = "Couldn't download the test model: the file arrived damaged or changed. Try again.";
   const Case cases[] = {
-      {"/missing", "", "Couldn't download the test model: the server answered 404 Not Found. Try again later."},
-      {"/short", "", damaged},
-      {"/file", Sha256Text("other bytes"), damaged},
+      {"/missing", "", 0, "Couldn't download the test model: the server answered 404 Not Found. Try again later."},
+      {"/short", "", 0, damaged},
+      {"/file", Sha256Text("other bytes"), 0, damaged},
+      // A body longer than the published size fails at its first extra byte.
+      {"/file", "", -1, damaged},
   };
   for (const Case& c : cases) {
     ModelFile file = File(c.route);
+    file.Size += c.sizeChange;
     if (!c.sha256.empty()) file.Sha256 = c.sha256;
     const Result<fs::path> result = Ensure(file);
     EXPECT_EQ(result.Error(), c.error) << c.route;
@@ -98,15 +103,13 @@ TEST_F(ModelDownloaderTest, FailuresLeaveNoFileBehind) {
 }
 
 TEST_F(ModelDownloaderTest, WithoutContentLengthProgressRunsAgainstTheSizeAndStopsAtOne) {
-  ModelFile file = File("/unsized");
-  file.Size = 100000;  // the body is three times longer
+  const ModelFile file = File("/unsized");
   const Result<fs::path> result = Ensure(file);
   ASSERT_TRUE(result.Ok()) << *result.Error();
   EXPECT_EQ(ReadText(file.Path), content_);
-  ASSERT_FALSE(progress_.empty());
+  ASSERT_GE(progress_.size(), 4u);
   EXPECT_LT(progress_.front(), 1.0);
-  // Past the first 100,000 bytes every chunk reports 1; the rest of the body is several chunks.
-  EXPECT_GE(std::count(progress_.begin(), progress_.end(), 1.0), 4);
+  EXPECT_TRUE(std::is_sorted(progress_.begin(), progress_.end()));
   EXPECT_TRUE(std::all_of(progress_.begin(), progress_.end(), [](double p) { return p > 0 && p <= 1; }));
   EXPECT_EQ(progress_.back(), 1.0);
 }
@@ -122,7 +125,8 @@ TEST_F(ModelDownloaderTest, AnUpperCaseDigestStillMatches) {
 TEST_F(ModelDownloaderTest, CancellingDeletesThePartFileAndEndsAsCancelled) {
   const ModelFile file = File("/stalls");
   std::stop_source stop;
-  EXPECT_THROW(ModelDownloader::Ensure(file, client_, [&](double) { stop.request_stop(); }, stop.get_token()),
+  EXPECT_THROW(ModelDownloader::Ensure(
+                   file, client_, [&](double) { stop.request_stop(); }, stop.get_token()),
                OperationCanceled);
   EXPECT_TRUE(NothingLeft(file));
 }
