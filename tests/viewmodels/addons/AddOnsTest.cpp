@@ -53,6 +53,20 @@ class AddOnsTest : public ::testing::Test {
 
   bool Logged(const std::string& line) const { return std::ranges::find(log_, line) != log_.end(); }
 
+  // Starts the site with one add-on, "ai" of one file, `content`, whose first request stalls after
+  // `sent` bytes; so do the later ones unless `once`.
+  AddOn StallingAddOn(const std::string& content, std::size_t sent, bool once) {
+    const AddOn addOn = site_.Add("ai", "AI runtime", "v1", {{"runtime.so", content}}, false);
+    const std::string route = AddOnSite::Route(addOn, "runtime.so");
+    if (once) {
+      site_.Server().ServeStallingOnce(route, site_.Keep(content), sent);
+    } else {
+      site_.Server().ServeStalling(route, site_.Keep(content), sent);
+    }
+    site_.Start();
+    return addOn;
+  }
+
   AddOnSite site_;
   testing::TempFolder temp_;
   std::shared_ptr<ManualDispatcher> ui_ = std::make_shared<ManualDispatcher>();
@@ -128,9 +142,7 @@ TEST_F(AddOnsTest, EachServerFailureLeavesThePromptFailedWithItsTextAndNothingIn
 
 TEST_F(AddOnsTest, ACancelMidBodyClosesThePromptAsCancelledAndDownloadingAgainInstalls) {
   const std::string content = PatternText(300'000);
-  const AddOn addOn = site_.Add("ai", "AI runtime", "v1", {{"runtime.so", content}}, false);
-  site_.Server().ServeStallingOnce(AddOnSite::Route(addOn, "runtime.so"), content, 100'000);
-  site_.Start();
+  const AddOn addOn = StallingAddOn(content, 100'000, true);
   const auto catalogue = Catalogue();
   const StartedTask<AddOnResult> first(catalogue->EnsureAsync({"ai"}, "Background blur", 0));
   ui_->RunPending();
@@ -218,10 +230,7 @@ TEST_F(AddOnsTest, TheSameRequestJoinsTheOpenPromptAndAnotherIsCancelled) {
 }
 
 TEST_F(AddOnsTest, TwoInstallsOfOneAddOnShareOneRequestPerFileAndItsFailure) {
-  const std::string content = PatternText(200'000);
-  const AddOn addOn = site_.Add("ai", "AI runtime", "a1", {{"runtime.so", content}}, false);
-  site_.Server().ServeStalling(AddOnSite::Route(addOn, "runtime.so"), content, 50'000);
-  site_.Start();
+  const AddOn addOn = StallingAddOn(PatternText(200'000), 50'000, false);
   const auto catalogue = Catalogue();
   const StartedTask<void> first(catalogue->InstallAsync(catalogue->Row(addOn), nullptr, {}));
   ui_->RunPending();
@@ -236,6 +245,20 @@ TEST_F(AddOnsTest, TwoInstallsOfOneAddOnShareOneRequestPerFileAndItsFailure) {
     }
   }
   EXPECT_EQ(site_.Server().Requests(), 1);
+  EXPECT_FALSE(catalogue->Row(addOn)->IsInstalled());
+}
+
+TEST_F(AddOnsTest, StoppingAtQuitEndsTheInstallsInFlightAndWaitsForThem) {
+  const AddOn addOn = StallingAddOn(PatternText(200'000), 50'000, false);
+  const auto catalogue = Catalogue();
+  const StartedTask<AddOnResult> ensured(catalogue->EnsureAsync({"ai"}, "Background blur", 0));
+  const StartedTask<void> download(catalogue->DownloadAsync());
+  site_.Server().WaitUntilStalled();
+  StartedTask<void>(catalogue->StopAsync()).Wait(*ui_);
+  download.Wait(*ui_);
+  // Stopped, not timed out: the prompt closes as cancelled.
+  EXPECT_EQ(ensured.Wait(*ui_), AddOnResult::Cancelled);
+  EXPECT_FALSE(HasStaging(Root() / "ai"));
   EXPECT_FALSE(catalogue->Row(addOn)->IsInstalled());
 }
 
