@@ -40,6 +40,8 @@ struct WorkBuffers {
   std::vector<std::uint8_t> Margins;  // one row's reflections beyond its two ends
   std::vector<std::int32_t> Totals;   // running totals along one row, extended by its reflections
   std::vector<std::int32_t> Sums;     // one running sum per window column
+  std::vector<std::uint8_t> Columns;  // a band of rows turned into columns, with reflected ends
+  std::vector<std::uint8_t> Means;    // the band's filtered columns
   std::vector<int> Rows;              // the row each position -r .. height + r reflects to, from index 0
 
   static WorkBuffers& OfThisThread() {
@@ -199,48 +201,191 @@ PELMORANT_AVX512_VERSION __m512i Widen(const std::uint8_t* bytes) {
   return _mm512_maskz_cvtepu8_epi32(kAll, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
 }
 
-PELMORANT_AVX512_VERSION __m128i Means(__m512i sums, __m512 offset, __m512 inverse) {
-  return _mm512_maskz_cvtepi32_epi8(
-      kAll, _mm512_maskz_cvttps_epi32(
-                kAll, _mm512_mul_ps(_mm512_add_ps(_mm512_maskz_cvtepi32_ps(kAll, sums), offset), inverse)));
+// A mask of the first `count` of sixteen lanes.
+inline __mmask16 SixteenOf(std::size_t count) { return count >= 16 ? kAll : __mmask16((1u << count) - 1); }
+
+// The `mask`ed of sixteen bytes widened to 32 bits, the others 0.
+PELMORANT_AVX512_VERSION __m512i Widen(__mmask16 mask, const std::uint8_t* bytes) {
+  return _mm512_maskz_cvtepu8_epi32(mask, _mm_maskz_loadu_epi8(mask, bytes));
 }
 
-// The box sums of one row from its running totals, as BoxesFromTotals.
-PELMORANT_AVX512_VERSION void Boxes(const std::int32_t* totals, int size, int width, RoundedDivide divide,
-                                    std::uint8_t* out) {
-  const __m512 offset = _mm512_set1_ps(divide.Offset), inverse = _mm512_set1_ps(divide.Inverse);
-  int k = 0;
-  for (; k + 16 <= width; k += 16) {
-    const __m512i sums = _mm512_sub_epi32(_mm512_loadu_si512(totals + k + size), _mm512_loadu_si512(totals + k));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), Means(sums, offset, inverse));
-  }
-  for (; k < width; ++k) out[k] = divide(totals[k + size] - totals[k]);
+// The rounded means of sixteen box sums as one fused multiply-add, sum x (1 / size) + offset x
+// (1 / size), truncated. Exact as RoundedDivide: the true quotient lies at least 0.5 / size from
+// a whole number, 0.5 / 4095 or more, and the three roundings err by less than 2^-24 x 520.
+PELMORANT_AVX512_VERSION __m512i FusedMeans(__m512i sums, __m512 scale, __m512 offset) {
+  return _mm512_maskz_cvttps_epi32(kAll, _mm512_fmadd_ps(_mm512_maskz_cvtepi32_ps(kAll, sums), scale, offset));
 }
 
-// The column filter of 64 columns.
-PELMORANT_AVX512_VERSION void ColumnStrip(const std::uint8_t* source, std::uint8_t* out, std::size_t width, int height,
-                                          int radius, const int* rows, RoundedDivide divide) {
-  const __m512 offset = _mm512_set1_ps(divide.Offset), inverse = _mm512_set1_ps(divide.Inverse);
-  __m512i twice[4] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
+// The column filter along whole rows, sixteen columns at a time (the last sixteen masked), their
+// running sums in `sums`: the rows stream through memory in order, which the prefetchers follow.
+// The first sums count row 0 once and rows 1..r twice, since -j reflects to where j does. The
+// mean is one fused multiply-add from the sum, exact as RoundedDivide (see FusedMeans).
+PELMORANT_AVX512_VERSION void FilterColumns(const std::uint8_t* source, std::uint8_t* out, std::size_t width,
+                                            int height, int radius, const int* rows, RoundedDivide divide,
+                                            std::int32_t* sums) {
+  const auto maskAt = [&](std::size_t c) { return SixteenOf(width - c); };
+  const std::uint8_t* first = source + width * rows[radius];
+  for (std::size_t c = 0; c < width; c += 16)
+    _mm512_mask_storeu_epi32(sums + c, maskAt(c), Widen(maskAt(c), first + c));
   for (int j = 1; j <= radius; ++j) {
     const std::uint8_t* in = source + width * rows[radius + j];
-    for (int q = 0; q < 4; ++q) twice[q] = _mm512_add_epi32(twice[q], Widen(in + 16 * q));
-  }
-  __m512i sums[4];
-  const std::uint8_t* first = source + width * rows[radius];
-  for (int q = 0; q < 4; ++q)
-    sums[q] = _mm512_add_epi32(Widen(first + 16 * q), _mm512_maskz_slli_epi32(kAll, twice[q], 1));
-  for (int k = 0; k < height; ++k) {
-    std::uint8_t* row = out + width * k;
-    for (int q = 0; q < 4; ++q) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 16 * q), Means(sums[q], offset, inverse));
+    for (std::size_t c = 0; c < width; c += 16) {
+      const __mmask16 mask = maskAt(c);
+      const __m512i twice = _mm512_maskz_slli_epi32(kAll, Widen(mask, in + c), 1);
+      _mm512_mask_storeu_epi32(sums + c, mask, _mm512_add_epi32(_mm512_maskz_loadu_epi32(mask, sums + c), twice));
     }
+  }
+  const __m512 scale = _mm512_set1_ps(divide.Inverse), offset = _mm512_set1_ps(divide.Offset * divide.Inverse);
+  const std::size_t whole = width & ~std::size_t{15};
+  for (int k = 0; k < height; ++k) {
     const std::uint8_t* entering = source + width * rows[k + 2 * radius + 1];
     const std::uint8_t* leaving = source + width * rows[k];
-    for (int q = 0; q < 4; ++q) {
-      sums[q] = _mm512_add_epi32(sums[q], _mm512_sub_epi32(Widen(entering + 16 * q), Widen(leaving + 16 * q)));
+    std::uint8_t* row = out + width * k;
+    for (std::size_t c = 0; c < whole; c += 16) {
+      __m512i total = _mm512_loadu_si512(sums + c);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + c),
+                       _mm512_maskz_cvtepi32_epi8(kAll, FusedMeans(total, scale, offset)));
+      total = _mm512_add_epi32(total, _mm512_sub_epi32(Widen(entering + c), Widen(leaving + c)));
+      _mm512_storeu_si512(sums + c, total);
+    }
+    if (whole < width) {
+      const __mmask16 mask = SixteenOf(width - whole);
+      __m512i total = _mm512_maskz_loadu_epi32(mask, sums + whole);
+      _mm_mask_storeu_epi8(row + whole, mask, _mm512_maskz_cvtepi32_epi8(kAll, FusedMeans(total, scale, offset)));
+      total = _mm512_add_epi32(total, _mm512_sub_epi32(Widen(mask, entering + whole), Widen(mask, leaving + whole)));
+      _mm512_mask_storeu_epi32(sums + whole, mask, total);
     }
   }
+}
+
+// The row filter goes a band of sixteen rows at a time, turned into columns: the band is
+// transposed into `columns` (one sixteen-byte entry a window column, the band's rows as its
+// bytes, reflected entries beyond both ends), filtered down those entries with the sixteen sums
+// in one register, and the means transposed back into the rows. The transposes go 16x16 bytes in
+// each 128-bit lane of sixteen registers.
+
+// 4-bit numbers with their bits reversed.
+constexpr int kReversed[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+
+// Transposes the 16x16 bytes in each 128-bit lane of x: when x[i] holds row kReversed[i] of a
+// block, x[k] ends up holding its column k. Each step interleaves x[i] with x[i + 8], units of
+// twice the size the step before.
+PELMORANT_AVX512_VERSION inline __attribute__((always_inline)) void TransposeLanes(__m512i* x) {
+  __m512i y[16];
+  for (int i = 0; i < 8; ++i) {
+    y[2 * i] = _mm512_unpacklo_epi8(x[i], x[i + 8]);
+    y[2 * i + 1] = _mm512_unpackhi_epi8(x[i], x[i + 8]);
+  }
+  for (int i = 0; i < 8; ++i) {
+    x[2 * i] = _mm512_unpacklo_epi16(y[i], y[i + 8]);
+    x[2 * i + 1] = _mm512_unpackhi_epi16(y[i], y[i + 8]);
+  }
+  for (int i = 0; i < 8; ++i) {
+    y[2 * i] = _mm512_maskz_unpacklo_epi32(kAll, x[i], x[i + 8]);
+    y[2 * i + 1] = _mm512_maskz_unpackhi_epi32(kAll, x[i], x[i + 8]);
+  }
+  for (int i = 0; i < 8; ++i) {
+    x[2 * i] = _mm512_maskz_unpacklo_epi64(0xFF, y[i], y[i + 8]);
+    x[2 * i + 1] = _mm512_maskz_unpackhi_epi64(0xFF, y[i], y[i + 8]);
+  }
+}
+
+// The sixteen-byte lanes of `block` into entries `at`, `at` + 16, `at` + 32 and `at` + 48 (of 16
+// bytes each) of `entries`, those below `count` only.
+PELMORANT_AVX512_VERSION void StoreLanes(__m512i block, std::uint8_t* entries, int at, int count) {
+  std::uint8_t* to = entries + 16 * std::size_t(at);
+  if (at < count) _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm512_maskz_extracti32x4_epi32(0xF, block, 0));
+  if (at + 16 < count)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 256), _mm512_maskz_extracti32x4_epi32(0xF, block, 1));
+  if (at + 32 < count)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 512), _mm512_maskz_extracti32x4_epi32(0xF, block, 2));
+  if (at + 48 < count)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 768), _mm512_maskz_extracti32x4_epi32(0xF, block, 3));
+}
+
+// The mask of the first min(count, 64) bytes of 64.
+inline __mmask64 SixtyFourOf(int count) { return count >= 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1; }
+
+// Where the mean of window column x goes among the means of a band, so that the back transpose
+// loads whole registers: entries 4i..4i + 3 of each 64 are the rows kReversed[i] of its four lanes.
+inline std::size_t MeanEntry(int x) { return std::size_t((x & ~63) + 4 * kReversed[x & 15] + ((x >> 4) & 3)); }
+
+// Box filter of every row of `window` in place, as FilterRows. `columns` holds width + 2r + 1
+// entries of sixteen bytes, `means` width rounded up to 64.
+PELMORANT_AVX512_VERSION void FilterRows(std::uint8_t* window, int width, int height, int radius, RoundedDivide divide,
+                                         std::uint8_t* columns, std::uint8_t* means) {
+  const __m512 scale = _mm512_set1_ps(divide.Inverse), offset = _mm512_set1_ps(divide.Offset * divide.Inverse);
+  const std::size_t pitch = std::size_t(width);
+  for (int y = 0; y < height; y += 16) {
+    const int band = std::min(16, height - y);
+    // Rows past the window's end repeat its last row; they are read, never written.
+    const auto rowAt = [&](int i) { return window + pitch * std::size_t(y + std::min(i, band - 1)); };
+    for (int c = 0; c < width; c += 64) {
+      const __mmask64 mask = SixtyFourOf(width - c);
+      __m512i x[16];
+      for (int i = 0; i < 16; ++i) x[i] = _mm512_maskz_loadu_epi8(mask, rowAt(kReversed[i]) + c);
+      TransposeLanes(x);
+      for (int k = 0; k < 16; ++k) StoreLanes(x[k], columns + 16 * std::size_t(radius), c + k, width);
+    }
+    for (int p = 1; p <= radius; ++p) {
+      const int after = width - 1 + p;
+      const int from = radius < width ? p : Mirror(-p, width),
+                fromAfter = radius < width ? width - 1 - p : Mirror(after, width);
+      std::memcpy(columns + 16 * std::size_t(radius - p), columns + 16 * std::size_t(radius + from), 16);
+      std::memcpy(columns + 16 * std::size_t(radius + after), columns + 16 * std::size_t(radius + fromAfter), 16);
+    }
+    __m512i twice = _mm512_setzero_si512();
+    for (int j = 1; j <= radius; ++j) twice = _mm512_add_epi32(twice, Widen(columns + 16 * std::size_t(radius + j)));
+    __m512i sums = _mm512_add_epi32(Widen(columns + 16 * std::size_t(radius)), _mm512_maskz_slli_epi32(kAll, twice, 1));
+    // Sixteen columns a round, their means' places a constant apart; then the rest one by one.
+    // Meanwhile the next band is fetched, four of its lines a round: sixteen rows at once are more
+    // streams than the prefetchers follow.
+    const int lineCount = (width + 63) / 64, nextRows = std::min(16, height - y - 16);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+      for (int line = x / 4; line < x / 4 + 4; ++line) {
+        if (line / lineCount < nextRows) {
+          _mm_prefetch(reinterpret_cast<const char*>(window + pitch * std::size_t(y + 16 + line / lineCount) +
+                                                     64 * std::size_t(line % lineCount)),
+                       _MM_HINT_T0);
+        }
+      }
+      std::uint8_t* to = means + 16 * MeanEntry(x);
+      const std::uint8_t* leaving = columns + 16 * std::size_t(x);
+#pragma GCC unroll 16
+      for (int j = 0; j < 16; ++j) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 64 * kReversed[j]),
+                         _mm512_maskz_cvtepi32_epi8(kAll, FusedMeans(sums, scale, offset)));
+        sums = _mm512_add_epi32(
+            sums, _mm512_sub_epi32(Widen(leaving + 16 * (std::size_t(2 * radius + 1) + j)), Widen(leaving + 16 * j)));
+      }
+    }
+    for (; x < width; ++x) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(means + 16 * MeanEntry(x)),
+                       _mm512_maskz_cvtepi32_epi8(kAll, FusedMeans(sums, scale, offset)));
+      const std::uint8_t* leaving = columns + 16 * std::size_t(x);
+      sums =
+          _mm512_add_epi32(sums, _mm512_sub_epi32(Widen(leaving + 16 * std::size_t(2 * radius + 1)), Widen(leaving)));
+    }
+    for (int c = 0; c < width; c += 64) {
+      const __mmask64 mask = SixtyFourOf(width - c);
+      __m512i x[16];
+      for (int i = 0; i < 16; ++i) x[i] = _mm512_loadu_si512(means + 16 * std::size_t(c + 4 * i));
+      TransposeLanes(x);
+      for (int k = 0; k < band; ++k) _mm512_mask_storeu_epi8(window + pitch * std::size_t(y + k) + c, mask, x[k]);
+    }
+  }
+}
+
+// The even bytes of an interleaved chroma row (the odd ones when `in` starts on an odd byte:
+// the last read stops at the final sample), thirty-two at a time as the low bytes of 16-bit lanes.
+PELMORANT_AVX512_VERSION void GatherPairs(const std::uint8_t* in, int count, std::uint8_t* out) {
+  int x = 0;
+  for (; x + 32 < count; x += 32) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                        _mm512_maskz_cvtepi16_epi8(0xFFFFFFFF, _mm512_loadu_si512(in + 2 * x)));
+  }
+  Gather<2>(in + 2 * x, count - x, out + x);
 }
 
 // As avx2::ScatterPairs, thirty-two at a time.
@@ -259,6 +404,14 @@ PELMORANT_AVX512_VERSION void ScatterPairs(const std::uint8_t* in, int count, st
 
 #endif
 
+// Samples out of an interleaved chroma plane in `set`.
+void GatherPairs(InstructionSet set, const std::uint8_t* in, int count, std::uint8_t* out) {
+#if PELMORANT_HAS_AVX2_VERSION
+  if (set == InstructionSet::Avx512) return avx512::GatherPairs(in, count, out);
+#endif
+  Gather<2>(in, count, out);
+}
+
 // Samples back into an interleaved chroma plane in `set`.
 void ScatterPairs(InstructionSet set, const std::uint8_t* in, int count, std::uint8_t* out) {
 #if PELMORANT_HAS_AVX2_VERSION
@@ -275,17 +428,6 @@ void RunningTotals(InstructionSet set, const std::uint8_t* x, int count, std::in
   if (set == InstructionSet::Avx2) return avx2::RunningTotals(x, count, total, totals);
 #endif
   RunningTotalsScalar(x, count, total, totals);
-}
-
-// The box sums of one row in `set`.
-template <typename Divide>
-void Boxes(InstructionSet set, const std::int32_t* totals, int size, int width, Divide divide, std::uint8_t* out) {
-#if PELMORANT_HAS_AVX2_VERSION
-  if constexpr (std::is_same_v<Divide, RoundedDivide>) {
-    if (set == InstructionSet::Avx512) return avx512::Boxes(totals, size, width, divide, out);
-  }
-#endif
-  BoxesFromTotals(totals, size, width, divide, out);
 }
 
 // to[j] = from[-j] for j below `count`: eight bytes at a time, reversed in a register.
@@ -320,6 +462,15 @@ void ReflectMargins(const std::uint8_t* __restrict line, int count, int radius, 
 template <typename Divide>
 void FilterRows(InstructionSet set, std::uint8_t* window, int width, int height, int radius, Divide divide,
                 WorkBuffers& buffers) {
+#if PELMORANT_HAS_AVX2_VERSION
+  if constexpr (std::is_same_v<Divide, RoundedDivide>) {
+    if (set == InstructionSet::Avx512) {
+      std::uint8_t* columns = Grown(buffers.Columns, 16 * (std::size_t(width) + 2 * std::size_t(radius) + 1));
+      std::uint8_t* means = Grown(buffers.Means, 16 * ((std::size_t(width) + 63) & ~std::size_t{63}));
+      return avx512::FilterRows(window, width, height, radius, divide, columns, means);
+    }
+  }
+#endif
   const int size = 2 * radius + 1;
   std::int32_t* totals = Grown(buffers.Totals, std::size_t(width) + std::size_t(2 * radius) + 1);
   std::uint8_t* before = Grown(buffers.Margins, 2 * std::size_t(radius));
@@ -331,7 +482,7 @@ void FilterRows(InstructionSet set, std::uint8_t* window, int width, int height,
     RunningTotals(set, before, radius, 0, totals + 1);
     RunningTotals(set, samples, width, totals[radius], totals + radius + 1);
     RunningTotals(set, after, radius, totals[radius + width], totals + radius + width + 1);
-    Boxes(set, totals, size, width, divide, samples);
+    BoxesFromTotals(totals, size, width, divide, samples);
   }
 }
 
@@ -364,22 +515,23 @@ void FilterColumns(const std::uint8_t* source, std::uint8_t* out, int width, int
   }
 }
 
-// The column filter in `set`: strips of the set's width from the left, the last one moved back
-// to end at the right edge (its columns come out the same twice); a window narrower than a
-// strip, or a box too large for RoundedDivide, goes through FilterColumns.
+// The column filter in `set`: AVX-512 along whole rows; AVX2 in strips of 32 from the left, the
+// last one moved back to end at the right edge (its columns come out the same twice); a window
+// narrower than a strip, or a box too large for RoundedDivide, goes through FilterColumns.
 template <typename Divide>
 void FilterColumns(InstructionSet set, const std::uint8_t* source, std::uint8_t* out, int width, int height, int radius,
                    const int* rows, Divide divide, WorkBuffers& buffers) {
 #if PELMORANT_HAS_AVX2_VERSION
   if constexpr (std::is_same_v<Divide, RoundedDivide>) {
-    const int strip = set == InstructionSet::Avx512 ? 64 : set == InstructionSet::Avx2 ? 32 : width + 1;
-    if (width >= strip) {
-      for (int column = 0;; column += strip) {
-        const int at = std::min(column, width - strip);
-        set == InstructionSet::Avx512
-            ? avx512::ColumnStrip(source + at, out + at, std::size_t(width), height, radius, rows, divide)
-            : avx2::ColumnStrip(source + at, out + at, std::size_t(width), height, radius, rows, divide);
-        if (at == width - strip) return;
+    if (set == InstructionSet::Avx512) {
+      return avx512::FilterColumns(source, out, std::size_t(width), height, radius, rows, divide,
+                                   Grown(buffers.Sums, std::size_t(width)));
+    }
+    if (set == InstructionSet::Avx2 && width >= 32) {
+      for (int column = 0;; column += 32) {
+        const int at = std::min(column, width - 32);
+        avx2::ColumnStrip(source + at, out + at, std::size_t(width), height, radius, rows, divide);
+        if (at == width - 32) return;
       }
     }
   }
@@ -417,7 +569,7 @@ void BlurPlane(InstructionSet set, const Plane& plane, const Edges& region, int 
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* in = byteAt(window.X0, window.Y0 + y);
     std::uint8_t* out = samples + std::size_t(width) * y;
-    plane.Step == 1 ? Gather<1>(in, width, out) : Gather<2>(in, width, out);
+    plane.Step == 1 ? Gather<1>(in, width, out) : GatherPairs(set, in, width, out);
   }
   const int size = 2 * radius + 1;
   const std::uint8_t* result =
