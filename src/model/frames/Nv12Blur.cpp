@@ -272,18 +272,22 @@ constexpr int kReversed[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7,
 // twice the size the step before.
 PELMORANT_AVX512_VERSION inline __attribute__((always_inline)) void TransposeLanes(__m512i* x) {
   __m512i y[16];
+#pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) {
     y[2 * i] = _mm512_unpacklo_epi8(x[i], x[i + 8]);
     y[2 * i + 1] = _mm512_unpackhi_epi8(x[i], x[i + 8]);
   }
+#pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) {
     x[2 * i] = _mm512_unpacklo_epi16(y[i], y[i + 8]);
     x[2 * i + 1] = _mm512_unpackhi_epi16(y[i], y[i + 8]);
   }
+#pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) {
     y[2 * i] = _mm512_maskz_unpacklo_epi32(kAll, x[i], x[i + 8]);
     y[2 * i + 1] = _mm512_maskz_unpackhi_epi32(kAll, x[i], x[i + 8]);
   }
+#pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) {
     x[2 * i] = _mm512_maskz_unpacklo_epi64(0xFF, y[i], y[i + 8]);
     x[2 * i + 1] = _mm512_maskz_unpackhi_epi64(0xFF, y[i], y[i + 8]);
@@ -323,8 +327,10 @@ PELMORANT_AVX512_VERSION void FilterRows(std::uint8_t* window, int width, int he
     for (int c = 0; c < width; c += 64) {
       const __mmask64 mask = SixtyFourOf(width - c);
       __m512i x[16];
+#pragma GCC unroll 16
       for (int i = 0; i < 16; ++i) x[i] = _mm512_maskz_loadu_epi8(mask, rowAt(kReversed[i]) + c);
       TransposeLanes(x);
+#pragma GCC unroll 16
       for (int k = 0; k < 16; ++k) StoreLanes(x[k], columns + 16 * std::size_t(radius), c + k, width);
     }
     for (int p = 1; p <= radius; ++p) {
@@ -370,8 +376,10 @@ PELMORANT_AVX512_VERSION void FilterRows(std::uint8_t* window, int width, int he
     for (int c = 0; c < width; c += 64) {
       const __mmask64 mask = SixtyFourOf(width - c);
       __m512i x[16];
+#pragma GCC unroll 16
       for (int i = 0; i < 16; ++i) x[i] = _mm512_loadu_si512(means + 16 * std::size_t(c + 4 * i));
       TransposeLanes(x);
+#pragma GCC unroll 16
       for (int k = 0; k < band; ++k) _mm512_mask_storeu_epi8(window + pitch * std::size_t(y + k) + c, mask, x[k]);
     }
   }
