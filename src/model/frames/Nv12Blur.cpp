@@ -92,11 +92,10 @@ PELMORANT_PIXEL_KERNEL void Scatter(const std::uint8_t* __restrict in, int count
 
 #if PELMORANT_HAS_AVX2_VERSION
 
-// The vector kernels. The column filter goes a strip of columns at a time, its sums held in
-// registers all the way down the window: 32 columns in four registers of eight with AVX2, 64 in
-// four of sixteen with AVX-512. The first sums count row 0 once and rows 1..r twice, since -j
-// reflects to where j does. Means are computed as RoundedDivide does, in the same
-// single-precision steps.
+// The vector kernels. With AVX2 the column filter goes a strip of 32 columns at a time, its sums
+// held in four registers of eight all the way down the window. The first sums count row 0 once
+// and rows 1..r twice, since -j reflects to where j does. Means are computed as RoundedDivide
+// does, in the same single-precision steps.
 namespace avx2 {
 
 // Eight at a time: the totals within the eight by two shifted adds per 128-bit lane and the low
