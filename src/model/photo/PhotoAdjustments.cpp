@@ -1,7 +1,6 @@
 #include "model/photo/PhotoAdjustments.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -64,39 +63,65 @@ AdjustedCache& TheAdjustedCache() {
 
 // What one call applies, worked out once.
 struct AdjustmentPlan {
-  std::array<std::uint8_t, 256> Levels{};  // brightness and contrast
+  double Brightness = 0;      // levels added
+  double ContrastFactor = 1;  // the stretch around the middle level
   double Saturation = 1;
   double SharpenAmount = 0;
 
   explicit AdjustmentPlan(const PhotoAdjustments& adjustments) {
     // An offset of up to 127.5 levels: 1.275 a step, worked as 255 / 200 so that 100 gives exactly
     // 127.5 (1.275 has no exact double, and 100 x 1.275 falls just short of 127.5).
-    const double brightness = std::clamp(adjustments.Brightness, -100, 100) * 255 / 200.0;
+    Brightness = std::clamp(adjustments.Brightness, -100, 100) * 255 / 200.0;
     const std::int32_t contrast = std::clamp(adjustments.Contrast, -100, 100);
-    const double factor = contrast < 0 ? contrast / 100.0 + 1 : 1 + 0.03 * contrast;
-    for (int v = 0; v < 256; ++v) Levels[v] = ToByte((v - 127.5) * factor + 127.5 + brightness);
+    ContrastFactor = contrast < 0 ? contrast / 100.0 + 1 : 1 + 0.03 * contrast;
     Saturation = adjustments.Grayscale ? 0 : std::clamp(adjustments.Saturation, -100, 100) / 100.0 + 1;
     SharpenAmount = std::clamp(adjustments.Sharpen, 0, 100) / 50.0;
   }
 };
 
+// BGRA bytes of two pixels, and the same widened to 32-bit lanes.
+typedef std::uint8_t Bytes8 __attribute__((vector_size(8)));
+typedef std::int32_t Int8 __attribute__((vector_size(32)));
+
+// Two pixels of one row as {B, G, R, 1} each, or all zero for a fully transparent one.
+[[gnu::always_inline]] inline Int8 ShownPair(const std::uint8_t* p) {
+  Bytes8 bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  const Int8 wide = __builtin_convertvector(bytes, Int8);
+  const Int8 colours = {-1, -1, -1, 0, -1, -1, -1, 0}, one = {0, 0, 0, 1, 0, 0, 0, 1};
+  const Int8 shown = __builtin_shufflevector(wide, wide, 3, 3, 3, 3, 7, 7, 7, 7) != 0;
+  return ((wide & colours) | one) & shown;
+}
+
 // For the sharpening of row y: the B, G and R sums and the count of the pixels in each column's
 // 3 rows around y (clipped to the picture) that are not fully transparent, four numbers a column,
 // with an empty column on either side so that each pixel's 3 x 3 square is three columns' sums.
-void SharpenColumns(const std::uint8_t* bgra, std::int32_t width, std::int32_t height, std::int32_t y,
-                    std::vector<std::int32_t>& columns) {
-  columns.assign((static_cast<std::size_t>(width) + 2) * 4, 0);
-  for (std::int32_t ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny) {
-    const std::uint8_t* p = bgra + static_cast<std::size_t>(ny) * width * 4;
-    std::int32_t* sums = columns.data() + 4;
-    for (std::int32_t x = 0; x < width; ++x, p += 4, sums += 4) {
-      const std::int32_t shown = p[3] != 0;
-      sums[0] += p[0] * shown;
-      sums[1] += p[1] * shown;
-      sums[2] += p[2] * shown;
-      sums[3] += shown;
-    }
+// Two columns at a time; an odd last one goes through a pair padded with a transparent pixel.
+PELMORANT_PIXEL_KERNEL void SharpenColumns(const std::uint8_t* bgra, std::int32_t width, std::int32_t height,
+                                           std::int32_t y, std::vector<std::int32_t>& columns) {
+  columns.resize((static_cast<std::size_t>(width) + 2) * 4);
+  std::int32_t* sums = columns.data() + 4;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  const std::uint8_t* first = bgra + static_cast<std::size_t>(std::max(0, y - 1)) * rowBytes;
+  const std::int32_t rows = std::min(height - 1, y + 1) - std::max(0, y - 1) + 1;
+  std::int32_t x = 0;
+  for (; x + 2 <= width; x += 2) {
+    const std::uint8_t* p = first + 4 * static_cast<std::size_t>(x);
+    Int8 total = ShownPair(p);
+    for (std::int32_t row = 1; row < rows; ++row) total += ShownPair(p + row * rowBytes);
+    std::memcpy(sums + 4 * x, &total, sizeof total);
   }
+  if (x < width) {
+    std::uint8_t last[8] = {};
+    Int8 total = {};
+    for (std::int32_t row = 0; row < rows; ++row) {
+      std::memcpy(last, first + row * rowBytes + 4 * static_cast<std::size_t>(x), 4);
+      total += ShownPair(last);
+    }
+    std::memcpy(sums + 4 * x, &total, 4 * sizeof(std::int32_t));
+  }
+  std::fill_n(columns.data(), 4, 0);
+  std::fill_n(sums + 4 * static_cast<std::size_t>(width), 4, 0);
 }
 
 // Four doubles in a vector of the compiler's own, built for each instruction set the pixel
@@ -116,7 +141,8 @@ constexpr int kGroup = 4;
 // sharpening sums of each pixel's column and the ones beside it (SharpenColumns), when sharpening.
 // The steps and their order are those of one pixel at a time, so the bytes are the same: the
 // mean of each 3 x 3 square (whole-number sums, exact in any order) over its count, the push away
-// from it, the level table, then the saturation around the grey level.
+// from it, brightness and contrast (each level as a level table would hold it), then the saturation
+// around the grey level.
 [[gnu::always_inline]] inline void AdjustGroup(const std::uint8_t* in, const std::int32_t* columns,
                                                const AdjustmentPlan& plan, std::uint8_t* out) {
   Double4 v[3];
@@ -132,10 +158,7 @@ constexpr int kGroup = 4;
     }
     for (int c = 0; c < 3; ++c) v[c] += plan.SharpenAmount * (v[c] - sums[c] / counts);
   }
-  for (int c = 0; c < 3; ++c) {
-    const Double4 rounded = Rounded(v[c]);
-    for (int k = 0; k < kGroup; ++k) v[c][k] = plan.Levels[static_cast<std::int32_t>(rounded[k])];
-  }
+  for (int c = 0; c < 3; ++c) v[c] = Rounded((Rounded(v[c]) - 127.5) * plan.ContrastFactor + 127.5 + plan.Brightness);
   if (plan.Saturation != 1) {
     const Double4 grey = 0.114 * v[0] + 0.587 * v[1] + 0.299 * v[2];
     for (int c = 0; c < 3; ++c) v[c] = (v[c] - grey) * plan.Saturation + grey;
