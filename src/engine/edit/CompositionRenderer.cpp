@@ -10,6 +10,7 @@
 #include "engine/edit/SoundPiece.h"
 #include "model/frames/Nv12Over.h"
 #include "model/screen/ScreenRecordingSize.h"
+#include "model/time/Ticks.h"
 #include "platform/ffmpeg/VideoFrameReader.h"
 
 namespace pelmorant {
@@ -17,7 +18,6 @@ namespace {
 
 constexpr std::uint8_t kRendererBlackLuma = 16;
 constexpr std::uint8_t kRendererNeutralChroma = 128;
-constexpr std::int64_t kRendererTicksPerSecond = 10'000'000;
 
 // The readers of one layer, one per file, so that two pieces of a file seek in one reader.
 using LayerReaders = std::map<std::filesystem::path, std::unique_ptr<VideoFrameReader>>;
@@ -29,7 +29,7 @@ VideoFrameReader& ReaderFor(LayerReaders& readers, const std::filesystem::path& 
 }
 
 std::int64_t SampleAt(TimeSpan time) {
-  return (time.count() * CompositionRenderer::kSampleRate + kRendererTicksPerSecond / 2) / kRendererTicksPerSecond;
+  return (time.count() * CompositionRenderer::kSampleRate + kTicksPerSecond / 2) / kTicksPerSecond;
 }
 
 // An even size of at least 2 that holds `value` pixels.

@@ -12,13 +12,12 @@
 #include "model/core/Cancellation.h"
 #include "model/edit/Timeline.h"
 #include "model/screen/ScreenRecordingQuality.h"
+#include "model/time/Ticks.h"
 #include "platform/core/PlatformError.h"
 #include "platform/ffmpeg/MediaWriter.h"
 
 namespace pelmorant {
 namespace {
-
-constexpr std::int64_t kExportTicksPerSecond = 10'000'000;
 
 [[noreturn]] void ThrowEncodeFailure(const PlatformError& error) {
   throw std::runtime_error(std::string("the video could not be encoded (") + EncodeFailureReason(error) + ")");
@@ -60,13 +59,13 @@ std::unique_ptr<MediaWriter> OpenWriter(const std::filesystem::path& path, const
 // Renders every frame and its sound into the writer.
 void RenderInto(MediaWriter& writer, CompositionRenderer& renderer, const ExportSettings& settings, TimeSpan duration,
                 std::int32_t framesPerSecond, const Percent& percent, const std::stop_token& cancellation) {
-  const std::int64_t frames = (duration.count() * framesPerSecond + kExportTicksPerSecond - 1) / kExportTicksPerSecond;
+  const std::int64_t frames = (duration.count() * framesPerSecond + kTicksPerSecond - 1) / kTicksPerSecond;
   Nv12Image picture(settings.Size.Width, settings.Size.Height);
   std::vector<float> sound;
   std::vector<std::int16_t> stereo;
   for (std::int64_t n = 0; n < frames; ++n) {
     ThrowIfCancellationRequested(cancellation);
-    renderer.RenderPicture(TimeSpan(n * kExportTicksPerSecond / framesPerSecond), picture);
+    renderer.RenderPicture(TimeSpan(n * kTicksPerSecond / framesPerSecond), picture);
     writer.Write(picture.Bytes(), n);
     if (settings.Video.Sound) {
       const std::int64_t first = n * CompositionRenderer::kSampleRate / framesPerSecond;
@@ -76,7 +75,7 @@ void RenderInto(MediaWriter& writer, CompositionRenderer& renderer, const Export
       stereo.resize(sound.size());
       std::transform(sound.begin(), sound.end(), stereo.begin(),
                      [](float sample) { return std::int16_t(std::lround(sample * 32767.0f)); });
-      writer.WriteSound(stereo, first * kExportTicksPerSecond / CompositionRenderer::kSampleRate);
+      writer.WriteSound(stereo, first * kTicksPerSecond / CompositionRenderer::kSampleRate);
     }
     percent.Report(100.0 * double(n + 1) / double(frames));
   }

@@ -13,6 +13,7 @@
 #include "engine/edit/PreviewSound.h"
 #include "model/core/Mutex.h"
 #include "model/frames/Nv12Image.h"
+#include "model/time/Ticks.h"
 #include "platform/ffmpeg/DecodedStream.h"
 #include "platform/ffmpeg/Nv12ToBgra.h"
 
@@ -20,15 +21,12 @@ namespace pelmorant {
 namespace {
 
 constexpr std::int64_t kPreviewFramesPerSecond = 30;
-constexpr std::int64_t kPreviewTicksPerSecond = 10'000'000;
 // The longest the thread sleeps while playing: sound is topped up at least this often.
 constexpr auto kPreviewPlayingWake = std::chrono::milliseconds(5);
 // Published pictures kept for reuse: one shown, one being drawn, one a reader may still hold.
 constexpr std::size_t kPreviewPictureSlots = 3;
 
-std::int64_t PreviewFrameIndex(TimeSpan time) {
-  return time.count() * kPreviewFramesPerSecond / kPreviewTicksPerSecond;
-}
+std::int64_t PreviewFrameIndex(TimeSpan time) { return time.count() * kPreviewFramesPerSecond / kTicksPerSecond; }
 
 // How a failure to open or render a source reads to the player's listeners.
 PreviewFailure FailureOf(std::exception_ptr failure, std::string& message) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/edit/CompositionRenderer.h"
+#include "model/time/Ticks.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/SoundServer.h"
 #include "platform/core/SystemClocks.h"
@@ -10,9 +11,7 @@
 namespace pelmorant {
 namespace {
 
-constexpr std::int64_t kPreviewSoundTicksPerSecond = 10'000'000;
-
-std::int64_t PreviewSampleAt(TimeSpan time) { return time.count() * AudioOutput::kRate / kPreviewSoundTicksPerSecond; }
+std::int64_t PreviewSampleAt(TimeSpan time) { return time.count() * AudioOutput::kRate / kTicksPerSecond; }
 
 }  // namespace
 
@@ -79,7 +78,7 @@ TimeSpan PreviewSound::Position(bool muted) {
   TimeSpan position = last_ + TimeSpan(now - lastTicks_);
   if (output_ && !muted) {
     if (const auto played = output_->PlayedFrames(); played && *played > 0) {
-      position = start_ + TimeSpan(*played * kPreviewSoundTicksPerSecond / AudioOutput::kRate);
+      position = start_ + TimeSpan(*played * kTicksPerSecond / AudioOutput::kRate);
     }
   }
   lastTicks_ = now;

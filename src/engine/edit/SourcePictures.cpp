@@ -6,14 +6,13 @@
 #include <string_view>
 
 #include "model/core/InvalidDataError.h"
+#include "model/time/Ticks.h"
 #include "platform/core/PlatformError.h"
 #include "platform/ffmpeg/FfmpegError.h"
 #include "platform/ffmpeg/TimedVideoReader.h"
 
 namespace pelmorant {
 namespace {
-
-constexpr std::int64_t kSourceTicksPerSecond = 10'000'000;
 
 [[noreturn]] void ThrowReadingFailed(const std::string& name, std::string_view step, int code) {
   throw InvalidDataError("Reading " + name + " failed (" + std::string(step) + "): " + FfmpegDescription(code));
@@ -66,7 +65,7 @@ std::int32_t SourcePictures::WholeRate() const {
 }
 
 std::int64_t SourcePictures::DefaultDuration() const {
-  return std::int64_t{RateDenominator()} * kSourceTicksPerSecond / RateNumerator();
+  return std::int64_t{RateDenominator()} * kTicksPerSecond / RateNumerator();
 }
 
 bool SourcePictures::Next() {

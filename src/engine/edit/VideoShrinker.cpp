@@ -16,6 +16,7 @@
 #include "model/core/FileNotFoundError.h"
 #include "model/core/InvalidDataError.h"
 #include "model/frames/Nv12Image.h"
+#include "model/time/Ticks.h"
 #include "platform/core/PlatformError.h"
 #include "platform/ffmpeg/AudioReader.h"
 #include "platform/ffmpeg/MediaFacts.h"
@@ -24,7 +25,6 @@
 namespace pelmorant {
 namespace {
 
-constexpr std::int64_t kShrinkerTicksPerSecond = 10'000'000;
 constexpr std::int64_t kShrunkSoundBitrate = 128'000;
 
 // What planning a shrink needs of its source.
@@ -89,7 +89,7 @@ class SoundCopy {
   void Rest() { Until(std::numeric_limits<std::int64_t>::max()); }
 
  private:
-  std::int64_t Position() const { return start_.value_or(0) + written_ * kShrinkerTicksPerSecond / AudioReader::kRate; }
+  std::int64_t Position() const { return start_.value_or(0) + written_ * kTicksPerSecond / AudioReader::kRate; }
 
   AudioReader reader_;
   IVideoFileWriter& writer_;

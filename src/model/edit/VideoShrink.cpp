@@ -8,16 +8,16 @@
 
 #include "model/core/ArgumentError.h"
 #include "model/core/Rounding.h"
+#include "model/time/Ticks.h"
 
 namespace pelmorant::VideoShrink {
 namespace {
 
 constexpr double kShrinkBytesPerMb = 1'048'576.0;
-constexpr double kShrinkTicksPerSecond = 10'000'000.0;
 constexpr double kShrinkFullHdPixels = 1920.0 * 1080.0;
 constexpr double kShrinkSoundBitrate = 128'000.0;
 
-double Seconds(TimeSpan duration) { return double(duration.count()) / kShrinkTicksPerSecond; }
+double Seconds(TimeSpan duration) { return double(duration.count()) / double(kTicksPerSecond); }
 
 // A rounded rate held to at least 100,000 and within the unsigned 32-bit range.
 std::uint32_t RoundedRate(double rate) {

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <utility>
 
-#include "model/core/EnumMembers.h"
+#include "model/core/DragHandle.h"
 #include "model/core/ValueRecord.h"
 #include "model/photo/CropAspect.h"
 #include "model/photo/PastedPose.h"
@@ -14,18 +14,6 @@
 #include "model/photo/PhotoRect.h"
 
 namespace pelmorant {
-
-// The part of the crop being dragged.
-enum class DragHandle : std::int32_t { Move = 0, TopLeft = 1, TopRight = 2, BottomLeft = 3, BottomRight = 4 };
-
-template <>
-struct EnumMembers<DragHandle> {
-  static constexpr std::pair<DragHandle, std::string_view> All[] = {{DragHandle::Move, "Move"},
-                                                                    {DragHandle::TopLeft, "TopLeft"},
-                                                                    {DragHandle::TopRight, "TopRight"},
-                                                                    {DragHandle::BottomLeft, "BottomLeft"},
-                                                                    {DragHandle::BottomRight, "BottomRight"}};
-};
 
 // The geometry of one open picture. The source is mirrored left to right (Mirrored), turned by
 // clockwise quarter turns (Turns, 0 to 3) into the oriented picture, then straightened by Angle

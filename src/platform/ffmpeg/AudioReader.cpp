@@ -9,12 +9,12 @@ extern "C" {
 }
 
 #include "platform/ffmpeg/FfmpegError.h"
+#include "platform/ffmpeg/FfmpegTicks.h"
 
 namespace pelmorant {
 
 namespace {
 
-constexpr AVRational kTickBase{1, 10'000'000};
 
 }  // namespace
 
@@ -69,10 +69,8 @@ std::span<const std::int16_t> AudioReader::Convert(const AVFrame* decoded) {
 
 void AudioReader::NoteFirstSampleTime(const AVFrame& decoded) {
   if (firstSampleTime_ || decoded.best_effort_timestamp == AV_NOPTS_VALUE) return;
-  const AVFormatContext& input = stream_.Input();
-  const std::int64_t start =
-      input.start_time == AV_NOPTS_VALUE ? 0 : av_rescale_q(input.start_time, AV_TIME_BASE_Q, kTickBase);
-  firstSampleTime_ = av_rescale_q(decoded.best_effort_timestamp, stream_.Stream().time_base, kTickBase) - start;
+  firstSampleTime_ = av_rescale_q(decoded.best_effort_timestamp, stream_.Stream().time_base, kTickTimeBase) -
+                     StartTicks(stream_.Input());
 }
 
 }  // namespace pelmorant

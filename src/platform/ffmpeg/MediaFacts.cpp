@@ -5,11 +5,10 @@
 
 #include "platform/ffmpeg/DecodedStream.h"
 #include "platform/ffmpeg/FfmpegHandles.h"
+#include "platform/ffmpeg/FfmpegTicks.h"
 
 namespace pelmorant {
 namespace {
-
-constexpr AVRational kMediaFactsTicks{1, 10'000'000};
 
 void CheckMediaFactsStep(int result, const char* call) {
   if (result < 0) throw MediaOpenError(MediaOpenStep::Open, call, result);
@@ -42,11 +41,11 @@ MediaFacts ReadMediaFacts(const std::filesystem::path& path) {
   CheckMediaFactsStep(avformat_find_stream_info(input.get(), nullptr), "avformat_find_stream_info");
   MediaFacts facts;
   if (input->duration != AV_NOPTS_VALUE && input->duration > 0) {
-    facts.Duration = av_rescale_q(input->duration, AV_TIME_BASE_Q, kMediaFactsTicks);
+    facts.Duration = av_rescale_q(input->duration, AV_TIME_BASE_Q, kTickTimeBase);
   }
   facts.DurationIsEstimate = input->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
   if (input->start_time != AV_NOPTS_VALUE) {
-    facts.StartTime = av_rescale_q(input->start_time, AV_TIME_BASE_Q, kMediaFactsTicks);
+    facts.StartTime = av_rescale_q(input->start_time, AV_TIME_BASE_Q, kTickTimeBase);
   }
   if (const int video = FirstStreamOf(*input, AVMEDIA_TYPE_VIDEO); video >= 0) {
     const AVStream& stream = *input->streams[video];

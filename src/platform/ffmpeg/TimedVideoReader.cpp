@@ -5,18 +5,12 @@
 #include <stdexcept>
 
 #include "platform/ffmpeg/FfmpegError.h"
+#include "platform/ffmpeg/FfmpegTicks.h"
 
 namespace pelmorant {
 namespace {
 
-constexpr AVRational kTimedReaderTicks{1, 10'000'000};
-
-// The container's start in ticks: times into the file count from here.
-std::int64_t StartTicks(const AVFormatContext& input) {
-  return input.start_time == AV_NOPTS_VALUE ? 0 : av_rescale_q(input.start_time, AV_TIME_BASE_Q, kTimedReaderTicks);
-}
-
-std::int64_t Ticks(std::int64_t value, AVRational timeBase) { return av_rescale_q(value, timeBase, kTimedReaderTicks); }
+std::int64_t Ticks(std::int64_t value, AVRational timeBase) { return av_rescale_q(value, timeBase, kTickTimeBase); }
 
 void CheckSampleTimesStep(MediaOpenStep step, int result, const char* call) {
   if (result < 0) throw MediaOpenError(step, call, result);

@@ -13,13 +13,13 @@ extern "C" {
 }
 
 #include "platform/ffmpeg/FfmpegError.h"
+#include "platform/ffmpeg/FfmpegTicks.h"
 #include "platform/ffmpeg/MediaFacts.h"
 #include "platform/ffmpeg/Nv12Scaler.h"
 
 namespace pelmorant {
 namespace {
 
-constexpr AVRational kFrameReaderTicks{1, 10'000'000};
 // A jump further ahead than this seeks rather than decoding every picture on the way.
 constexpr std::int64_t kFrameReaderSeekAhead = 20'000'000;
 
@@ -106,8 +106,8 @@ std::int64_t VideoFrameReader::Pts(const AVFrame& frame) const {
 
 bool VideoFrameReader::MoveTo(std::int64_t time) {
   const AVRational base = stream_.Stream().time_base;
-  const std::int64_t target = av_rescale_q(time + startTicks_, kFrameReaderTicks, base);
-  const std::int64_t seekAhead = av_rescale_q(kFrameReaderSeekAhead, kFrameReaderTicks, base);
+  const std::int64_t target = av_rescale_q(time + startTicks_, kTickTimeBase, base);
+  const std::int64_t seekAhead = av_rescale_q(kFrameReaderSeekAhead, kTickTimeBase, base);
   const bool before = hasCurrent_ && target < Pts(*current_);
   if (!hasCurrent_ || before || target > Pts(*current_) + seekAhead) {
     stream_.SeekTo(target);

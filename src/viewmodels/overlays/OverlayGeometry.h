@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "model/core/DragHandle.h"
 #include "model/core/PixelRect.h"
-#include "viewmodels/overlays/DragHandle.h"
 
 namespace pelmorant {
 

@@ -8,7 +8,8 @@
 
 namespace pelmorant {
 
-// What the user drags on the preview's selection box: the box itself or one of its corners.
+// What the user drags of a box on screen (a photo's crop, an overlay on the preview): the box itself
+// or one of its corners.
 enum class DragHandle : std::int32_t { Move = 0, TopLeft = 1, TopRight = 2, BottomLeft = 3, BottomRight = 4 };
 
 template <>
