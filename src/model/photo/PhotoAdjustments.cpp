@@ -79,114 +79,213 @@ struct AdjustmentPlan {
   }
 };
 
-// BGRA bytes of two pixels, and the same widened to 32-bit lanes.
-typedef std::uint8_t Bytes8 __attribute__((vector_size(8)));
-typedef std::int32_t Int8 __attribute__((vector_size(32)));
+// Eight pixels' BGRA words and the same as whole numbers: vectors of the compiler's own, built
+// for each instruction set the pixel kernels are built for.
+typedef std::uint32_t PixelWords __attribute__((vector_size(32)));
+typedef std::int32_t LaneInts __attribute__((vector_size(32)));
+constexpr std::int32_t kLanes = 8;
 
-// Two pixels of one row as {B, G, R, 1} each, or all zero for a fully transparent one.
-[[gnu::always_inline]] inline Int8 ShownPair(const std::uint8_t* p) {
-  Bytes8 bytes;
-  std::memcpy(&bytes, p, sizeof bytes);
-  const Int8 wide = __builtin_convertvector(bytes, Int8);
-  const Int8 colours = {-1, -1, -1, 0, -1, -1, -1, 0}, one = {0, 0, 0, 1, 0, 0, 0, 1};
-  const Int8 shown = __builtin_shufflevector(wide, wide, 3, 3, 3, 3, 7, 7, 7, 7) != 0;
-  return ((wide & colours) | one) & shown;
+// The eight lanes in doubles take kParts vectors of kWide, as wide as the instruction set's
+// vector registers: two of four, or one of eight.
+template <int kWide>
+struct DoubleLanes;
+template <>
+struct DoubleLanes<4> {
+  typedef std::int32_t Ints __attribute__((vector_size(16)));
+  typedef double Doubles __attribute__((vector_size(32)));
+};
+template <>
+struct DoubleLanes<8> {
+  typedef LaneInts Ints;
+  typedef double Doubles __attribute__((vector_size(64)));
+};
+
+[[gnu::always_inline]] inline PixelWords LoadPixels(const std::uint8_t* p) {
+  PixelWords words;
+  std::memcpy(&words, p, sizeof words);
+  return words;
 }
 
-// For the sharpening of row y: the B, G and R sums and the count of the pixels in each column's
-// 3 rows around y (clipped to the picture) that are not fully transparent, four numbers a column,
-// with an empty column on either side so that each pixel's 3 x 3 square is three columns' sums.
-// Two columns at a time; an odd last one goes through a pair padded with a transparent pixel.
-PELMORANT_PIXEL_KERNEL void SharpenColumns(const std::uint8_t* bgra, std::int32_t width, std::int32_t height,
-                                           std::int32_t y, std::vector<std::int32_t>& columns) {
-  columns.resize((static_cast<std::size_t>(width) + 2) * 4);
-  std::int32_t* sums = columns.data() + 4;
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+[[gnu::always_inline]] inline LaneInts LoadInts(const std::int32_t* p) {
+  LaneInts ints;
+  std::memcpy(&ints, p, sizeof ints);
+  return ints;
+}
+
+// Channel c (0 B, 1 G, 2 R, 3 A) of each pixel.
+[[gnu::always_inline]] inline LaneInts Channel(PixelWords words, int c) { return LaneInts((words >> (8 * c)) & 0xff); }
+
+// The length of each plane of a row's sharpening sums (SumSharpenColumns): whole groups of lanes
+// and an empty column on either side.
+std::size_t SharpenStride(std::int32_t width) {
+  return (static_cast<std::size_t>(width) + kLanes - 1) / kLanes * kLanes + 2;
+}
+
+// The sums of eight columns from their `rows` pixels each, stored in the four planes.
+[[gnu::always_inline]] inline void StoreColumnSums(const PixelWords* words, std::int32_t rows, std::int32_t* out,
+                                                   std::size_t stride) {
+  LaneInts sums[4] = {};
+  for (std::int32_t row = 0; row < rows; ++row) {
+    const LaneInts shown = (words[row] >> 24) != 0;
+    for (int c = 0; c < 3; ++c) sums[c] += Channel(words[row], c) & shown;
+    sums[3] -= shown;
+  }
+  for (int c = 0; c < 4; ++c) std::memcpy(out + c * stride, &sums[c], sizeof sums[c]);
+}
+
+// The sharpening sums of row y, channel by channel: for each column, the B, G and R sums and the
+// count of the pixels in its 3 rows around y (clipped to the picture) that are not fully
+// transparent. Four planes of SharpenStride numbers, column x at x + 1, with zeros on either
+// side, so that each pixel's 3 x 3 square is three neighbouring numbers of each plane.
+PELMORANT_PIXEL_KERNEL void SumSharpenColumns(const std::uint8_t* bgra, std::int32_t width, std::int32_t height,
+                                              std::int32_t y, std::vector<std::int32_t>& planes) {
+  const std::size_t stride = SharpenStride(width), rowBytes = static_cast<std::size_t>(width) * 4;
+  planes.resize(4 * stride);
   const std::uint8_t* first = bgra + static_cast<std::size_t>(std::max(0, y - 1)) * rowBytes;
   const std::int32_t rows = std::min(height - 1, y + 1) - std::max(0, y - 1) + 1;
+  PixelWords words[3];
   std::int32_t x = 0;
-  for (; x + 2 <= width; x += 2) {
-    const std::uint8_t* p = first + 4 * static_cast<std::size_t>(x);
-    Int8 total = ShownPair(p);
-    for (std::int32_t row = 1; row < rows; ++row) total += ShownPair(p + row * rowBytes);
-    std::memcpy(sums + 4 * x, &total, sizeof total);
+  for (; x + kLanes <= width; x += kLanes) {
+    for (std::int32_t row = 0; row < rows; ++row) words[row] = LoadPixels(first + row * rowBytes + 4 * x);
+    StoreColumnSums(words, rows, planes.data() + 1 + x, stride);
   }
-  if (x < width) {
-    std::uint8_t last[8] = {};
-    Int8 total = {};
+  if (x < width) {  // the last few, padded with transparent pixels that count nowhere
+    std::uint8_t last[4 * kLanes] = {};
     for (std::int32_t row = 0; row < rows; ++row) {
-      std::memcpy(last, first + row * rowBytes + 4 * static_cast<std::size_t>(x), 4);
-      total += ShownPair(last);
+      std::memcpy(last, first + row * rowBytes + 4 * x, 4 * static_cast<std::size_t>(width - x));
+      words[row] = LoadPixels(last);
     }
-    std::memcpy(sums + 4 * x, &total, 4 * sizeof(std::int32_t));
+    StoreColumnSums(words, rows, planes.data() + 1 + x, stride);
   }
-  std::fill_n(columns.data(), 4, 0);
-  std::fill_n(sums + 4 * static_cast<std::size_t>(width), 4, 0);
+  for (std::size_t c = 0; c < 4; ++c) planes[c * stride] = planes[c * stride + stride - 1] = 0;
 }
 
-// Four doubles in a vector of the compiler's own, built for each instruction set the pixel
-// kernels are built for.
-typedef double Double4 __attribute__((vector_size(32)));
-constexpr int kGroup = 4;
-
-// ToByte of four values, as doubles (see PixelBytes.h).
-[[gnu::always_inline]] inline Double4 Rounded(Double4 v) {
-  const Double4 zero = {}, top = {255, 255, 255, 255}, shift = {0x1p52, 0x1p52, 0x1p52, 0x1p52};
+// ToByte of each value, as doubles (see PixelBytes.h).
+template <typename Doubles>
+[[gnu::always_inline]] inline Doubles Rounded(Doubles v) {
+  const Doubles zero = {}, top = zero + 255;
   v = v > zero ? v : zero;
   v = v < top ? v : top;
-  return (v + shift) - shift;
+  return (v + 0x1p52) - 0x1p52;
 }
 
-// Four pixels adjusted at once, each channel a vector of the four. `columns` holds the
-// sharpening sums of each pixel's column and the ones beside it (SharpenColumns), when sharpening.
-// The steps and their order are those of one pixel at a time, so the bytes are the same: the
-// mean of each 3 x 3 square (whole-number sums, exact in any order) over its count, the push away
-// from it, brightness and contrast (each level as a level table would hold it), then the saturation
-// around the grey level.
-[[gnu::always_inline]] inline void AdjustGroup(const std::uint8_t* in, const std::int32_t* columns,
-                                               const AdjustmentPlan& plan, std::uint8_t* out) {
-  Double4 v[3];
-  for (int c = 0; c < 3; ++c) v[c] = Double4{double(in[c]), double(in[4 + c]), double(in[8 + c]), double(in[12 + c])};
-  if (columns != nullptr) {
-    Double4 sums[3], counts;
-    for (int k = 0; k < kGroup; ++k) {
-      const std::int32_t* left = columns + 4 * k;
-      const std::uint8_t* self = in + 4 * k;
-      const bool hidden = self[3] == 0;  // the pixel itself counts even when fully transparent
-      for (int c = 0; c < 3; ++c) sums[c][k] = left[c] + left[4 + c] + left[8 + c] + (hidden ? self[c] : 0);
-      counts[k] = left[3] + left[7] + left[11] + (hidden ? 1 : 0);
-    }
-    for (int c = 0; c < 3; ++c) v[c] += plan.SharpenAmount * (v[c] - sums[c] / counts);
+// Lanes part * kWide onwards of eight, as doubles.
+template <int kWide>
+[[gnu::always_inline]] inline typename DoubleLanes<kWide>::Doubles Part(LaneInts v, int part) {
+  using Lanes = DoubleLanes<kWide>;
+  if constexpr (kWide == 8) {
+    return __builtin_convertvector(v, typename Lanes::Doubles);
+  } else {
+    const typename Lanes::Ints four =
+        part == 0 ? __builtin_shufflevector(v, v, 0, 1, 2, 3) : __builtin_shufflevector(v, v, 4, 5, 6, 7);
+    return __builtin_convertvector(four, typename Lanes::Doubles);
   }
-  for (int c = 0; c < 3; ++c) v[c] = Rounded((Rounded(v[c]) - 127.5) * plan.ContrastFactor + 127.5 + plan.Brightness);
+}
+
+// The eight lanes again from their parts.
+template <int kWide>
+[[gnu::always_inline]] inline LaneInts Joined(const typename DoubleLanes<kWide>::Ints* parts) {
+  if constexpr (kWide == 8) {
+    return parts[0];
+  } else {
+    return __builtin_shufflevector(parts[0], parts[1], 0, 1, 2, 3, 4, 5, 6, 7);
+  }
+}
+
+// Pixels adjusted at once in doubles, each channel a vector of them: `v` their channels, `sums`
+// and `counts` their 3 x 3 squares when sharpening. The steps and their order are those of one
+// pixel at a time, so the bytes are the same: the mean of each square (whole-number sums, exact
+// in any order) over its count, the push away from it, brightness and contrast (each level as a
+// level table would hold it), then the saturation around the grey level. Leaves each channel's
+// byte in `v` as a whole number.
+template <typename Doubles>
+[[gnu::always_inline]] inline void AdjustLanes(Doubles (&v)[3], const Doubles* sums, Doubles counts,
+                                               const AdjustmentPlan& plan) {
+  if (sums != nullptr) {  // unsharpened, the channels are whole numbers in 0..255 already
+    for (int c = 0; c < 3; ++c) v[c] = Rounded(v[c] + plan.SharpenAmount * (v[c] - sums[c] / counts));
+  }
+  for (int c = 0; c < 3; ++c) v[c] = Rounded((v[c] - 127.5) * plan.ContrastFactor + 127.5 + plan.Brightness);
   if (plan.Saturation != 1) {
-    const Double4 grey = 0.114 * v[0] + 0.587 * v[1] + 0.299 * v[2];
+    const Doubles grey = 0.114 * v[0] + 0.587 * v[1] + 0.299 * v[2];
+    if (plan.Saturation == 0) {  // (v - grey) x 0 + grey is grey exactly
+      v[0] = v[1] = v[2] = Rounded(grey);
+      return;
+    }
     for (int c = 0; c < 3; ++c) v[c] = (v[c] - grey) * plan.Saturation + grey;
   }
-  for (int c = 0; c < 3; ++c) {
-    const Double4 rounded = Rounded(v[c]);
-    for (int k = 0; k < kGroup; ++k) out[4 * k + c] = static_cast<std::uint8_t>(static_cast<std::int32_t>(rounded[k]));
-  }
-  for (int k = 0; k < kGroup; ++k) out[4 * k + 3] = in[4 * k + 3];
+  for (int c = 0; c < 3; ++c) v[c] = Rounded(v[c]);
 }
 
-// One row of `width` pixels, four at a time; the last few go through a group padded with copies.
-PELMORANT_PIXEL_KERNEL void AdjustRow(const std::uint8_t* in, const std::int32_t* columns, std::int32_t width,
-                                      const AdjustmentPlan& plan, std::uint8_t* out) {
+// Eight pixels adjusted, in parts of kWide. `planes` holds the sharpening sums from the pixels'
+// left neighbour on (SumSharpenColumns), when sharpening.
+template <int kWide>
+[[gnu::always_inline]] inline void AdjustGroup(const std::uint8_t* in, const std::int32_t* planes, std::size_t stride,
+                                               const AdjustmentPlan& plan, std::uint8_t* out) {
+  using Lanes = DoubleLanes<kWide>;
+  constexpr int kParts = kLanes / kWide;
+  const PixelWords words = LoadPixels(in);
+  LaneInts channels[3], square[4];
+  for (int c = 0; c < 3; ++c) channels[c] = Channel(words, c);
+  if (planes != nullptr) {
+    const LaneInts hidden = (words >> 24) == 0;  // the pixel itself counts even when fully transparent
+    for (int c = 0; c < 4; ++c) {
+      const std::int32_t* plane = planes + c * stride;
+      square[c] = LoadInts(plane) + LoadInts(plane + 1) + LoadInts(plane + 2);
+    }
+    for (int c = 0; c < 3; ++c) square[c] += channels[c] & hidden;
+    square[3] -= hidden;
+  }
+  typename Lanes::Ints bytes[3][kParts];
+  for (int part = 0; part < kParts; ++part) {
+    typename Lanes::Doubles v[3], sums[3], counts = {};
+    for (int c = 0; c < 3; ++c) v[c] = Part<kWide>(channels[c], part);
+    if (planes != nullptr) {
+      for (int c = 0; c < 3; ++c) sums[c] = Part<kWide>(square[c], part);
+      counts = Part<kWide>(square[3], part);
+    }
+    AdjustLanes(v, planes != nullptr ? sums : nullptr, counts, plan);
+    for (int c = 0; c < 3; ++c) bytes[c][part] = __builtin_convertvector(v[c], typename Lanes::Ints);
+  }
+  PixelWords adjusted = words & 0xff000000u;
+  for (int c = 0; c < 3; ++c) adjusted |= PixelWords(Joined<kWide>(bytes[c])) << (8 * c);
+  std::memcpy(out, &adjusted, sizeof adjusted);
+}
+
+// One row of `width` pixels, eight at a time; the last few go through a group padded with
+// transparent pixels.
+template <int kWide>
+[[gnu::always_inline]] inline void AdjustRowIn(const std::uint8_t* in, const std::int32_t* planes, std::int32_t width,
+                                               const AdjustmentPlan& plan, std::uint8_t* out) {
+  const std::size_t stride = SharpenStride(width);
   std::int32_t x = 0;
-  for (; x + kGroup <= width; x += kGroup) {
-    AdjustGroup(in + 4 * x, columns ? columns + 4 * x : nullptr, plan, out + 4 * x);
+  for (; x + kLanes <= width; x += kLanes) {
+    AdjustGroup<kWide>(in + 4 * x, planes ? planes + x : nullptr, stride, plan, out + 4 * x);
   }
   if (x == width) return;
-  std::uint8_t lastIn[4 * kGroup] = {}, lastOut[4 * kGroup];
-  std::int32_t lastColumns[4 * (kGroup + 2)] = {};
-  const std::int32_t left = width - x;
-  std::memcpy(lastIn, in + 4 * x, 4 * static_cast<std::size_t>(left));
-  if (columns) std::memcpy(lastColumns, columns + 4 * x, sizeof(std::int32_t) * 4 * (left + 2));
-  for (int k = left + 2; k < kGroup + 2; ++k) lastColumns[4 * k + 3] = 1;  // padding: no division by zero
-  AdjustGroup(lastIn, columns ? lastColumns : nullptr, plan, lastOut);
-  std::memcpy(out + 4 * x, lastOut, 4 * static_cast<std::size_t>(left));
+  std::uint8_t lastIn[4 * kLanes] = {}, lastOut[4 * kLanes];
+  const std::size_t left = 4 * static_cast<std::size_t>(width - x);
+  std::memcpy(lastIn, in + 4 * x, left);
+  AdjustGroup<kWide>(lastIn, planes ? planes + x : nullptr, stride, plan, lastOut);
+  std::memcpy(out + 4 * x, lastOut, left);
 }
+
+// The row in doubles four wide, or eight where the processor has 512-bit vectors.
+PELMORANT_BASELINE_VERSION void AdjustRow(const std::uint8_t* in, const std::int32_t* planes, std::int32_t width,
+                                          const AdjustmentPlan& plan, std::uint8_t* out) {
+  AdjustRowIn<4>(in, planes, width, plan, out);
+}
+
+#if PELMORANT_HAS_AVX2_VERSION
+PELMORANT_AVX2_VERSION void AdjustRow(const std::uint8_t* in, const std::int32_t* planes, std::int32_t width,
+                                      const AdjustmentPlan& plan, std::uint8_t* out) {
+  AdjustRowIn<4>(in, planes, width, plan, out);
+}
+
+PELMORANT_AVX512_VERSION void AdjustRow(const std::uint8_t* in, const std::int32_t* planes, std::int32_t width,
+                                        const AdjustmentPlan& plan, std::uint8_t* out) {
+  AdjustRowIn<8>(in, planes, width, plan, out);
+}
+#endif
 
 }  // namespace
 
@@ -201,10 +300,10 @@ PhotoPixels PhotoAdjustments::Computed(const PhotoPixels& picture, ThreadPool& p
     const std::size_t rowStart = static_cast<std::size_t>(y) * width * 4;
     const std::uint8_t* in = source + rowStart;
     std::uint8_t* out = target + rowStart;
-    thread_local std::vector<std::int32_t> columns;
+    thread_local std::vector<std::int32_t> planes;
     const bool sharpen = plan.SharpenAmount > 0;
-    if (sharpen) SharpenColumns(source, width, height, y, columns);
-    AdjustRow(in, sharpen ? columns.data() : nullptr, width, plan, out);
+    if (sharpen) SumSharpenColumns(source, width, height, y, planes);
+    AdjustRow(in, sharpen ? planes.data() : nullptr, width, plan, out);
   });
   return PhotoPixels(result, width, height);
 }

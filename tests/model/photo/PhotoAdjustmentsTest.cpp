@@ -161,7 +161,8 @@ PhotoPixels::Bytes AdjustedOneByOne(const PhotoPixels::Bytes& bgra, std::int32_t
 }
 
 TEST(PhotoAdjustmentsTest, RowKernelsMatchThePixelByPixelFormulas) {
-  // Random colours, a quarter of the pixels fully transparent; widths that leave partial groups.
+  // Random colours, a quarter of the pixels fully transparent; widths of whole groups of eight and
+  // widths that leave partial ones.
   unsigned seed = 12345;
   const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
   const PhotoAdjustments cases[] = {
@@ -169,8 +170,10 @@ TEST(PhotoAdjustmentsTest, RowKernelsMatchThePixelByPixelFormulas) {
       {.Brightness = 10, .Contrast = 15, .Saturation = 20, .Sharpen = 50, .Grayscale = true},
       {.Brightness = -40, .Contrast = -70, .Saturation = -30},
       {.Contrast = 100, .Saturation = 100, .Sharpen = 100},
+      {.Brightness = 5, .Contrast = 40, .Sharpen = 75},
+      {.Saturation = -60, .Sharpen = 35, .Grayscale = true},
       {.Brightness = 100}};
-  for (const std::int32_t width : {1, 2, 7, 33}) {
+  for (const std::int32_t width : {1, 2, 7, 8, 17, 33}) {
     const std::int32_t height = 5;
     PhotoPixels::Bytes bgra(static_cast<std::size_t>(width) * height * 4);
     for (std::size_t i = 0; i < bgra.size(); ++i) {
