@@ -81,53 +81,55 @@ struct AdjustmentPlan {
 
 // Eight pixels' BGRA words and the same as whole numbers: vectors of the compiler's own, built
 // for each instruction set the pixel kernels are built for.
-typedef std::uint32_t PixelWords __attribute__((vector_size(32)));
-typedef std::int32_t LaneInts __attribute__((vector_size(32)));
-constexpr std::int32_t kLanes = 8;
+typedef std::uint32_t AdjustWords __attribute__((vector_size(32)));
+typedef std::int32_t AdjustInts __attribute__((vector_size(32)));
+constexpr std::int32_t kAdjustLanes = 8;
 
 // The eight lanes in doubles take kParts vectors of kWide, as wide as the instruction set's
 // vector registers: two of four, or one of eight.
 template <int kWide>
-struct DoubleLanes;
+struct AdjustDoubles;
 template <>
-struct DoubleLanes<4> {
+struct AdjustDoubles<4> {
   typedef std::int32_t Ints __attribute__((vector_size(16)));
   typedef double Doubles __attribute__((vector_size(32)));
 };
 template <>
-struct DoubleLanes<8> {
-  typedef LaneInts Ints;
+struct AdjustDoubles<8> {
+  typedef AdjustInts Ints;
   typedef double Doubles __attribute__((vector_size(64)));
 };
 
-[[gnu::always_inline]] inline PixelWords LoadPixels(const std::uint8_t* p) {
-  PixelWords words;
+[[gnu::always_inline]] inline AdjustWords LoadAdjustWords(const std::uint8_t* p) {
+  AdjustWords words;
   std::memcpy(&words, p, sizeof words);
   return words;
 }
 
-[[gnu::always_inline]] inline LaneInts LoadInts(const std::int32_t* p) {
-  LaneInts ints;
+[[gnu::always_inline]] inline AdjustInts LoadAdjustInts(const std::int32_t* p) {
+  AdjustInts ints;
   std::memcpy(&ints, p, sizeof ints);
   return ints;
 }
 
 // Channel c (0 B, 1 G, 2 R, 3 A) of each pixel.
-[[gnu::always_inline]] inline LaneInts Channel(PixelWords words, int c) { return LaneInts((words >> (8 * c)) & 0xff); }
+[[gnu::always_inline]] inline AdjustInts AdjustChannel(AdjustWords words, int c) {
+  return AdjustInts((words >> (8 * c)) & 0xff);
+}
 
 // The length of each plane of a row's sharpening sums (SumSharpenColumns): whole groups of lanes
 // and an empty column on either side.
 std::size_t SharpenStride(std::int32_t width) {
-  return (static_cast<std::size_t>(width) + kLanes - 1) / kLanes * kLanes + 2;
+  return (static_cast<std::size_t>(width) + kAdjustLanes - 1) / kAdjustLanes * kAdjustLanes + 2;
 }
 
 // The sums of eight columns from their `rows` pixels each, stored in the four planes.
-[[gnu::always_inline]] inline void StoreColumnSums(const PixelWords* words, std::int32_t rows, std::int32_t* out,
-                                                   std::size_t stride) {
-  LaneInts sums[4] = {};
+[[gnu::always_inline]] inline void StoreSharpenSums(const AdjustWords* words, std::int32_t rows, std::int32_t* out,
+                                                    std::size_t stride) {
+  AdjustInts sums[4] = {};
   for (std::int32_t row = 0; row < rows; ++row) {
-    const LaneInts shown = (words[row] >> 24) != 0;
-    for (int c = 0; c < 3; ++c) sums[c] += Channel(words[row], c) & shown;
+    const AdjustInts shown = (words[row] >> 24) != 0;
+    for (int c = 0; c < 3; ++c) sums[c] += AdjustChannel(words[row], c) & shown;
     sums[3] -= shown;
   }
   for (int c = 0; c < 4; ++c) std::memcpy(out + c * stride, &sums[c], sizeof sums[c]);
@@ -143,26 +145,26 @@ PELMORANT_PIXEL_KERNEL void SumSharpenColumns(const std::uint8_t* bgra, std::int
   planes.resize(4 * stride);
   const std::uint8_t* first = bgra + static_cast<std::size_t>(std::max(0, y - 1)) * rowBytes;
   const std::int32_t rows = std::min(height - 1, y + 1) - std::max(0, y - 1) + 1;
-  PixelWords words[3];
+  AdjustWords words[3];
   std::int32_t x = 0;
-  for (; x + kLanes <= width; x += kLanes) {
-    for (std::int32_t row = 0; row < rows; ++row) words[row] = LoadPixels(first + row * rowBytes + 4 * x);
-    StoreColumnSums(words, rows, planes.data() + 1 + x, stride);
+  for (; x + kAdjustLanes <= width; x += kAdjustLanes) {
+    for (std::int32_t row = 0; row < rows; ++row) words[row] = LoadAdjustWords(first + row * rowBytes + 4 * x);
+    StoreSharpenSums(words, rows, planes.data() + 1 + x, stride);
   }
   if (x < width) {  // the last few, padded with transparent pixels that count nowhere
-    std::uint8_t last[4 * kLanes] = {};
+    std::uint8_t last[4 * kAdjustLanes] = {};
     for (std::int32_t row = 0; row < rows; ++row) {
       std::memcpy(last, first + row * rowBytes + 4 * x, 4 * static_cast<std::size_t>(width - x));
-      words[row] = LoadPixels(last);
+      words[row] = LoadAdjustWords(last);
     }
-    StoreColumnSums(words, rows, planes.data() + 1 + x, stride);
+    StoreSharpenSums(words, rows, planes.data() + 1 + x, stride);
   }
   for (std::size_t c = 0; c < 4; ++c) planes[c * stride] = planes[c * stride + stride - 1] = 0;
 }
 
 // ToByte of each value, as doubles (see PixelBytes.h).
 template <typename Doubles>
-[[gnu::always_inline]] inline Doubles Rounded(Doubles v) {
+[[gnu::always_inline]] inline Doubles AdjustRounded(Doubles v) {
   const Doubles zero = {}, top = zero + 255;
   v = v > zero ? v : zero;
   v = v < top ? v : top;
@@ -171,8 +173,8 @@ template <typename Doubles>
 
 // Lanes part * kWide onwards of eight, as doubles.
 template <int kWide>
-[[gnu::always_inline]] inline typename DoubleLanes<kWide>::Doubles Part(LaneInts v, int part) {
-  using Lanes = DoubleLanes<kWide>;
+[[gnu::always_inline]] inline typename AdjustDoubles<kWide>::Doubles AdjustPart(AdjustInts v, int part) {
+  using Lanes = AdjustDoubles<kWide>;
   if constexpr (kWide == 8) {
     return __builtin_convertvector(v, typename Lanes::Doubles);
   } else {
@@ -184,7 +186,7 @@ template <int kWide>
 
 // The eight lanes again from their parts.
 template <int kWide>
-[[gnu::always_inline]] inline LaneInts Joined(const typename DoubleLanes<kWide>::Ints* parts) {
+[[gnu::always_inline]] inline AdjustInts AdjustJoined(const typename AdjustDoubles<kWide>::Ints* parts) {
   if constexpr (kWide == 8) {
     return parts[0];
   } else {
@@ -202,18 +204,18 @@ template <typename Doubles>
 [[gnu::always_inline]] inline void AdjustLanes(Doubles (&v)[3], const Doubles* sums, Doubles counts,
                                                const AdjustmentPlan& plan) {
   if (sums != nullptr) {  // unsharpened, the channels are whole numbers in 0..255 already
-    for (int c = 0; c < 3; ++c) v[c] = Rounded(v[c] + plan.SharpenAmount * (v[c] - sums[c] / counts));
+    for (int c = 0; c < 3; ++c) v[c] = AdjustRounded(v[c] + plan.SharpenAmount * (v[c] - sums[c] / counts));
   }
-  for (int c = 0; c < 3; ++c) v[c] = Rounded((v[c] - 127.5) * plan.ContrastFactor + 127.5 + plan.Brightness);
+  for (int c = 0; c < 3; ++c) v[c] = AdjustRounded((v[c] - 127.5) * plan.ContrastFactor + 127.5 + plan.Brightness);
   if (plan.Saturation != 1) {
     const Doubles grey = 0.114 * v[0] + 0.587 * v[1] + 0.299 * v[2];
     if (plan.Saturation == 0) {  // (v - grey) x 0 + grey is grey exactly
-      v[0] = v[1] = v[2] = Rounded(grey);
+      v[0] = v[1] = v[2] = AdjustRounded(grey);
       return;
     }
     for (int c = 0; c < 3; ++c) v[c] = (v[c] - grey) * plan.Saturation + grey;
   }
-  for (int c = 0; c < 3; ++c) v[c] = Rounded(v[c]);
+  for (int c = 0; c < 3; ++c) v[c] = AdjustRounded(v[c]);
 }
 
 // Eight pixels adjusted, in parts of kWide. `planes` holds the sharpening sums from the pixels'
@@ -221,16 +223,16 @@ template <typename Doubles>
 template <int kWide>
 [[gnu::always_inline]] inline void AdjustGroup(const std::uint8_t* in, const std::int32_t* planes, std::size_t stride,
                                                const AdjustmentPlan& plan, std::uint8_t* out) {
-  using Lanes = DoubleLanes<kWide>;
-  constexpr int kParts = kLanes / kWide;
-  const PixelWords words = LoadPixels(in);
-  LaneInts channels[3], square[4];
-  for (int c = 0; c < 3; ++c) channels[c] = Channel(words, c);
+  using Lanes = AdjustDoubles<kWide>;
+  constexpr int kParts = kAdjustLanes / kWide;
+  const AdjustWords words = LoadAdjustWords(in);
+  AdjustInts channels[3], square[4];
+  for (int c = 0; c < 3; ++c) channels[c] = AdjustChannel(words, c);
   if (planes != nullptr) {
-    const LaneInts hidden = (words >> 24) == 0;  // the pixel itself counts even when fully transparent
+    const AdjustInts hidden = (words >> 24) == 0;  // the pixel itself counts even when fully transparent
     for (int c = 0; c < 4; ++c) {
       const std::int32_t* plane = planes + c * stride;
-      square[c] = LoadInts(plane) + LoadInts(plane + 1) + LoadInts(plane + 2);
+      square[c] = LoadAdjustInts(plane) + LoadAdjustInts(plane + 1) + LoadAdjustInts(plane + 2);
     }
     for (int c = 0; c < 3; ++c) square[c] += channels[c] & hidden;
     square[3] -= hidden;
@@ -238,16 +240,16 @@ template <int kWide>
   typename Lanes::Ints bytes[3][kParts];
   for (int part = 0; part < kParts; ++part) {
     typename Lanes::Doubles v[3], sums[3], counts = {};
-    for (int c = 0; c < 3; ++c) v[c] = Part<kWide>(channels[c], part);
+    for (int c = 0; c < 3; ++c) v[c] = AdjustPart<kWide>(channels[c], part);
     if (planes != nullptr) {
-      for (int c = 0; c < 3; ++c) sums[c] = Part<kWide>(square[c], part);
-      counts = Part<kWide>(square[3], part);
+      for (int c = 0; c < 3; ++c) sums[c] = AdjustPart<kWide>(square[c], part);
+      counts = AdjustPart<kWide>(square[3], part);
     }
     AdjustLanes(v, planes != nullptr ? sums : nullptr, counts, plan);
     for (int c = 0; c < 3; ++c) bytes[c][part] = __builtin_convertvector(v[c], typename Lanes::Ints);
   }
-  PixelWords adjusted = words & 0xff000000u;
-  for (int c = 0; c < 3; ++c) adjusted |= PixelWords(Joined<kWide>(bytes[c])) << (8 * c);
+  AdjustWords adjusted = words & 0xff000000u;
+  for (int c = 0; c < 3; ++c) adjusted |= AdjustWords(AdjustJoined<kWide>(bytes[c])) << (8 * c);
   std::memcpy(out, &adjusted, sizeof adjusted);
 }
 
@@ -258,11 +260,11 @@ template <int kWide>
                                                const AdjustmentPlan& plan, std::uint8_t* out) {
   const std::size_t stride = SharpenStride(width);
   std::int32_t x = 0;
-  for (; x + kLanes <= width; x += kLanes) {
+  for (; x + kAdjustLanes <= width; x += kAdjustLanes) {
     AdjustGroup<kWide>(in + 4 * x, planes ? planes + x : nullptr, stride, plan, out + 4 * x);
   }
   if (x == width) return;
-  std::uint8_t lastIn[4 * kLanes] = {}, lastOut[4 * kLanes];
+  std::uint8_t lastIn[4 * kAdjustLanes] = {}, lastOut[4 * kAdjustLanes];
   const std::size_t left = 4 * static_cast<std::size_t>(width - x);
   std::memcpy(lastIn, in + 4 * x, left);
   AdjustGroup<kWide>(lastIn, planes ? planes + x : nullptr, stride, plan, lastOut);
