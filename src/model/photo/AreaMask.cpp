@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "model/core/ArgumentError.h"
 #include "model/core/Rounding.h"
 #include "model/photo/ModelCells.h"
 #include "model/photo/PixelBytes.h"
 #include "model/photo/RecycledBytes.h"
+#include "platform/core/PixelKernel.h"
 
 namespace pelmorant {
 namespace {
@@ -45,6 +47,34 @@ void PlaceAreaAxis(ModelCells::Range painted, std::int64_t side, std::int32_t si
   const std::int32_t paintedLength = painted.End - painted.Begin;
   const std::int64_t centred = painted.Begin + (static_cast<std::int64_t>(paintedLength) + 1) / 2 - length / 2;
   start = static_cast<std::int32_t>(std::clamp<std::int64_t>(centred, 0, size - length));
+}
+
+// merged[i] |= row[i] for each of `count` bytes.
+PELMORANT_PIXEL_KERNEL void MergeMaskRow(const std::uint8_t* __restrict row, std::size_t count,
+                                         std::uint8_t* __restrict merged) {
+  for (std::size_t i = 0; i < count; ++i) merged[i] |= row[i];
+}
+
+// 1 in each model cell over the box where some pixel is painted, else 0: each cell row's mask
+// rows merged into one, then each cell's columns looked at in it.
+void MarkPaintedCells(std::span<const std::uint8_t> mask, std::int32_t width, const AreaBox& box,
+                      std::span<float> maskInput) {
+  constexpr std::int32_t kSide = AreaMask::kSide;
+  std::vector<ModelCells::Range> columns(kSide);
+  for (std::int32_t j = 0; j < kSide; ++j) columns[j] = ModelCells::Cover(j, box.Width, kSide);
+  std::vector<std::uint8_t> merged(box.Width);
+  for (std::int32_t i = 0; i < kSide; ++i) {
+    const ModelCells::Range rows = ModelCells::Cover(i, box.Height, kSide);
+    std::fill(merged.begin(), merged.end(), 0);
+    for (std::int32_t y = rows.Begin; y < rows.End; ++y) {
+      MergeMaskRow(mask.data() + static_cast<std::size_t>(box.Y + y) * width + box.X, merged.size(), merged.data());
+    }
+    for (std::int32_t j = 0; j < kSide; ++j) {
+      const bool painted = std::any_of(merged.begin() + columns[j].Begin, merged.begin() + columns[j].End,
+                                       [](std::uint8_t v) { return v != 0; });
+      maskInput[static_cast<std::size_t>(i) * kSide + j] = painted ? 1.0f : 0.0f;
+    }
+  }
 }
 
 void CheckAreaInputs(std::span<const std::uint8_t> picture, std::int32_t width, std::int32_t height,
@@ -99,29 +129,12 @@ void AreaMask::ModelInput(std::span<const std::uint8_t> picture, std::int32_t wi
     throw ArgumentError("The model takes " + std::to_string(kImageValues) + " image values and " +
                         std::to_string(kMaskValues) + " mask values.");
   }
-  float* planes[] = {image.data(), image.data() + kMaskValues, image.data() + 2 * kMaskValues};
-  ModelCells::ForEachCell(picture, width, box, kSide,
-                          [&](std::int32_t row, std::int32_t column, const ModelCells::CellSum& sum) {
-                            const double scale = 1.0 / (static_cast<double>(sum.Count) * 255.0);
-                            const std::size_t at = static_cast<std::size_t>(row) * kSide + column;
-                            planes[0][at] = static_cast<float>(static_cast<double>(sum.Red) * scale);
-                            planes[1][at] = static_cast<float>(static_cast<double>(sum.Green) * scale);
-                            planes[2][at] = static_cast<float>(static_cast<double>(sum.Blue) * scale);
-                          });
-  std::vector<ModelCells::Range> cellColumns(kSide);
-  for (std::int32_t j = 0; j < kSide; ++j) cellColumns[j] = ModelCells::Cover(j, box.Width, kSide);
-  for (std::int32_t i = 0; i < kSide; ++i) {
-    const ModelCells::Range rows = ModelCells::Cover(i, box.Height, kSide);
-    for (std::int32_t j = 0; j < kSide; ++j) {
-      const ModelCells::Range& columns = cellColumns[j];
-      bool painted = false;
-      for (std::int32_t y = rows.Begin; y < rows.End && !painted; ++y) {
-        const std::uint8_t* row = mask.data() + static_cast<std::size_t>(box.Y + y) * width + box.X;
-        painted = std::any_of(row + columns.Begin, row + columns.End, [](std::uint8_t v) { return v != 0; });
-      }
-      maskInput[static_cast<std::size_t>(i) * kSide + j] = painted ? 1.0f : 0.0f;
-    }
-  }
+  // The mean of each channel over 0..1: sum x 1 / (count x 255).
+  const auto scaling = [](std::uint8_t) {
+    return ModelCells::CellScaling{[](std::uint64_t count) { return 1.0 / (static_cast<double>(count) * 255.0); }};
+  };
+  ModelCells::FillCells(picture, width, box, kSide, scaling, image);
+  MarkPaintedCells(mask, width, box, maskInput);
 }
 
 std::shared_ptr<PhotoPixels::Bytes> AreaMask::WriteBack(std::span<const std::uint8_t> picture, std::int32_t width,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/core/ArgumentError.h"
@@ -28,30 +29,37 @@ typedef float FloatBlock __attribute__((vector_size(32)));
 typedef std::int32_t IntBlock __attribute__((vector_size(32)));
 typedef std::uint8_t ByteLanes __attribute__((vector_size(8)));
 
-// The largest blue, green or red byte (at least 1): each byte position of a 32-byte block keeps
-// its own maximum, and the alpha positions (every fourth) are left out at the end.
-PELMORANT_PIXEL_KERNEL std::uint8_t BrightestChannel(const std::uint8_t* bytes, std::size_t count) {
-  ByteBlock peaks = {};
-  std::size_t i = 0;
-  for (; i + sizeof(ByteBlock) <= count; i += sizeof(ByteBlock)) {
-    ByteBlock block;
-    std::memcpy(&block, bytes + i, sizeof block);
-    peaks = peaks > block ? peaks : block;
-  }
-  std::uint8_t peak = 1;
-  for (std::size_t k = 0; k < sizeof(ByteBlock); ++k) {
-    if (k % 4 != 3) peak = std::max(peak, peaks[k]);
-  }
-  for (; i < count; ++i) {
-    if (i % 4 != 3) peak = std::max(peak, bytes[i]);
-  }
-  return peak;
-}
-
 // The logistic matte of the model's raw scores, in a buffer of the calling thread.
 std::vector<float>& MatteOfThisThread() {
   thread_local std::vector<float> matte;
   return matte;
+}
+
+// The lowest and highest of `count` values, eight lanes at a time.
+PELMORANT_PIXEL_KERNEL std::pair<float, float> LowestAndHighest(const float* values, std::size_t count) {
+  constexpr std::size_t kLanes = sizeof(FloatBlock) / sizeof(float);
+  float lowest = values[0], highest = values[0];
+  std::size_t i = 0;
+  if (count >= kLanes) {
+    FloatBlock lows, highs;
+    std::memcpy(&lows, values, sizeof lows);
+    highs = lows;
+    for (i = kLanes; i + kLanes <= count; i += kLanes) {
+      FloatBlock block;
+      std::memcpy(&block, values + i, sizeof block);
+      lows = block < lows ? block : lows;
+      highs = block > highs ? block : highs;
+    }
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      lowest = std::min(lowest, lows[k]);
+      highest = std::max(highest, highs[k]);
+    }
+  }
+  for (; i < count; ++i) {
+    lowest = std::min(lowest, values[i]);
+    highest = std::max(highest, values[i]);
+  }
+  return {lowest, highest};
 }
 
 // One matte row interpolated along a picture row: out[x] = row[lower[x]] + (row[upper[x]] -
@@ -124,10 +132,26 @@ class LerpedMatteRows {
   std::int32_t indices_[2] = {-1, -1};
 };
 
-// out = picture with each alpha byte a multiplied by mask m: (a m + 127) / 255, a pixel a word.
+// out = picture with each alpha byte a multiplied by mask m: (a m + 127) / 255, sixteen pixels at
+// a time in 16-bit lanes (a m + 127 is at most 65,152).
 PELMORANT_PIXEL_KERNEL void MultiplyAlpha(const std::uint8_t* __restrict picture, const std::uint8_t* __restrict mask,
                                           std::size_t pixels, std::uint8_t* __restrict out) {
-  for (std::size_t i = 0; i < pixels; ++i) {
+  typedef std::uint32_t PixelBlock __attribute__((vector_size(64)));
+  typedef std::uint16_t AlphaBlock __attribute__((vector_size(32)));
+  typedef std::uint8_t MaskBlock __attribute__((vector_size(16)));
+  constexpr std::size_t kPixels = sizeof(MaskBlock);
+  std::size_t i = 0;
+  for (; i + kPixels <= pixels; i += kPixels) {
+    PixelBlock block;
+    MaskBlock masks;
+    std::memcpy(&block, picture + 4 * i, sizeof block);
+    std::memcpy(&masks, mask + i, sizeof masks);
+    const AlphaBlock alphas = __builtin_convertvector(block >> 24, AlphaBlock);
+    const AlphaBlock scaled = (alphas * __builtin_convertvector(masks, AlphaBlock) + 127) / 255;
+    block = (block & 0x00FFFFFFu) | (__builtin_convertvector(scaled, PixelBlock) << 24);
+    std::memcpy(out + 4 * i, &block, sizeof block);
+  }
+  for (; i < pixels; ++i) {
     std::uint32_t pixel;
     std::memcpy(&pixel, picture + 4 * i, 4);
     const std::uint32_t alpha = ((pixel >> 24) * mask[i] + 127) / 255;
@@ -144,24 +168,16 @@ void BackgroundMask::ModelInput(std::span<const std::uint8_t> picture, std::int3
   if (input.size() != kInputValues) {
     throw ArgumentError("The model input holds " + std::to_string(kInputValues) + " values.", "input");
   }
-  const double peak = BrightestChannel(picture.data(), picture.size());
-  // (sum / count / peak - mean) / deviation as sum x (scale / count) - offset: one division a cell.
-  double scales[3], offsets[3];
-  for (int c = 0; c < 3; ++c) {
-    scales[c] = 1.0 / (peak * kBackgroundDeviations[c]);
-    offsets[c] = kBackgroundMeans[c] / kBackgroundDeviations[c];
-  }
-  float* planes[] = {input.data(), input.data() + kOutputValues, input.data() + 2 * kOutputValues};
-  ModelCells::ForEachCell(
-      picture, width, AreaBox{0, 0, width, height}, kSide,
-      [&](std::int32_t row, std::int32_t column, const ModelCells::CellSum& sum) {
-        const double perPixel = 1.0 / static_cast<double>(sum.Count);
-        const std::uint64_t sums[] = {sum.Red, sum.Green, sum.Blue};
-        const std::size_t at = static_cast<std::size_t>(row) * kSide + column;
-        for (int c = 0; c < 3; ++c) {
-          planes[c][at] = static_cast<float>(static_cast<double>(sums[c]) * (scales[c] * perPixel) - offsets[c]);
-        }
-      });
+  // (sum / count / peak - mean) / deviation as sum x (scale x 1 / count) - offset.
+  const auto scalingFor = [](std::uint8_t peak) {
+    ModelCells::CellScaling scaling{[](std::uint64_t count) { return 1.0 / static_cast<double>(count); }};
+    for (int c = 0; c < 3; ++c) {
+      scaling.Scale[c] = 1.0 / (peak * kBackgroundDeviations[c]);
+      scaling.Offset[c] = kBackgroundMeans[c] / kBackgroundDeviations[c];
+    }
+    return scaling;
+  };
+  ModelCells::FillCells(picture, width, AreaBox{0, 0, width, height}, kSide, scalingFor, input);
 }
 
 std::shared_ptr<PhotoPixels::Bytes> BackgroundMask::Alpha(std::span<const float> output, std::int32_t width,
@@ -172,10 +188,12 @@ std::shared_ptr<PhotoPixels::Bytes> BackgroundMask::Alpha(std::span<const float>
   ModelCells::CheckSides(width, height);
   std::vector<float>& matte = MatteOfThisThread();
   matte.resize(kOutputValues);
-  std::transform(output.begin(), output.end(), matte.begin(), [](float v) { return 1.0f / (1.0f + std::exp(-v)); });
-  const auto [lowest, highest] = std::minmax_element(matte.begin(), matte.end());
-  const float lo = *lowest;
-  const float range = *highest - lo;
+  const auto logistic = [](float v) { return 1.0f / (1.0f + std::exp(-v)); };
+  std::transform(output.begin(), output.end(), matte.begin(), logistic);
+  // The logistic only rises, so the matte's lowest and highest are those of the raw scores.
+  const auto [lowest, highest] = LowestAndHighest(output.data(), output.size());
+  const float lo = logistic(lowest);
+  const float range = logistic(highest) - lo;
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   std::shared_ptr<PhotoPixels::Bytes> alpha = RecycledBytes::Take(pixels);
   if (range < 1e-6f) {

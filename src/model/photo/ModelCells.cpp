@@ -1,7 +1,9 @@
 #include "model/photo/ModelCells.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "model/core/ArgumentError.h"
@@ -19,14 +21,150 @@ std::string SizeText(std::int32_t width, std::int32_t height) {
   return std::to_string(width) + "x" + std::to_string(height);
 }
 
-PELMORANT_PIXEL_KERNEL void StartCellRow(const std::uint8_t* __restrict row, std::size_t count,
-                                         std::uint32_t* __restrict sums) {
+// sums[i] = row[i], or sums[i] += row[i], for each of `count` bytes: the first picture row of a
+// cell row, or another one, into its column sums.
+template <typename Sum>
+PELMORANT_PIXEL_KERNEL void StartCellRow(const std::uint8_t* __restrict row, std::size_t count, Sum* __restrict sums) {
   for (std::size_t i = 0; i < count; ++i) sums[i] = row[i];
 }
-
-PELMORANT_PIXEL_KERNEL void AddCellRow(const std::uint8_t* __restrict row, std::size_t count,
-                                       std::uint32_t* __restrict sums) {
+template <typename Sum>
+PELMORANT_PIXEL_KERNEL void AddCellRow(const std::uint8_t* __restrict row, std::size_t count, Sum* __restrict sums) {
   for (std::size_t i = 0; i < count; ++i) sums[i] += row[i];
+}
+
+// The largest blue, green or red byte of a row of pixels (at least 1): each byte position of a
+// 32-byte block keeps its own maximum, and the alpha positions (every fourth) are left out at the end.
+PELMORANT_PIXEL_KERNEL std::uint8_t BrightestChannel(const std::uint8_t* bytes, std::size_t count) {
+  typedef std::uint8_t ByteBlock __attribute__((vector_size(32)));
+  ByteBlock peaks = {};
+  std::size_t i = 0;
+  for (; i + sizeof(ByteBlock) <= count; i += sizeof(ByteBlock)) {
+    ByteBlock block;
+    std::memcpy(&block, bytes + i, sizeof block);
+    peaks = peaks > block ? peaks : block;
+  }
+  std::uint8_t peak = 1;
+  for (std::size_t k = 0; k < sizeof(ByteBlock); ++k) {
+    if (k % 4 != 3) peak = std::max(peak, peaks[k]);
+  }
+  for (; i < count; ++i) {
+    if (i % 4 != 3) peak = std::max(peak, bytes[i]);
+  }
+  return peak;
+}
+
+// The blue, green, red and alpha sums of one pixel column, in a vector of the compiler's own.
+typedef std::uint32_t PixelSums __attribute__((vector_size(16)));
+
+// Where the cells of a row lie: cell j starts at column Begins[j] and is `Narrowest` columns
+// wide, or one more where Wider[j] is all ones. (Covers are floors of k x side / cells, or one
+// pixel each where they would be empty, so no two cells differ by more than a column.)
+struct CellColumns {
+  explicit CellColumns(std::int32_t side, std::int32_t cells) : Begins(cells), Wider(cells) {
+    std::vector<Range> covers(cells);
+    for (std::int32_t j = 0; j < cells; ++j) {
+      covers[j] = Cover(j, side, cells);
+      Narrowest = std::min(Narrowest, covers[j].End - covers[j].Begin);
+    }
+    for (std::int32_t j = 0; j < cells; ++j) {
+      Begins[j] = covers[j].Begin;
+      Wider[j] = covers[j].End - covers[j].Begin > Narrowest ? ~0u : 0u;
+    }
+  }
+  std::int32_t Narrowest = INT32_MAX;
+  std::vector<std::int32_t> Begins;
+  std::vector<std::uint32_t> Wider;
+};
+
+// Each cell's red, green and blue sums from a row of column sums: `narrowest` columns added, then
+// the next one masked by `wider`, so no branch depends on a cell's width. The column sums hold
+// one column of zeros past the row for the last cell.
+template <typename Sum>
+PELMORANT_PIXEL_KERNEL void SumAcrossCells(const Sum* __restrict columnSums, const std::int32_t* __restrict begins,
+                                           const std::uint32_t* __restrict wider, std::int32_t narrowest,
+                                           std::int32_t cells, float* __restrict red, float* __restrict green,
+                                           float* __restrict blue) {
+  typedef Sum Lanes __attribute__((vector_size(4 * sizeof(Sum))));
+  const auto columnAt = [](const Sum* at) {
+    Lanes lanes;
+    std::memcpy(&lanes, at, sizeof lanes);
+    return __builtin_convertvector(lanes, PixelSums);
+  };
+  for (std::int32_t j = 0; j < cells; ++j) {
+    const Sum* at = columnSums + 4 * static_cast<std::size_t>(begins[j]);
+    // 32 bits hold any cell of a picture that fits in memory.
+    PixelSums pixels = columnAt(at + 4 * static_cast<std::size_t>(narrowest)) & wider[j];
+    for (std::int32_t x = 0; x < narrowest; ++x) pixels += columnAt(at + 4 * static_cast<std::size_t>(x));
+    std::memcpy(blue + j, &pixels[0], sizeof(float));
+    std::memcpy(green + j, &pixels[1], sizeof(float));
+    std::memcpy(red + j, &pixels[2], sizeof(float));
+  }
+}
+
+// values[j] = sums[j] x (scale x shares[j]) - offset for `count` cells, four at a time, where the
+// values' floats held the cells' 32-bit sums.
+PELMORANT_PIXEL_KERNEL void ScaleCellSums(const double* __restrict shares, double scale, double offset,
+                                          std::int32_t count, float* values) {
+  typedef std::uint32_t Sums4 __attribute__((vector_size(16)));
+  typedef double Doubles4 __attribute__((vector_size(32)));
+  typedef float Floats4 __attribute__((vector_size(16)));
+  std::int32_t j = 0;
+  for (; j + 4 <= count; j += 4) {
+    Sums4 cellSums;
+    Doubles4 cellShares;
+    std::memcpy(&cellSums, values + j, sizeof cellSums);
+    std::memcpy(&cellShares, shares + j, sizeof cellShares);
+    const Floats4 scaled =
+        __builtin_convertvector(__builtin_convertvector(cellSums, Doubles4) * (scale * cellShares) - offset, Floats4);
+    std::memcpy(values + j, &scaled, sizeof scaled);
+  }
+  for (; j < count; ++j) {
+    std::uint32_t sum;
+    std::memcpy(&sum, values + j, sizeof sum);
+    values[j] = static_cast<float>(static_cast<double>(sum) * (scale * shares[j]) - offset);
+  }
+}
+
+// The cells in column sums of type Sum, which must hold a cell's height x 255.
+template <typename Sum>
+void FillCellsSummingIn(std::span<const std::uint8_t> picture, std::int32_t width, const AreaBox& box,
+                        std::int32_t cells, const std::function<CellScaling(std::uint8_t brightest)>& scalingFor,
+                        std::span<float> planes) {
+  const CellColumns columns(box.Width, cells);
+  const std::size_t rowBytes = static_cast<std::size_t>(box.Width) * 4;
+  std::vector<Sum> columnSums(rowBytes + 4);
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  const std::size_t plane = static_cast<std::size_t>(cells) * cells;
+  const auto rowOf = [&](int c, std::int32_t i) {
+    return planes.data() + c * plane + static_cast<std::size_t>(i) * cells;
+  };
+  // The sums, with the brightest byte looked for in each picture row while it is in the cache.
+  std::uint8_t brightest = 1;
+  for (std::int32_t i = 0; i < cells; ++i) {
+    const Range rows = Cover(i, box.Height, cells);
+    for (std::int32_t y = rows.Begin; y < rows.End; ++y) {
+      const std::uint8_t* row = picture.data() + (box.Y + y) * stride + static_cast<std::size_t>(box.X) * 4;
+      brightest = std::max(brightest, BrightestChannel(row, rowBytes));
+      if (y == rows.Begin) {
+        StartCellRow(row, rowBytes, columnSums.data());
+      } else {
+        AddCellRow(row, rowBytes, columnSums.data());
+      }
+    }
+    SumAcrossCells(columnSums.data(), columns.Begins.data(), columns.Wider.data(), columns.Narrowest, cells,
+                   rowOf(0, i), rowOf(1, i), rowOf(2, i));
+  }
+  // The sums scaled in place; a row's cells have two pixel counts at most: one division each.
+  const CellScaling scaling = scalingFor(brightest);
+  std::vector<double> shares(cells);
+  for (std::int32_t i = 0; i < cells; ++i) {
+    const Range rows = Cover(i, box.Height, cells);
+    const std::uint64_t height = static_cast<std::uint64_t>(rows.End - rows.Begin);
+    const double narrow = scaling.Share(height * static_cast<std::uint64_t>(columns.Narrowest));
+    const double wide = scaling.Share(height * static_cast<std::uint64_t>(columns.Narrowest + 1));
+    for (std::int32_t j = 0; j < cells; ++j) shares[j] = columns.Wider[j] ? wide : narrow;
+    for (int c = 0; c < 3; ++c) ScaleCellSums(shares.data(), scaling.Scale[c], scaling.Offset[c], cells, rowOf(c, i));
+  }
 }
 
 }  // namespace
@@ -45,8 +183,19 @@ SamplePoint Sample(std::int32_t k, std::int32_t side, std::int32_t cells) {
   return {index, std::min(index + 1, cells - 1), x - lower};
 }
 
-void StartRow(const std::uint8_t* row, std::size_t count, std::uint32_t* sums) { StartCellRow(row, count, sums); }
-void AddRow(const std::uint8_t* row, std::size_t count, std::uint32_t* sums) { AddCellRow(row, count, sums); }
+void FillCells(std::span<const std::uint8_t> picture, std::int32_t width, const AreaBox& box, std::int32_t cells,
+               const std::function<CellScaling(std::uint8_t brightest)>& scalingFor, std::span<float> planes) {
+  std::int32_t tallest = 0;
+  for (std::int32_t i = 0; i < cells; ++i) {
+    const Range rows = Cover(i, box.Height, cells);
+    tallest = std::max(tallest, rows.End - rows.Begin);
+  }
+  if (tallest <= 65535 / 255) {
+    FillCellsSummingIn<std::uint16_t>(picture, width, box, cells, scalingFor, planes);
+  } else {
+    FillCellsSummingIn<std::uint32_t>(picture, width, box, cells, scalingFor, planes);
+  }
+}
 
 std::vector<SamplePoint> SampleRow(std::int32_t side, std::int32_t cells) {
   std::vector<SamplePoint> points(side);

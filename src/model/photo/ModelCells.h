@@ -1,9 +1,8 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -44,55 +43,22 @@ inline float Bilinear(const float* plane, std::int32_t cells, const SamplePoint&
   return top + (bottom - top) * row.Weight;
 }
 
-// Sums of blue, green and red over one cell of a box of the picture, with its pixel count.
-struct CellSum {
-  std::uint64_t Blue = 0;
-  std::uint64_t Green = 0;
-  std::uint64_t Red = 0;
-  std::uint64_t Count = 0;
+// How a cell's sums of red, green and blue (c = 0, 1, 2) become model values: sum x (Scale[c] x
+// Share(count)) - Offset[c], with count the cell's pixels.
+struct CellScaling {
+  std::function<double(std::uint64_t count)> Share;
+  double Scale[3] = {1, 1, 1};
+  double Offset[3] = {0, 0, 0};
 };
 
-// sums[i] = row[i], or sums[i] += row[i], for each of `count` bytes: the first picture row of a
-// cell row, or another one, into its column sums.
-void StartRow(const std::uint8_t* row, std::size_t count, std::uint32_t* sums);
-void AddRow(const std::uint8_t* row, std::size_t count, std::uint32_t* sums);
-
-// The blue, green, red and alpha sums of one pixel column, in a vector of the compiler's own.
-typedef std::uint32_t PixelSums __attribute__((vector_size(16)));
-
-// Calls visit(row, column, sum) for every cell of a cells x cells grid laid over `box` of a
-// BGRA picture `width` pixels wide, row by row. Reads every pixel of the box once per cell row
-// that covers it, into column sums of all four bytes of each pixel side by side (a loop the
-// compiler vectorises); allocates one row of column sums.
-template <typename Visit>
-void ForEachCell(std::span<const std::uint8_t> picture, std::int32_t width, const AreaBox& box, std::int32_t cells,
-                 Visit&& visit) {
-  std::vector<Range> columns(cells);
-  for (std::int32_t j = 0; j < cells; ++j) columns[j] = Cover(j, box.Width, cells);
-  const std::size_t rowBytes = static_cast<std::size_t>(box.Width) * 4;
-  std::vector<std::uint32_t> columnSums(rowBytes);
-  const std::size_t stride = static_cast<std::size_t>(width) * 4;
-  for (std::int32_t i = 0; i < cells; ++i) {
-    const Range rows = Cover(i, box.Height, cells);
-    for (std::int32_t y = rows.Begin; y < rows.End; ++y) {
-      const std::uint8_t* row = picture.data() + (box.Y + y) * stride + static_cast<std::size_t>(box.X) * 4;
-      (y == rows.Begin ? StartRow : AddRow)(row, rowBytes, columnSums.data());
-    }
-    const std::uint64_t height = static_cast<std::uint64_t>(rows.End - rows.Begin);
-    for (std::int32_t j = 0; j < cells; ++j) {
-      // A pixel's four column sums added at once; 32 bits hold any cell of a picture that fits in memory.
-      PixelSums pixels = {};
-      for (std::int32_t x = columns[j].Begin; x < columns[j].End; ++x) {
-        PixelSums column;
-        std::memcpy(&column, columnSums.data() + 4 * static_cast<std::size_t>(x), sizeof column);
-        pixels += column;
-      }
-      const CellSum sum{pixels[0], pixels[1], pixels[2],
-                        height * static_cast<std::uint64_t>(columns[j].End - columns[j].Begin)};
-      visit(i, j, sum);
-    }
-  }
-}
+// Fills `planes`, a red, a green and a blue plane of cells x cells values, from the cells of a
+// cells x cells grid laid over `box` of a BGRA picture `width` pixels wide, scaled as
+// scalingFor(the largest blue, green or red byte in the box, at least 1) says. Each cell row's
+// picture rows are summed down their columns first, all four bytes of each pixel side by side (in
+// 16 bits when its cells are at most 257 rows high, else in 32), then across its cells; the sums
+// wait in `planes` until the whole box is read and the scaling known.
+void FillCells(std::span<const std::uint8_t> picture, std::int32_t width, const AreaBox& box, std::int32_t cells,
+               const std::function<CellScaling(std::uint8_t brightest)>& scalingFor, std::span<float> planes);
 
 // Argument errors for a side below 1 ("width", "height"), for a mask or picture whose size does not match, and for a
 // box that leaves the picture; lengths are computed in 64 bits so that a huge size cannot wrap into a match.

@@ -58,6 +58,20 @@ TEST(BackgroundMaskTest, ModelInputAveragesCellsAndAOnePixelPictureFeedsEveryCel
   EXPECT_FLOAT_EQ(input[0], Normalised(0, 1, 0.485, 0.229));
 }
 
+TEST(BackgroundMaskTest, ModelInputOfCellsTallerThan257WhiteRowsKeepsTheirWholeSums) {
+  // 263,300 rows give cells of 257 and 258 rows: 258 x 255 does not fit in 16 bits.
+  const std::int32_t height = 263300;
+  const Bytes picture(static_cast<std::size_t>(height) * 4, 255);
+  std::vector<float> input(BackgroundMask::kInputValues);
+  BackgroundMask::ModelInput(picture, 1, height, input);
+  const double means[] = {0.485, 0.456, 0.406}, deviations[] = {0.229, 0.224, 0.225};
+  for (int c = 0; c < 3; ++c) {
+    for (const std::size_t cell : {std::size_t{0}, std::size_t{1023}, kBackgroundPlane - 1}) {
+      EXPECT_FLOAT_EQ(input[c * kBackgroundPlane + cell], Normalised(255, 255, means[c], deviations[c])) << c;
+    }
+  }
+}
+
 TEST(BackgroundMaskTest, ModelInputRefusesWrongSizesBeforeWriting) {
   std::vector<float> input(BackgroundMask::kInputValues, 3);
   std::vector<float> small(10);
