@@ -130,9 +130,7 @@ void AreaMask::ModelInput(std::span<const std::uint8_t> picture, std::int32_t wi
                         std::to_string(kMaskValues) + " mask values.");
   }
   // The mean of each channel over 0..1: sum x 1 / (count x 255).
-  const auto scaling = [](std::uint8_t) {
-    return ModelCells::CellScaling{[](std::uint64_t count) { return 1.0 / (static_cast<double>(count) * 255.0); }};
-  };
+  const ModelCells::CellScaling scaling{[](std::uint64_t count) { return 1.0 / (static_cast<double>(count) * 255.0); }};
   ModelCells::FillCells(picture, width, box, kSide, scaling, image);
   MarkPaintedCells(mask, width, box, maskInput);
 }

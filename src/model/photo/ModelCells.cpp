@@ -125,45 +125,83 @@ PELMORANT_PIXEL_KERNEL void ScaleCellSums(const double* __restrict shares, doubl
   }
 }
 
-// The cells in column sums of type Sum, which must hold a cell's height x 255.
+// The cells of a grid over a box, a row at a time, in column sums of type Sum, which must hold a
+// cell's height x 255.
 template <typename Sum>
-void FillCellsSummingIn(std::span<const std::uint8_t> picture, std::int32_t width, const AreaBox& box,
-                        std::int32_t cells, const std::function<CellScaling(std::uint8_t brightest)>& scalingFor,
-                        std::span<float> planes) {
-  const CellColumns columns(box.Width, cells);
-  const std::size_t rowBytes = static_cast<std::size_t>(box.Width) * 4;
-  std::vector<Sum> columnSums(rowBytes + 4);
-  const std::size_t stride = static_cast<std::size_t>(width) * 4;
-  const std::size_t plane = static_cast<std::size_t>(cells) * cells;
-  const auto rowOf = [&](int c, std::int32_t i) {
-    return planes.data() + c * plane + static_cast<std::size_t>(i) * cells;
-  };
-  // The sums, with the brightest byte looked for in each picture row while it is in the cache.
-  std::uint8_t brightest = 1;
-  for (std::int32_t i = 0; i < cells; ++i) {
-    const Range rows = Cover(i, box.Height, cells);
+class CellRows {
+ public:
+  CellRows(std::span<const std::uint8_t> picture, std::int32_t width, const AreaBox& box, std::int32_t cells,
+           std::span<float> planes)
+      : picture_(picture),
+        box_(box),
+        cells_(cells),
+        planes_(planes),
+        columns_(box.Width, cells),
+        rowBytes_(static_cast<std::size_t>(box.Width) * 4),
+        stride_(static_cast<std::size_t>(width) * 4),
+        columnSums_(rowBytes_ + 4),
+        shares_(cells) {}
+
+  // Row i's red, green and blue sums into its place in the planes, as 32-bit integers; with the
+  // largest blue, green or red byte of its picture rows (at least 1) when asked, looked for while
+  // each row is in the cache.
+  std::uint8_t SumRow(std::int32_t i, bool brightest) {
+    std::uint8_t peak = 1;
+    const Range rows = Cover(i, box_.Height, cells_);
     for (std::int32_t y = rows.Begin; y < rows.End; ++y) {
-      const std::uint8_t* row = picture.data() + (box.Y + y) * stride + static_cast<std::size_t>(box.X) * 4;
-      brightest = std::max(brightest, BrightestChannel(row, rowBytes));
+      const std::uint8_t* row = picture_.data() + (box_.Y + y) * stride_ + static_cast<std::size_t>(box_.X) * 4;
+      if (brightest) peak = std::max(peak, BrightestChannel(row, rowBytes_));
       if (y == rows.Begin) {
-        StartCellRow(row, rowBytes, columnSums.data());
+        StartCellRow(row, rowBytes_, columnSums_.data());
       } else {
-        AddCellRow(row, rowBytes, columnSums.data());
+        AddCellRow(row, rowBytes_, columnSums_.data());
       }
     }
-    SumAcrossCells(columnSums.data(), columns.Begins.data(), columns.Wider.data(), columns.Narrowest, cells,
-                   rowOf(0, i), rowOf(1, i), rowOf(2, i));
+    SumAcrossCells(columnSums_.data(), columns_.Begins.data(), columns_.Wider.data(), columns_.Narrowest, cells_,
+                   RowOf(0, i), RowOf(1, i), RowOf(2, i));
+    return peak;
   }
-  // The sums scaled in place; a row's cells have two pixel counts at most: one division each.
-  const CellScaling scaling = scalingFor(brightest);
-  std::vector<double> shares(cells);
+
+  // Row i's sums scaled in place. Its cells have two pixel counts at most: one division each.
+  void ScaleRow(std::int32_t i, const CellScaling& scaling) {
+    const Range rows = Cover(i, box_.Height, cells_);
+    const std::uint64_t height = static_cast<std::uint64_t>(rows.End - rows.Begin);
+    const double narrow = scaling.Share(height * static_cast<std::uint64_t>(columns_.Narrowest));
+    const double wide = scaling.Share(height * static_cast<std::uint64_t>(columns_.Narrowest + 1));
+    for (std::int32_t j = 0; j < cells_; ++j) shares_[j] = columns_.Wider[j] ? wide : narrow;
+    for (int c = 0; c < 3; ++c) ScaleCellSums(shares_.data(), scaling.Scale[c], scaling.Offset[c], cells_, RowOf(c, i));
+  }
+
+ private:
+  float* RowOf(int c, std::int32_t i) const {
+    return planes_.data() + (static_cast<std::size_t>(c) * cells_ + i) * static_cast<std::size_t>(cells_);
+  }
+
+  std::span<const std::uint8_t> picture_;
+  AreaBox box_;
+  std::int32_t cells_;
+  std::span<float> planes_;
+  CellColumns columns_;
+  std::size_t rowBytes_, stride_;
+  std::vector<Sum> columnSums_;
+  std::vector<double> shares_;
+};
+
+// Calls fill(rows) with the CellRows whose column sums hold the box's tallest cell.
+template <typename Fill>
+void WithCellRows(std::span<const std::uint8_t> picture, std::int32_t width, const AreaBox& box, std::int32_t cells,
+                  std::span<float> planes, Fill&& fill) {
+  std::int32_t tallest = 0;
   for (std::int32_t i = 0; i < cells; ++i) {
     const Range rows = Cover(i, box.Height, cells);
-    const std::uint64_t height = static_cast<std::uint64_t>(rows.End - rows.Begin);
-    const double narrow = scaling.Share(height * static_cast<std::uint64_t>(columns.Narrowest));
-    const double wide = scaling.Share(height * static_cast<std::uint64_t>(columns.Narrowest + 1));
-    for (std::int32_t j = 0; j < cells; ++j) shares[j] = columns.Wider[j] ? wide : narrow;
-    for (int c = 0; c < 3; ++c) ScaleCellSums(shares.data(), scaling.Scale[c], scaling.Offset[c], cells, rowOf(c, i));
+    tallest = std::max(tallest, rows.End - rows.Begin);
+  }
+  if (tallest <= 65535 / 255) {
+    CellRows<std::uint16_t> rows(picture, width, box, cells, planes);
+    fill(rows);
+  } else {
+    CellRows<std::uint32_t> rows(picture, width, box, cells, planes);
+    fill(rows);
   }
 }
 
@@ -184,17 +222,23 @@ SamplePoint Sample(std::int32_t k, std::int32_t side, std::int32_t cells) {
 }
 
 void FillCells(std::span<const std::uint8_t> picture, std::int32_t width, const AreaBox& box, std::int32_t cells,
+               const CellScaling& scaling, std::span<float> planes) {
+  WithCellRows(picture, width, box, cells, planes, [&](auto& rows) {
+    for (std::int32_t i = 0; i < cells; ++i) {
+      rows.SumRow(i, false);
+      rows.ScaleRow(i, scaling);
+    }
+  });
+}
+
+void FillCells(std::span<const std::uint8_t> picture, std::int32_t width, const AreaBox& box, std::int32_t cells,
                const std::function<CellScaling(std::uint8_t brightest)>& scalingFor, std::span<float> planes) {
-  std::int32_t tallest = 0;
-  for (std::int32_t i = 0; i < cells; ++i) {
-    const Range rows = Cover(i, box.Height, cells);
-    tallest = std::max(tallest, rows.End - rows.Begin);
-  }
-  if (tallest <= 65535 / 255) {
-    FillCellsSummingIn<std::uint16_t>(picture, width, box, cells, scalingFor, planes);
-  } else {
-    FillCellsSummingIn<std::uint32_t>(picture, width, box, cells, scalingFor, planes);
-  }
+  WithCellRows(picture, width, box, cells, planes, [&](auto& rows) {
+    std::uint8_t brightest = 1;
+    for (std::int32_t i = 0; i < cells; ++i) brightest = std::max(brightest, rows.SumRow(i, true));
+    const CellScaling scaling = scalingFor(brightest);
+    for (std::int32_t i = 0; i < cells; ++i) rows.ScaleRow(i, scaling);
+  });
 }
 
 std::vector<SamplePoint> SampleRow(std::int32_t side, std::int32_t cells) {

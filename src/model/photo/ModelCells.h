@@ -52,11 +52,15 @@ struct CellScaling {
 };
 
 // Fills `planes`, a red, a green and a blue plane of cells x cells values, from the cells of a
-// cells x cells grid laid over `box` of a BGRA picture `width` pixels wide, scaled as
-// scalingFor(the largest blue, green or red byte in the box, at least 1) says. Each cell row's
-// picture rows are summed down their columns first, all four bytes of each pixel side by side (in
-// 16 bits when its cells are at most 257 rows high, else in 32), then across its cells; the sums
-// wait in `planes` until the whole box is read and the scaling known.
+// cells x cells grid laid over `box` of a BGRA picture `width` pixels wide, scaled by `scaling`.
+// Each cell row's picture rows are summed down their columns first, all four bytes of each pixel
+// side by side (in 16 bits when its cells are at most 257 rows high, else in 32), then across its
+// cells.
+void FillCells(std::span<const std::uint8_t> picture, std::int32_t width, const AreaBox& box, std::int32_t cells,
+               const CellScaling& scaling, std::span<float> planes);
+
+// The same scaled as scalingFor(the largest blue, green or red byte in the box, at least 1) says:
+// the sums wait in `planes` until the whole box is read.
 void FillCells(std::span<const std::uint8_t> picture, std::int32_t width, const AreaBox& box, std::int32_t cells,
                const std::function<CellScaling(std::uint8_t brightest)>& scalingFor, std::span<float> planes);
 
