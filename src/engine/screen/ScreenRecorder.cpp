@@ -118,6 +118,7 @@ class ScreenRecorder::State : public std::enable_shared_from_this<ScreenRecorder
   void Try(const std::string& step, const std::function<void()>& action);
   bool HasStopped() const;
   TimeSpan Elapsed() const;
+  const std::string& Encoder() const { return encoder_; }
   std::optional<std::string> FirstFailure() const {
     std::lock_guard lock(failureMutex_);
     return firstFailure_;
@@ -797,6 +798,7 @@ Event<std::string>& ScreenRecorder::AudioSourceLost() { return state_->AudioSour
 Event<float>& ScreenRecorder::MicrophoneLevel() { return state_->MicrophoneLevel; }
 bool ScreenRecorder::HasStopped() const { return state_->HasStopped(); }
 TimeSpan ScreenRecorder::Elapsed() const { return state_->Elapsed(); }
+const std::string& ScreenRecorder::Encoder() const { return state_->Encoder(); }
 
 Result<ScreenRecordingSummary> ScreenRecorder::Stop() {
   return OnMta([this] { return state_->StopOnce().Value; });

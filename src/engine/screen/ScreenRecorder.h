@@ -72,6 +72,8 @@ class ScreenRecorder {
 
   bool HasStopped() const;
   TimeSpan Elapsed() const;
+  // The video encoder's name.
+  const std::string& Encoder() const;
 
   // Stops the recording if it still runs and returns the stored result; any thread, any number of times.
   Result<ScreenRecordingSummary> Stop();

@@ -8,6 +8,8 @@
 
 namespace pelmorant {
 
+class BindMemberList;
+
 // One recent recording in the Recording panel.
 struct RecentScreenRecordingItem {
   // The full path and the file name.
@@ -20,6 +22,8 @@ struct RecentScreenRecordingItem {
   std::string AccessibleName() const { return Name + ", " + DateText + ", " + SizeText; }
   // "DateText · SizeText".
   std::string DetailText() const { return DateText + " \u00B7 " + SizeText; }
+
+  static const BindMemberList& BindableMembers();
 
   static constexpr std::string_view kRecordName = "RecentScreenRecordingItem";
   static constexpr std::string_view kMemberNames[] = {"Path", "Name", "DateText", "SizeText"};

@@ -11,12 +11,16 @@
 
 namespace pelmorant {
 
+class BindMemberList;
+
 // A small picture of the remembered target.
 struct ScreenPicture {
   // 4 bytes a pixel, rows without gaps; compared by identity.
   std::shared_ptr<const std::vector<std::uint8_t>> Bgra;
   std::int32_t Width = 0;
   std::int32_t Height = 0;
+
+  static const BindMemberList& BindableMembers();
 
   static constexpr std::string_view kRecordName = "ScreenPicture";
   static constexpr std::string_view kMemberNames[] = {"Bgra", "Width", "Height"};

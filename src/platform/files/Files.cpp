@@ -123,6 +123,15 @@ bool DeleteFileIfPresent(const std::filesystem::path& path) {
   PlatformError::ThrowLast("unlink");
 }
 
+bool ProbeFileCreation(const std::filesystem::path& folder, const std::string& name) {
+  const std::filesystem::path path = folder / name;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(path.c_str());
+  return true;
+}
+
 bool CanWriteTo(const std::filesystem::path& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
 
 }  // namespace pelmorant

@@ -18,6 +18,8 @@ struct CaptureCandidates {
     std::int32_t Y = 0;
     std::int32_t Width = 0;
     std::int32_t Height = 0;
+    // The primary monitor (the whole root counts as primary).
+    bool Primary = false;
 
     std::string ToString() const;
     friend bool operator==(const Display&, const Display&) = default;

@@ -21,7 +21,8 @@ std::vector<CaptureCandidates::Display> ListDisplays(const XcbConnection& x) {
                                                     .X = monitor.x,
                                                     .Y = monitor.y,
                                                     .Width = monitor.width,
-                                                    .Height = monitor.height});
+                                                    .Height = monitor.height,
+                                                    .Primary = monitor.primary != 0});
     }
   }
   if (displays.empty()) {
@@ -30,7 +31,8 @@ std::vector<CaptureCandidates::Display> ListDisplays(const XcbConnection& x) {
                                                   .X = 0,
                                                   .Y = 0,
                                                   .Width = x.Screen().width_in_pixels,
-                                                  .Height = x.Screen().height_in_pixels});
+                                                  .Height = x.Screen().height_in_pixels,
+                                                  .Primary = true});
   }
   return displays;
 }

@@ -33,16 +33,19 @@
 #include "viewmodels/edit/EditClock.h"
 #include "viewmodels/main/ClipItemViewModel.h"
 #include "viewmodels/main/IndicatorKind.h"
+#include "viewmodels/main/ScreenRecordingState.h"
 #include "viewmodels/main/ToastNotice.h"
 #include "viewmodels/overlays/OverlayItemViewModel.h"
 #include "viewmodels/overlays/OverlayRectItem.h"
 #include "viewmodels/preferences/AppPreferences.h"
+#include "viewmodels/screen/ScreenCaptureStart.h"
 #include "viewmodels/services/IPelmorantEngine.h"
 #include "viewmodels/services/IStartupRegistration.h"
 
 namespace pelmorant {
 
 class BindMemberList;
+class CapturePickerViewModel;
 class PelmorantEngine;
 
 // The outcome of registering the switch hotkey: its readable combination, or why it failed.
@@ -285,6 +288,84 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   // The path is a file directly in DrawingsFolder.
   bool IsOwnDrawing(const std::optional<std::string>& path) const;
 
+  // ---- Screen recording ----
+
+  // The capture service (none disables screen recording) and the function that takes the
+  // remembered target's picture (none shows no picture). The shell sets them once, before
+  // InitializeAsync.
+  void SetScreenCapture(std::shared_ptr<IScreenCapture> service, ScreenTargetPictureFunction targetPicture);
+
+  bool CanRecordScreen() const;
+  // True from the start until the stopped recording is finished.
+  bool IsScreenRecording() const;
+  std::string ScreenRecordButtonText() const;
+  bool CanChangeScreenRecordingOptions() const;
+  bool CanChangeScreenRecordingTarget() const;
+  bool CanEditLastScreenRecording() const;
+  std::optional<std::string> ScreenRecordingsFolder() const;
+  bool IsScreenRecordingsFolderChosen() const;
+  std::string ScreenRecordingTargetName() const;
+  std::string ScreenRecordingTargetDetail() const;
+  const std::shared_ptr<ScreenPicture>& ScreenRecordingTargetPicture() const;
+
+  // The options; a change while recording is refused and the control shows the stored value again.
+  bool RecordMicrophone() const;
+  void SetRecordMicrophone(bool on);
+  bool RecordSystemSound() const;
+  void SetRecordSystemSound(bool on);
+  std::int32_t ScreenQualityIndex() const;
+  void SetScreenQualityIndex(std::int32_t index);
+  std::int32_t ScreenFrameRateIndex() const;
+  void SetScreenFrameRateIndex(std::int32_t index);
+  bool ShowAudioLevelWhileRecording() const;
+  void SetShowAudioLevelWhileRecording(bool on);
+  const std::shared_ptr<ScreenRecordingState::NameList>& MicrophoneNames() const;
+  std::int32_t MicrophoneIndex() const;
+  void SetMicrophoneIndex(std::int32_t index);
+  const std::optional<std::string>& MicrophoneNote() const;
+  double MicrophoneLevel() const;
+  bool IsMicrophoneDenied() const;
+  bool WithSound() const;
+  bool NoMicrophoneFound() const;
+  std::optional<std::string> ChosenMicrophoneId() const;
+  std::optional<std::string> ScreenRecordingSizeEstimate() const;
+  bool IsRecordingAudioLevelVisible() const;
+
+  const std::optional<std::string>& ScreenRecordingStatus() const;
+  const std::optional<std::string>& ScreenRecordingNotice() const;
+  const std::optional<std::string>& ScreenRecordingsFolderNotice() const;
+  const std::string& ScreenRecordingHotkeyText() const;
+  const std::optional<std::string>& LastScreenRecording() const;
+  const std::shared_ptr<ScreenRecordingState::RecentList>& RecentScreenRecordings() const;
+  bool HasRecentScreenRecordings() const;
+  std::optional<std::string> RecentScreenRecordingsNote() const;
+
+  // Record (the picker, then the start) or Stop (finished off the UI thread; presses meanwhile
+  // are ignored).
+  Task<> StartOrStopScreenRecordingAsync(bool withoutMicrophone = false);
+  Task<> ChangeScreenRecordingTargetAsync();
+  // Stops a running recording without showing the file; no recording starts afterwards. The
+  // saved file's path, or none.
+  Task<std::optional<std::string>> StopScreenRecordingForQuit();
+  // The main window calls it every 0.5 s.
+  void RefreshScreenRecordingTime();
+  void SetRecordingPanelOpen(bool open);
+  void RefreshMicrophones();
+  void RefreshRecentScreenRecordings();
+  // None returns to the default folder.
+  void ChooseScreenRecordingsFolder(std::optional<std::string> folder);
+  // The chosen folder when it exists and can be written to, else the default folder (with a notice).
+  std::optional<std::string> UsableScreenRecordingsFolder();
+  void OpenScreenRecordingsFolder();
+  void OpenMicrophonePrivacySettings();
+  void OpenRecentScreenRecording(const RecentScreenRecordingItem& item);
+  void RevealRecentScreenRecording(const RecentScreenRecordingItem& item);
+  Task<bool> EditLastScreenRecordingInVideoAsync();
+  Task<bool> EditInVideoAsync(std::string path);
+  void SetScreenRecordingHotkey(const std::string& description, const std::optional<std::string>& problem);
+  // "1:02:05" from an hour on, else "1:05".
+  static std::string FormatElapsed(std::int64_t ticks);
+
  private:
   PelmorantEngine& Engine() const { return engine_->Engine(); }
   void Subscribe();
@@ -312,6 +393,36 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   void ForgetDrawing(const Overlay& overlay);
   Task<> RenderDrawingAsync(std::shared_ptr<DrawingState> state);
   Task<> RenderLockedAsync(std::shared_ptr<DrawingState> state, std::optional<std::filesystem::path>& newPath);
+
+  // Screen recording.
+  void InitializeScreenRecording();
+  Task<std::optional<ScreenCaptureStart>> PickAndStartAsync(std::shared_ptr<IScreenCapture> service,
+                                                            ScreenRecordingChoice choice);
+  Task<std::optional<CaptureCandidate>> PickCandidateAsync(std::shared_ptr<IScreenCapture> service,
+                                                           std::string confirmText,
+                                                           std::vector<CaptureCandidate>& candidates);
+  Task<> BeginScreenRecordingAsync(bool withoutMicrophone);
+  void Adopt(std::shared_ptr<IScreenRecording> recording, bool withMicrophone);
+  // Stops off the UI thread, then finishes; `prefix` starts the status (and the error's reason).
+  Task<Result<std::string>> StopAndFinishAsync(std::shared_ptr<IScreenRecording> recording,
+                                               std::optional<std::string> prefix, bool reveal);
+  void Finish(const std::shared_ptr<IScreenRecording>& recording, const Result<std::string>& stopped,
+              const std::optional<std::string>& message, bool reveal);
+  void ScreenRecordingUpdated();
+  void UpdateMeter();
+  void RefreshScreenTargetPicture();
+  void ScreenTargetChanged();
+  void RememberScreenTarget(const std::optional<ScreenTarget>& target);
+  static std::optional<ScreenTarget> Rememberable(const CaptureCandidate& candidate,
+                                                  const std::vector<CaptureCandidate>& candidates);
+  ScreenRecordingChoice ScreenRecordingChoiceNow(bool withoutMicrophone);
+  bool ChangeScreenSettings(const ScreenRecordingSettings& next, std::optional<std::string_view> property);
+  // Announces `property` later, so that a two-way control shows the stored value again.
+  void SnapBack(std::string_view property);
+  void SetScreenStatus(std::optional<std::string> status);
+  void SaveScreenSettings();
+  void NotifyScreenRecordingsFolder();
+  bool StillThere(const RecentScreenRecordingItem& item);
 
   // Fixed at construction.
   const std::shared_ptr<IPelmorantEngine> engine_;
@@ -376,6 +487,9 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   AsyncGate drawingGate_;
   std::int32_t drawColorIndex_ = 0;
   std::int32_t drawPenWidth_ = 6;
+
+  // Screen recording.
+  ScreenRecordingState screen_;
 };
 
 }  // namespace pelmorant

@@ -22,6 +22,7 @@ Task<> MainViewModel::InitializeAsync() {
 
   StateUpdated();
   RefreshOverlays();
+  InitializeScreenRecording();
   co_return;
 }
 

@@ -34,7 +34,9 @@ inline const std::vector<std::string_view> kNamesOfLaterBlocks = {
     "CanSenseFace",          "FaceSensingNote",     "CanToggleFollowFace",     "CanToggleReactToFace",
     "CanToggleClimbs",       "CanBubbleFollowFace", "BubbleCropNote",          "CanKeepFaceCentered",
     "CanChangeLiveSource",   "LiveSourceCaption",   "CanTogglePersona",        "PersonaUnavailableReason",
-    "CanChoosePersonaPhoto", "StartWithWindows",    "StartWithWindowsCaption", "LiveSourceSharingCaption"};
+    "CanChoosePersonaPhoto", "StartWithWindows",    "StartWithWindowsCaption", "LiveSourceSharingCaption",
+    "EditExportFolder",      "EditFootageFolder",   "CanExportEdit",
+};
 
 // A main view model on a real engine whose ticks the test runs by hand (fades of 2 ticks), with
 // a fake Live Source, a manual wall clock, a manual UI dispatcher (the test's thread) and a
