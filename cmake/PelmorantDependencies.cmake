@@ -48,7 +48,7 @@ pkg_check_modules(XCB_RECORD REQUIRED IMPORTED_TARGET xcb-record)
 # JSON parsing for the stored files (src/model/json).
 find_package(nlohmann_json 3 REQUIRED)
 # The windows: Qt 6 Quick (QML), used only by the program and its bridge to the view models.
-find_package(Qt6 REQUIRED COMPONENTS Quick Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Quick Widgets DBus)
 # ONNX Runtime is loaded at run time (src/platform/onnx), never linked. Tests and benchmarks load
 # the library that scripts/setup fetches into this folder (the same rule as scripts/common.sh).
 if(DEFINED ENV{PELMORANT_ONNXRUNTIME_DIR})
