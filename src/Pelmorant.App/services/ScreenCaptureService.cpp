@@ -1,5 +1,6 @@
 #include "Pelmorant.App/services/ScreenCaptureService.h"
 
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 
@@ -31,39 +32,59 @@ PixelSize FittedOrFullHd(std::int32_t width, std::int32_t height) {
   return fitted.Ok() ? fitted.Value() : PixelSize{1920, 1080};
 }
 
+Result<std::string> SavedPath(const Result<ScreenRecordingSummary>& stopped) {
+  if (!stopped.Ok()) return Result<std::string>::Fail(*stopped.Error());
+  return Result<std::string>::Success(stopped.Value().Path);
+}
+
 }  // namespace
 
+struct ScreenCaptureService::Recording::Relay {
+  Log WriteLog;
+  std::weak_ptr<ScreenRecorder> Recorder;
+  std::atomic<bool> Reported{false};
+  Event<Result<std::string>, std::string> StoppedByItself;
+  Event<std::string> AudioLost;
+  Event<float> MicrophoneLevel;
+
+  void Report(const std::string& reason) {
+    // The recorder may report more than one reason; the first one counts.
+    if (Reported.exchange(true)) return;
+    if (const std::shared_ptr<ScreenRecorder> recorder = Recorder.lock())
+      StoppedByItself.Raise(SavedPath(recorder->Stop()), reason);
+  }
+};
+
 ScreenCaptureService::Recording::Recording(std::shared_ptr<ScreenRecorder> recorder, std::string path, Log log)
-    : recorder_(std::move(recorder)), path_(std::move(path)), log_(std::move(log)) {
-  // The recorder outlives none of these handlers' captures: it is released with this handle.
-  recorder_->Stopped().Subscribe([this](const std::string& reason) {
-    log_("Screen recording stopped by itself: " + reason);
-    Report(reason);
+    : recorder_(std::move(recorder)), path_(std::move(path)), relay_(std::make_shared<Relay>()) {
+  relay_->WriteLog = std::move(log);
+  relay_->Recorder = recorder_;
+  recorder_->Stopped().Subscribe([relay = relay_](const std::string& reason) {
+    relay->WriteLog("Screen recording stopped by itself: " + reason);
+    relay->Report(reason);
   });
-  recorder_->AudioSourceLost().Subscribe([this](const std::string& message) {
-    log_("Screen recording: " + message);
-    audioLost_.Raise(message);
+  recorder_->AudioSourceLost().Subscribe([relay = relay_](const std::string& message) {
+    relay->WriteLog("Screen recording: " + message);
+    relay->AudioLost.Raise(message);
   });
-  recorder_->MicrophoneLevel().Subscribe([this](float level) { microphoneLevel_.Raise(level); });
+  recorder_->MicrophoneLevel().Subscribe([relay = relay_](float level) { relay->MicrophoneLevel.Raise(level); });
 }
 
 ScreenCaptureService::Recording::~Recording() { recorder_->Stop(); }
+
+Event<Result<std::string>, std::string>& ScreenCaptureService::Recording::StoppedByItself() {
+  return relay_->StoppedByItself;
+}
+
+Event<std::string>& ScreenCaptureService::Recording::AudioLost() { return relay_->AudioLost; }
+
+Event<float>& ScreenCaptureService::Recording::MicrophoneLevel() { return relay_->MicrophoneLevel; }
 
 bool ScreenCaptureService::Recording::HasStopped() const { return recorder_->HasStopped(); }
 
 TimeSpan ScreenCaptureService::Recording::Elapsed() const { return recorder_->Elapsed(); }
 
-Result<std::string> ScreenCaptureService::Recording::Stop() {
-  const Result<ScreenRecordingSummary> stopped = recorder_->Stop();
-  if (!stopped.Ok()) return Result<std::string>::Fail(*stopped.Error());
-  return Result<std::string>::Success(stopped.Value().Path);
-}
-
-void ScreenCaptureService::Recording::Report(const std::string& reason) {
-  // The recorder may report more than one reason; the first one counts.
-  if (reported_.exchange(true)) return;
-  stoppedByItself_.Raise(Stop(), reason);
-}
+Result<std::string> ScreenCaptureService::Recording::Stop() { return SavedPath(recorder_->Stop()); }
 
 ScreenCaptureService::ScreenCaptureService(Setup setup)
     : setup_(std::move(setup)), shell_(std::make_unique<DesktopShell>(setup_.WriteLog)) {}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,24 +47,21 @@ class ScreenCaptureService final : public IScreenCapture {
     Recording(std::shared_ptr<ScreenRecorder> recorder, std::string path, Log log);
     ~Recording() override;
 
-    Event<Result<std::string>, std::string>& StoppedByItself() override { return stoppedByItself_; }
-    Event<std::string>& AudioLost() override { return audioLost_; }
-    Event<float>& MicrophoneLevel() override { return microphoneLevel_; }
+    Event<Result<std::string>, std::string>& StoppedByItself() override;
+    Event<std::string>& AudioLost() override;
+    Event<float>& MicrophoneLevel() override;
     const std::string& Path() const override { return path_; }
     bool HasStopped() const override;
     TimeSpan Elapsed() const override;
     Result<std::string> Stop() override;
 
    private:
-    void Report(const std::string& reason);
+    // What the recorder's handlers reach: it outlives this handle while a late event is raised.
+    struct Relay;
 
     std::shared_ptr<ScreenRecorder> recorder_;
     std::string path_;
-    Log log_;
-    std::atomic<bool> reported_{false};
-    Event<Result<std::string>, std::string> stoppedByItself_;
-    Event<std::string> audioLost_;
-    Event<float> microphoneLevel_;
+    std::shared_ptr<Relay> relay_;
   };
 
   explicit ScreenCaptureService(Setup setup);

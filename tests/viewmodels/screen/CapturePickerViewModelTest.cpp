@@ -6,25 +6,17 @@
 #include <vector>
 
 #include "model/core/ManualDispatcher.h"
+#include "support/CaptureCandidateMakers.h"
 
 namespace pelmorant {
 namespace {
 
 CaptureCandidate Display(std::uint64_t handle, const char* monitor, int x) {
-  ScreenTarget target;
-  target.Name = std::string("Screen ") + monitor;
-  target.Monitor = monitor;
-  target.X = x;
-  target.Width = 1920;
-  target.Height = 1080;
-  return {handle, target};
+  return testing::DisplayCandidate(handle, monitor, x);
 }
 
 CaptureCandidate Window(std::uint64_t handle, const char* title, const char* program) {
-  ScreenTarget target;
-  target.Name = title;
-  target.Program = program;
-  return {handle, target};
+  return testing::WindowCandidate(handle, title, program);
 }
 
 // In the order the system lists them: windows and displays mixed.
