@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/CurlHandlePool.h"
+
 namespace pelmorant {
 namespace {
 
@@ -52,12 +54,6 @@ std::pair<std::string, bool> SchemeAndLoopback(const std::string& url) {
 // Whether the URL's host is this machine's loopback address.
 bool IsLoopback(const std::string& url) { return SchemeAndLoopback(url).second; }
 
-struct EasyCleanup {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiCleanup {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
 struct ListCleanup {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -68,46 +64,47 @@ bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != 
 // on its own thread and a stop request can wake a wait on the network.
 class CurlResponse final : public HttpResponse {
  public:
-  CurlResponse(const std::string& url, const HttpClientOptions& options, std::stop_token stop)
-      : easy_(curl_easy_init()), multi_(curl_multi_init()), stop_(std::move(stop)) {
-    if (!easy_ || !multi_) throw HttpError("The HTTP library could not start a request.");
+  CurlResponse(std::shared_ptr<CurlHandlePool> pool, const std::string& url, const HttpClientOptions& options,
+               std::stop_token stop)
+      : pool_(std::move(pool)), handles_(pool_->Take()), stop_(std::move(stop)) {
     Configure(url, options);
   }
 
   // Makes the request a POST of `body` with the given header lines.
   void SetPost(std::string body, const HttpHeaders& headers) {
     body_ = std::move(body);
-    curl_easy_setopt(easy_.get(), CURLOPT_POST, 1L);
-    curl_easy_setopt(easy_.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
-    curl_easy_setopt(easy_.get(), CURLOPT_POSTFIELDS, body_.data());
+    curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, body_.data());
     // The body goes at once, without waiting for a "100 Continue" that a server may never send.
     AddHeader("Expect:");
     for (const auto& [name, value] : headers) AddHeader(name + ": " + value);
-    curl_easy_setopt(easy_.get(), CURLOPT_HTTPHEADER, headers_.get());
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_.get());
   }
 
   void SetStallTimeout(std::chrono::seconds timeout) {
-    curl_easy_setopt(easy_.get(), CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeout.count()));
+    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeout.count()));
   }
 
   void Start() {
-    if (curl_multi_add_handle(multi_.get(), easy_.get()) != CURLM_OK) {
+    if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
       throw HttpError("The HTTP library could not start a request.");
     }
     added_ = true;
-    wake_.emplace(stop_, [multi = multi_.get()] { curl_multi_wakeup(multi); });
+    wake_.emplace(stop_, [multi = multi_] { curl_multi_wakeup(multi); });
   }
 
   ~CurlResponse() override {
     wake_.reset();
-    if (added_) curl_multi_remove_handle(multi_.get(), easy_.get());
+    if (added_) curl_multi_remove_handle(multi_, easy_);
+    pool_->Give(std::move(handles_));
   }
 
   void WaitForHeaders() {
     while (!headersDone_ && !finished_) Pump();
     if (!headersDone_) ThrowTransferError();
     curl_off_t length = -1;
-    if (curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+    if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
       contentLength_ = static_cast<std::int64_t>(length);
     }
   }
@@ -120,7 +117,7 @@ class CurlResponse final : public HttpResponse {
     while (pendingOffset_ == pending_.size() && !finished_) {
       if (paused_) {
         paused_ = false;
-        curl_easy_pause(easy_.get(), CURLPAUSE_CONT);  // delivers the chunk held back at once
+        curl_easy_pause(easy_, CURLPAUSE_CONT);  // delivers the chunk held back at once
         continue;
       }
       Pump();
@@ -137,44 +134,45 @@ class CurlResponse final : public HttpResponse {
 
  private:
   void Configure(const std::string& url, const HttpClientOptions& options) {
-    curl_easy_setopt(easy_.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy_.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects keep the original scheme's safety: HTTPS never continues over plain HTTP.
     const bool secure = StartsWithIgnoringCase(url, "https:");
-    curl_easy_setopt(easy_.get(), CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     // A proxy (curl follows http_proxy) could neither reach our own loopback servers nor be
     // trusted with what we send them.
-    if (IsLoopback(url)) curl_easy_setopt(easy_.get(), CURLOPT_PROXY, "");
-    curl_easy_setopt(easy_.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy_.get(), CURLOPT_MAXREDIRS, 20L);
-    curl_easy_setopt(easy_.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy_.get(), CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.ConnectTimeout.count()));
-    curl_easy_setopt(easy_.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy_.get(), CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.StallTimeout.count()));
-    if (!options.UserAgent.empty()) curl_easy_setopt(easy_.get(), CURLOPT_USERAGENT, options.UserAgent.c_str());
-    curl_easy_setopt(easy_.get(), CURLOPT_BUFFERSIZE, 65536L);
-    curl_easy_setopt(easy_.get(), CURLOPT_ERRORBUFFER, errorText_);
-    curl_easy_setopt(easy_.get(), CURLOPT_HEADERFUNCTION, &CurlResponse::OnHeader);
-    curl_easy_setopt(easy_.get(), CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy_.get(), CURLOPT_WRITEFUNCTION, &CurlResponse::OnBody);
-    curl_easy_setopt(easy_.get(), CURLOPT_WRITEDATA, this);
+    if (IsLoopback(url)) curl_easy_setopt(easy_, CURLOPT_PROXY, "");
+    // Each request has a connection of its own, closed when it ends, though its handles are kept.
+    curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 20L);
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.ConnectTimeout.count()));
+    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.StallTimeout.count()));
+    if (!options.UserAgent.empty()) curl_easy_setopt(easy_, CURLOPT_USERAGENT, options.UserAgent.c_str());
+    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, 65536L);
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorText_);
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlResponse::OnHeader);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlResponse::OnBody);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   }
 
   // Runs the transfer until something happens: data, the end, or a wake-up for a stop request.
   void Pump() {
     if (stop_.stop_requested()) throw HttpError("The request was canceled.");
     int running = 0;
-    if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) throw HttpError("The HTTP library failed.");
+    if (curl_multi_perform(multi_, &running) != CURLM_OK) throw HttpError("The HTTP library failed.");
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
+    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
       if (message->msg == CURLMSG_DONE) {
         finished_ = true;
         result_ = message->data.result;
       }
     }
     if (finished_ || pendingOffset_ < pending_.size() || (headersDone_ && paused_)) return;
-    if (curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr) != CURLM_OK)
-      throw HttpError("The HTTP library failed.");
+    if (curl_multi_poll(multi_, nullptr, 0, 1000, nullptr) != CURLM_OK) throw HttpError("The HTTP library failed.");
     if (stop_.stop_requested()) throw HttpError("The request was canceled.");
   }
 
@@ -239,8 +237,10 @@ class CurlResponse final : public HttpResponse {
     headers_.reset(list);
   }
 
-  std::unique_ptr<CURL, EasyCleanup> easy_;
-  std::unique_ptr<CURLM, MultiCleanup> multi_;
+  std::shared_ptr<CurlHandlePool> pool_;
+  CurlTransferHandles handles_;
+  CURL* const easy_ = handles_.Easy.get();
+  CURLM* const multi_ = handles_.Multi.get();
   std::string body_;
   std::unique_ptr<curl_slist, ListCleanup> headers_;
   bool added_ = false;
@@ -268,10 +268,11 @@ bool IsSecureOrLoopback(const std::string& url) {
 
 HttpClient::HttpClient() : HttpClient(HttpClientOptions{}) {}
 
-HttpClient::HttpClient(HttpClientOptions options) : options_(std::move(options)) { InitCurlOnce(); }
+HttpClient::HttpClient(HttpClientOptions options)
+    : options_(std::move(options)), handles_((InitCurlOnce(), std::make_shared<CurlHandlePool>())) {}
 
 std::unique_ptr<HttpResponse> HttpClient::Get(const std::string& url, std::stop_token stop) const {
-  auto response = std::make_unique<CurlResponse>(url, options_, std::move(stop));
+  auto response = std::make_unique<CurlResponse>(handles_, url, options_, std::move(stop));
   response->Start();
   response->WaitForHeaders();
   return response;
@@ -289,7 +290,7 @@ std::unique_ptr<HttpResponse> HttpClient::Post(const std::string& url, std::stri
   lines.reserve(headers.size() + 1);
   lines.emplace_back("Content-Type", contentType);
   lines.insert(lines.end(), headers.begin(), headers.end());
-  auto response = std::make_unique<CurlResponse>(url, options_, std::move(stop));
+  auto response = std::make_unique<CurlResponse>(handles_, url, options_, std::move(stop));
   response->SetPost(std::move(body), lines);
   if (request.StallTimeout) response->SetStallTimeout(*request.StallTimeout);
   response->Start();

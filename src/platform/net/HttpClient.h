@@ -71,8 +71,11 @@ struct HttpRequestOptions {
   std::optional<std::chrono::seconds> StallTimeout;
 };
 
+class CurlHandlePool;
+
 // An HTTP and HTTPS client. One client may serve many requests from many threads at once;
-// each request is independent. Redirects are followed, never from HTTPS down to HTTP.
+// each request is independent, on a connection of its own. Redirects are followed, never from
+// HTTPS down to HTTP.
 class HttpClient {
  public:
   HttpClient();
@@ -89,6 +92,8 @@ class HttpClient {
 
  private:
   HttpClientOptions options_;
+  // Transfer handles kept between requests (shared with the responses, which may outlive the client).
+  std::shared_ptr<CurlHandlePool> handles_;
 };
 
 }  // namespace pelmorant

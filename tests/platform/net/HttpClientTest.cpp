@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,52 @@ TEST(HttpClientTest, PostSendsTheBodyContentTypeAndHeadersAsGiven) {
   EXPECT_EQ(contentType, "application/json; charset=utf-8");
   EXPECT_EQ(key, "Bearer 0123abc");
   EXPECT_EQ(expect, "");
+}
+
+TEST(HttpClientTest, ARequestAfterAnAbandonedOneStartsAfreshOnAConnectionOfItsOwn) {
+  const std::string content = PatternText(3 * 1024 * 1024);
+  LocalHttpServer server;
+  // A server that would keep the connection for another request.
+  server.Routes().set_keep_alive_max_count(100);
+  std::mutex mutex;
+  std::vector<int> ports;
+  server.Routes().Get("/file", [&](const httplib::Request& request, httplib::Response& res) {
+    {
+      std::lock_guard lock(mutex);
+      ports.push_back(request.remote_port);
+    }
+    res.set_content(content, "application/octet-stream");
+  });
+  server.Start();
+  const HttpClient client;
+  {
+    // Left with a chunk held back and the rest of the body unread.
+    const auto abandoned = client.Get(server.Url("/file"));
+    std::vector<std::byte> one(1);
+    ASSERT_EQ(abandoned->Read(one), 1u);
+  }
+  for (int i = 0; i < 2; ++i) {
+    const auto response = client.Get(server.Url("/file"));
+    EXPECT_EQ(response->StatusCode(), 200);
+    EXPECT_EQ(ReadAll(*response), content);
+  }
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(ports.size(), 3u);
+  EXPECT_NE(ports[0], ports[1]);
+  EXPECT_NE(ports[1], ports[2]);
+}
+
+TEST(HttpClientTest, AResponseMayOutliveItsClient) {
+  const std::string content = PatternText(200000);
+  LocalHttpServer server;
+  server.Serve("/file", content);
+  server.Start();
+  std::unique_ptr<HttpResponse> response;
+  {
+    const HttpClient client;
+    response = client.Get(server.Url("/file"));
+  }
+  EXPECT_EQ(ReadAll(*response), content);
 }
 
 TEST(HttpClientTest, PostRefusesHeadersWithLineBreaks) {
