@@ -15,11 +15,23 @@ namespace {
 // The request's own limit ran out (not the caller's cancellation).
 struct TextLimitReached {};
 
-// The status and body of one finished exchange.
+// The status of one finished exchange and, for a success, its reply.
 struct ChatExchange {
   int Status = 0;
-  std::string Body;
+  std::optional<ChatReply> Reply;
 };
+
+bool IsSuccessStatus(int status) { return status >= 200 && status <= 299; }
+
+// The first choice's text (taken out of the reply) and whether the model was cut off there.
+TextAnswer FirstAnswer(std::optional<ChatReply>& reply) {
+  TextAnswer answer;
+  if (!reply || !reply->Choices || reply->Choices->empty() || !reply->Choices->front()) return answer;
+  ChatChoice& choice = *reply->Choices->front();
+  if (choice.Message && choice.Message->Content) answer.Text = std::move(*choice.Message->Content);
+  answer.CutOff = choice.FinishReason == "length";
+  return answer;
+}
 
 void ReportStatus(const TextStatus& status, const std::string& text) {
   if (status) status(text);
@@ -85,28 +97,25 @@ Task<Result<TextAnswer>> LlamaTextEngine::Ask(const TextAsk& ask, const std::str
       const auto response = client_.Post(url, std::move(body), kContentType, {{"Authorization", "Bearer " + key}},
                                          {.StallTimeout = std::chrono::seconds(0)}, linked.get_token());
       result.Status = response->StatusCode();
+      std::string body;
       std::byte buffer[16384];
       while (const std::size_t count = response->Read(buffer)) {
-        result.Body.append(reinterpret_cast<const char*>(buffer), count);
+        body.append(reinterpret_cast<const char*>(buffer), count);
       }
+      // Read here, off the caller's thread: a long answer takes a while to parse.
+      if (IsSuccessStatus(result.Status)) result.Reply = ChatReply::FromJson(body);
     } catch (const HttpError&) {
       stopped();
       throw;
     }
     return result;
   };
-  const ChatExchange done = co_await RunOffThread<ChatExchange>(*pool_, resumeOn, std::move(exchange));
-  const auto reply = ChatReply::FromJson(done.Body);
+  ChatExchange done = co_await RunOffThread<ChatExchange>(*pool_, resumeOn, std::move(exchange));
   server_.MarkUsed();
-  if (done.Status < 200 || done.Status > 299) {
+  if (!IsSuccessStatus(done.Status)) {
     co_return Result<TextAnswer>::Fail("The text model answered " + std::to_string(done.Status) + ". Try again.");
   }
-  std::optional<ChatChoice> choice;
-  if (reply && reply->Choices && !reply->Choices->empty()) choice = reply->Choices->front();
-  TextAnswer answer;
-  if (choice && choice->Message && choice->Message->Content) answer.Text = *choice->Message->Content;
-  answer.CutOff = choice && choice->FinishReason == "length";
-  co_return Result<TextAnswer>::Success(std::move(answer));
+  co_return Result<TextAnswer>::Success(FirstAnswer(done.Reply));
 }
 
 }  // namespace pelmorant

@@ -220,5 +220,51 @@ TEST(ChatRecordsTest, ARequestWritesItsMembersInOrderAndNullsAsNull) {
                               R"("chat_template_kwargs":{"enable_thinking":true}})");
 }
 
+TEST(ChatRecordsTest, AReplyReadsAsAWholeDocumentWould) {
+  const auto choice = [](std::optional<std::string> finish, std::optional<ChatMessage> message) {
+    return std::optional<ChatChoice>(ChatChoice{std::move(finish), std::move(message)});
+  };
+  const auto reply = [](std::vector<std::optional<ChatChoice>> choices) {
+    return std::optional<ChatReply>(ChatReply{std::move(choices)});
+  };
+  const ChatMessage x{std::nullopt, "x"};
+  const struct {
+    std::string Json;
+    std::optional<ChatReply> Expected;
+  } cases[] = {
+      {R"({"choices":[{"finish_reason":"stop","message":{"role":"assistant","content":"x"}},null]})",
+       reply({choice("stop", ChatMessage{"assistant", "x"}), std::nullopt})},
+      {"{}", ChatReply{}},
+      {R"({"choices":null})", ChatReply{}},
+      // Members it does not know are passed over, however deep and whatever they hold.
+      {R"({"id":{"choices":5},"choices":[{"index":[{"message":1}],"message":{"content":"x","tool_calls":[{}]}}],)"
+       R"("usage":[[{"content":2}]]})",
+       reply({choice(std::nullopt, x)})},
+      // A member sent twice counts with its last value.
+      {R"({"choices":5,"choices":[{"message":{"content":"x"}}]})", reply({choice(std::nullopt, x)})},
+      {R"({"choices":[{"message":{"content":"x"}}],"choices":5})", std::nullopt},
+      {R"({"choices":[{"message":{"content":1,"content":"x"}}]})", reply({choice(std::nullopt, x)})},
+      {R"({"choices":[{"message":{"content":"x","content":null}}]})", reply({choice(std::nullopt, ChatMessage{})})},
+      {R"({"choices":[{"message":{"role":2},"message":{"content":"x"}}]})", reply({choice(std::nullopt, x)})},
+      {R"({"choices":[{"message":{"content":"x"},"message":null,"finish_reason":[],"finish_reason":"stop"}]})",
+       reply({choice("stop", std::nullopt)})},
+      // A wrong type in any choice, or anywhere in a known member, leaves no reply.
+      {R"({"choices":[{"message":{"content":"x"}},{"finish_reason":[1]}]})", std::nullopt},
+      {R"({"choices":[{"message":{"content":"x"}},7]})", std::nullopt},
+      {R"({"choices":[{"message":{"role":{"a":1},"content":"x"}}]})", std::nullopt},
+      {R"({"choices":[{"message":[]}]})", std::nullopt},
+      {R"({"choices":[[]]})", std::nullopt},
+      {R"([{"choices":[]}])", std::nullopt},
+      {"null", std::nullopt},
+      {"\"x\"", std::nullopt},
+      // Only JSON, whole and alone.
+      {R"({"choices":[{"message":{"content":"x"}}]} {})", std::nullopt},
+      {R"({"choices":[{"message":{"content":"x"}}])", std::nullopt},
+      {R"({"choices":[{"message":{"content":"\ud800"}}]})", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ChatReply::FromJson(c.Json), c.Expected) << c.Json;
+}
+
 }  // namespace
 }  // namespace pelmorant
