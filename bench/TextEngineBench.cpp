@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <chrono>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -113,5 +114,16 @@ BENCHMARK(BM_TextEngineAsk)
     ->Iterations(kCurlRequests)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// The reading of one reply alone, the larger part of a long answer's request beside the transfer.
+void BM_ChatReplyRead(benchmark::State& state) {
+  const std::string reply = ChatReplyOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto read = pelmorant::ChatReply::FromJson(reply);
+    benchmark::DoNotOptimize(read);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * reply.size()));
+}
+BENCHMARK(BM_ChatReplyRead)->Arg(8000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

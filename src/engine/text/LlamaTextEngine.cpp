@@ -1,6 +1,8 @@
 #include "engine/text/LlamaTextEngine.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -20,6 +22,9 @@ struct ChatExchange {
   int Status = 0;
   std::optional<ChatReply> Reply;
 };
+
+// The most room made for a body before it arrives: more than any answer.
+constexpr std::int64_t kReplyRoom = 4 << 20;
 
 bool IsSuccessStatus(int status) { return status >= 200 && status <= 299; }
 
@@ -98,6 +103,10 @@ Task<Result<TextAnswer>> LlamaTextEngine::Ask(const TextAsk& ask, const std::str
                                          {.StallTimeout = std::chrono::seconds(0)}, linked.get_token());
       result.Status = response->StatusCode();
       std::string body;
+      // Room for the announced body at once.
+      if (const auto length = response->ContentLength()) {
+        body.reserve(static_cast<std::size_t>(std::min<std::int64_t>(*length, kReplyRoom)));
+      }
       std::byte buffer[16384];
       while (const std::size_t count = response->Read(buffer)) {
         body.append(reinterpret_cast<const char*>(buffer), count);
