@@ -1,6 +1,9 @@
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/text/ChatRecords.h"

@@ -22,8 +22,9 @@ struct CurlTransferHandles {
   std::unique_ptr<CURLM, CurlMultiCleanup> Multi;
 };
 
-// Transfer handles kept between the requests of one client: making a multi handle costs more
-// than a small request on this machine's loopback. Safe to use from many threads at once.
+// Transfer handles kept between the requests of one client: a new pair (the multi handle with
+// its wake-up sockets) costs tens of microseconds, a noticeable part of a small local request.
+// Safe to use from many threads at once.
 class CurlHandlePool {
  public:
   // Handles with every option at its default: kept ones or, when none are kept, new ones.
