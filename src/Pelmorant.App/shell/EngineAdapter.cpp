@@ -50,6 +50,7 @@ EngineAdapter::EngineAdapter(Setup setup) : setup_(std::move(setup)) {
   if (!setup_.Pool) throw ArgumentError("Value cannot be null.", "pool");
   if (!setup_.Cameras) throw ArgumentError("Value cannot be null.", "cameras");
   if (!setup_.Background) throw ArgumentError("Value cannot be null.", "background");
+  if (!setup_.Framing) throw ArgumentError("Value cannot be null.", "framing");
 }
 
 Result<> EngineAdapter::StartRecording() { return Engine().StartRecording(); }
@@ -105,6 +106,10 @@ Task<Result<>> EngineAdapter::ChangeLiveSourceAsync(std::string name) {
   co_await ResumeOn(*setup_.Pool);
   co_return Engine().ChangeLiveSourceAsync(
       std::make_shared<BackgroundLiveSource>(Camera(name), setup_.Background, setup_.Framing));
+}
+
+std::filesystem::path EngineAdapter::BackgroundModelFolder() {
+  return setup_.BackgroundModelFolder ? setup_.BackgroundModelFolder() : setup_.DataFolder / "AddOns";
 }
 
 std::pair<std::int32_t, std::int32_t> EngineAdapter::FitQuarterFrame(std::int32_t width, std::int32_t height) {

@@ -43,6 +43,8 @@ class EngineAdapter final : public IPelmorantEngine {
     std::shared_ptr<IExecutor> Pool;
     // The application log, for the cameras' informational lines.
     Log AppLog;
+    // The folder that holds the background model now; none: the data folder's "AddOns".
+    std::function<std::filesystem::path()> BackgroundModelFolder;
   };
 
   // Overlay sizes fit within this quarter of the output frame.
@@ -60,6 +62,9 @@ class EngineAdapter final : public IPelmorantEngine {
                                            std::optional<std::filesystem::path> startersFolder) override;
   Task<std::vector<std::string>> ListLiveSourcesAsync() override;
   Task<Result<>> ChangeLiveSourceAsync(std::string name) override;
+  std::shared_ptr<BackgroundEffect> Background() override { return setup_.Background; }
+  CameraFraming& Framing() override { return *setup_.Framing; }
+  std::filesystem::path BackgroundModelFolder() override;
 
   // The Live Source, not started, for a name from ListLiveSourcesAsync.
   std::shared_ptr<ILiveSource> Camera(const std::string& name) const;

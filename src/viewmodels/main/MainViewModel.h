@@ -13,6 +13,8 @@
 
 #include "engine/camera/LiveSourceStatus.h"
 #include "engine/clips/BaseSourceSwitch.h"
+#include "model/background/BackgroundMode.h"
+#include "model/camera/CameraSetting.h"
 #include "model/clips/ClipInfo.h"
 #include "model/core/AsyncEvent.h"
 #include "model/core/AsyncGate.h"
@@ -29,8 +31,10 @@
 #include "model/drawing/OverlayDrawing.h"
 #include "model/overlays/Overlay.h"
 #include "model/photo/IPhotoImaging.h"
+#include "model/settings/CameraSettingChoice.h"
 #include "model/time/TimeProvider.h"
 #include "viewmodels/edit/EditClock.h"
+#include "viewmodels/main/CameraSettingItem.h"
 #include "viewmodels/main/ClipItemViewModel.h"
 #include "viewmodels/main/IndicatorKind.h"
 #include "viewmodels/main/ScreenRecordingState.h"
@@ -44,6 +48,7 @@
 
 namespace pelmorant {
 
+class AddOns;
 class BindMemberList;
 class CapturePickerViewModel;
 class PelmorantEngine;
@@ -57,7 +62,8 @@ struct SwitchHotkeyResult {
 // The main window's view model. It follows the engine on the UI thread, shows what meeting apps
 // see, runs the Clip operations off the UI thread, shows errors and toasts, and saves each choice
 // in "app.json" at once. Its members come in blocks, a source file each: the core, the
-// initialisation, and the Stand-In Clips with the switch and the output indicator.
+// initialisation, the AI add-ons, the Stand-In Clips with the switch and the output indicator,
+// the Live Sources, the background, the framing and mirror, and the camera's own settings.
 //
 // Every public member but PostToUi belongs to the UI thread (the thread that made the view
 // model) and throws std::logic_error elsewhere. The engine's event handlers hold the view model
@@ -72,6 +78,10 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   using ClipList = ObservableList<std::shared_ptr<ClipItemViewModel>>;
   using OverlayList = ObservableList<std::shared_ptr<OverlayItemViewModel>>;
   using OverlayChange = std::function<Overlay(const Overlay&)>;
+  using NameList = ObservableList<std::string>;
+  using CameraSettingList = ObservableList<std::shared_ptr<CameraSettingItem>>;
+  // Setting name -> the user's choice, of one camera.
+  using CameraChoices = std::map<std::string, CameraSettingChoice>;
 
   // Makes the view model on the UI thread (`ui`'s) and subscribes it to the engine's events.
   // Blocking calls run on `pool`. Touches no file.
@@ -134,6 +144,25 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   SwitchState State() const;
   LiveSourceStatus LiveStatus() const;
   const std::optional<std::string>& LiveSourceProblem() const;
+
+  // ---- AI add-ons ----
+
+  // The add-ons of the background effects, and of face tracking.
+  static const std::vector<std::string>& BackgroundAddOns();
+  static const std::vector<std::string>& FaceAddOns();
+  // The add-on service; none: AI features never prompt.
+  void SetAddOns(std::shared_ptr<pelmorant::AddOns> addOns);
+  // The ids of `ids`, in order, whose add-on the service lists as not installed.
+  std::vector<std::string> MissingAddOns(const std::vector<std::string>& ids) const;
+  // True when the feature may go on: what is missing (only asked for while `unavailableText`
+  // says the feature cannot run) is installed through the add-on prompt first.
+  Task<bool> EnsureAiAsync(std::optional<std::string> unavailableText, std::string feature,
+                           std::vector<std::string> ids, std::int64_t extraBytes);
+  void NotifyAiChanged();
+  // Re-installs add-ons of another version; updated face models go to the engine.
+  Task<> UpdateAddOnsAsync();
+  // The engine's reason why face sensing cannot run; none while the face add-ons are missing.
+  std::optional<std::string> FaceSensingUnavailable() const;
 
   // ---- Initialisation ----
 
@@ -204,6 +233,73 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   std::optional<std::string> StatusChipRecordingText() const;
   std::string StatusChipText() const;
   void StatusChipUpdated();
+
+  // ---- Live Sources ----
+
+  const std::shared_ptr<NameList>& LiveSources() const;
+  const std::string& SelectedLiveSource() const;
+  // The picker's choice: changes the camera unless a Clip recording runs.
+  void SetSelectedLiveSource(std::string name);
+  bool CanChangeLiveSource() const;
+  std::optional<std::string> LiveSourceCaption() const;
+  std::optional<std::string> LiveSourceSharingCaption() const;
+  Task<> RefreshLiveSourcesAsync();
+  // Changes the camera, one change at a time, and saves the choice when it worked.
+  Task<> ChangeLiveSourceAsync(std::string name);
+
+  // ---- Background ----
+
+  void InitializeBackground();
+  // The applied BackgroundMode.
+  std::int32_t BackgroundIndex() const;
+  void SetBackgroundIndex(std::int32_t index);
+  std::optional<std::string> BackgroundImageName() const;
+  bool ShowsBackgroundPicture() const;
+  bool ShowsBlurStrength() const;
+  std::int32_t BlurStrength() const;
+  void SetBlurStrength(double strength);
+  std::optional<std::string> BackgroundUnavailable() const;
+  bool CanChangeBackground() const;
+  bool CanChangeBlurStrength() const;
+  std::optional<std::string> BackgroundNote() const;
+  Task<> ChangeBackgroundAsync(BackgroundMode mode, std::optional<std::filesystem::path> picturePath);
+  Task<Result<>> SetBackgroundAsync(BackgroundMode mode, std::optional<std::filesystem::path> picturePath, bool save);
+  Task<> RestoreBackgroundAsync(BackgroundMode mode);
+  void ReportModelProblem();
+  void BackgroundUpdated();
+
+  // ---- Framing and mirror ----
+
+  bool MirrorCamera() const;
+  void SetMirrorCamera(bool on);
+  double DigitalZoom() const;
+  void SetDigitalZoom(double zoom);
+  // "Digital zoom: 2.5×".
+  std::string DigitalZoomHeader() const;
+  bool KeepFaceCentered() const;
+  // The switch: turning on first offers the face add-ons when they are missing.
+  void SetKeepFaceCentered(bool on);
+  bool CanKeepFaceCentered() const;
+  bool CanChangeFraming() const { return true; }
+  std::optional<std::string> FramingNote() const { return std::nullopt; }
+  bool WatchesFace() const;
+  Task<> KeepFaceAfterAiAsync();
+  void FramingUpdated();
+
+  // ---- Camera settings ----
+
+  const std::shared_ptr<CameraSettingList>& CameraSettings() const;
+  bool HasCameraSettings() const;
+  bool CanResetCameraSettings() const;
+  void RefreshCameraSettings();
+  void RefreshCameraSettingsIfStatusChanged();
+  void ShowCameraSettings(std::vector<CameraSetting> settings);
+  std::optional<CameraSetting> CurrentCameraSetting(const std::string& name);
+  // Applies the change to the camera and remembers it: the setting as it is now.
+  CameraSetting ChangeCameraSetting(const CameraSetting& setting, double value, bool automatic);
+  // Puts back the camera's values from before the user's first change.
+  void ResetCameraSettings();
+  void SaveCameraChoices(CameraChoices choices);
 
   // ---- Overlays ----
 
@@ -375,8 +471,29 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   // Runs `operation` (an error text or none) on the pool with the Clip controls disabled, shows
   // its outcome and refreshes the list.
   Task<> RunClipOperationAsync(std::string what, std::function<std::optional<std::string>()> operation);
+  // Saves the preference `member` = `value` when the preferences are loaded and it differs.
+  template <typename T>
+  void SavePreference(T AppPreferences::*member, T value) {
+    if (!preferences_ || (*preferences_).*member == value) return;
+    AppPreferences next = *preferences_;
+    next.*member = std::move(value);
+    SavePreferences(std::move(next));
+  }
   // Stores a Stand-In option; a change is saved as the preference `member` and shown.
   void SetSavedOption(bool& field, bool on, std::string_view name, bool AppPreferences::*member);
+
+  // The outcome of the work `start` starts, back on the UI thread; an exception is logged as
+  // "<what> failed unexpectedly: <description>" and becomes the failure "<what> failed: <message>".
+  Task<Result<>> OutcomeOnUiAsync(std::string what, std::function<Task<Result<>>()> start);
+
+  // Live Sources; the caller holds the Live Source gate.
+  Task<Result<>> ChangeSourceAsync(std::string name);
+
+  // Framing: stores the switch and follows it with the zoom and the framing.
+  void StoreKeepFaceCentered(bool on);
+
+  // Camera settings: the current camera's saved choices, or null.
+  std::shared_ptr<const CameraChoices> SavedCameraChoices() const;
 
   // Overlays.
   template <typename T>
@@ -446,6 +563,29 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   SwitchState state_ = SwitchState::Live;
   LiveSourceStatus liveStatus_ = LiveSourceStatus::Starting;
   std::optional<std::string> liveSourceProblem_;
+  std::shared_ptr<pelmorant::AddOns> addOns_;
+
+  // Live Sources.
+  const std::shared_ptr<NameList> liveSources_ = std::make_shared<NameList>();
+  std::string selectedLiveSource_;
+  AsyncGate liveSourceGate_;
+
+  // Background.
+  BackgroundMode backgroundIndex_ = BackgroundMode::Off;
+  std::optional<std::string> backgroundImage_;
+  bool choosingPicture_ = false;
+  bool choosingPictureNotice_ = false;
+  std::int32_t blurStrength_ = 100;
+  bool changingBackground_ = false;
+
+  // Framing and mirror.
+  bool mirrorCamera_ = false;
+  double digitalZoom_ = 1.0;
+  bool keepFaceCentered_ = false;
+
+  // Camera settings, and the Live Source status they were last read at.
+  const std::shared_ptr<CameraSettingList> cameraSettings_ = std::make_shared<CameraSettingList>();
+  std::optional<LiveSourceStatus> cameraSettingsStatus_;
 
   // Stand-In Clips.
   std::shared_ptr<ClipItemViewModel> selectedClip_;

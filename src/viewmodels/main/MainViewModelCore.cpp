@@ -48,12 +48,14 @@ void MainViewModel::Subscribe() {
   const std::function<void()> stateChanged = [weak] {
     if (const auto self = weak.lock()) {
       self->ReadEngineState();
+      self->RefreshCameraSettingsIfStatusChanged();
       self->StateUpdated();
     }
   };
   const std::function<void()> liveStatusChanged = [weak] {
     if (const auto self = weak.lock()) {
       self->ReadEngineState();
+      self->RefreshCameraSettingsIfStatusChanged();
       self->liveSourceProblem_.reset();
       self->StateUpdated();
     }
@@ -152,6 +154,24 @@ void MainViewModel::ReportUnexpected(std::string_view what, const std::exception
   CheckThread("ReportUnexpected");
   Log(std::string(what) + " failed unexpectedly: " + DescribeException(error));
   SetErrorMessage(std::string(what) + " failed: " + ExceptionMessage(error));
+}
+
+Task<Result<>> MainViewModel::OutcomeOnUiAsync(std::string what, std::function<Task<Result<>>()> start) {
+  const auto self = shared_from_this();
+  Result<> result;
+  std::exception_ptr failure;
+  try {
+    Task<Result<>> work = start();
+    result = co_await std::move(work);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  co_await ResumeOn(*ui_);
+  if (failure) {
+    Log(what + " failed unexpectedly: " + DescribeException(failure));
+    result = Result<>::Fail(what + " failed: " + ExceptionMessage(failure));
+  }
+  co_return result;
 }
 
 const std::optional<AppPreferences>& MainViewModel::Preferences() const {

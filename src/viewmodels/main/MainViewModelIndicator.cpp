@@ -149,11 +149,7 @@ void MainViewModel::SetShowMeDuringStandIn(bool on) {
 
 void MainViewModel::SetSavedOption(bool& field, bool on, std::string_view name, bool AppPreferences::*member) {
   if (!Set(field, on, name)) return;
-  if (preferences_ && (*preferences_).*member != on) {
-    AppPreferences next = *preferences_;
-    next.*member = on;
-    SavePreferences(std::move(next));
-  }
+  SavePreference(member, on);
   GhostUpdated();
 }
 

@@ -20,10 +20,15 @@ Task<> MainViewModel::InitializeAsync() {
   standInBorder_ = preferences_ && preferences_->StandInBorder;
   Notify({"ShowMeDuringStandIn", "StandInBorder", "StartWithWindows", "StartWithWindowsCaption"});
 
+  InitializeBackground();
+  RefreshCameraSettings();
+  Track(UpdateAddOnsAsync());
+  Task<> listing = RefreshLiveSourcesAsync();
+  co_await std::move(listing);
+
   StateUpdated();
   RefreshOverlays();
   InitializeScreenRecording();
-  co_return;
 }
 
 }  // namespace pelmorant

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,12 +15,15 @@
 
 namespace pelmorant {
 
+class BackgroundEffect;
+class CameraFraming;
+
 // The engine as the view models reach it, implemented by the program over its running engine:
 // the engine object itself (its events, state and Clip operations) and the operations that the
 // program carries out for the view models: recording, adding overlays and pets, listing and
-// changing the Live Source. StartRecording and StopRecording block: call them on the thread
-// pool. AddTextOverlay renders the text on the calling thread. The tasks run their work on the
-// thread pool and complete there.
+// changing the Live Source, and the effects that wrap every camera. StartRecording and StopRecording block: call them
+// on the thread pool. AddTextOverlay renders the text on the calling thread. The tasks run their work on the thread
+// pool and complete there.
 class IPelmorantEngine {
  public:
   virtual ~IPelmorantEngine() = default;
@@ -42,6 +46,12 @@ class IPelmorantEngine {
   virtual Task<std::vector<std::string>> ListLiveSourcesAsync() = 0;
   // Makes the Live Source of that name the engine's; the engine's outcome.
   virtual Task<Result<>> ChangeLiveSourceAsync(std::string name) = 0;
+
+  // The background effect and the face framing that every camera is wrapped with.
+  virtual std::shared_ptr<BackgroundEffect> Background() = 0;
+  virtual CameraFraming& Framing() = 0;
+  // The folder that holds the background model now (it changes when the AI add-on is installed).
+  virtual std::filesystem::path BackgroundModelFolder() = 0;
 };
 
 }  // namespace pelmorant

@@ -31,12 +31,11 @@ namespace pelmorant::testing {
 // Names the view model announces for blocks that are not built yet; everything else it announces
 // must be one of its bindable members.
 inline const std::vector<std::string_view> kNamesOfLaterBlocks = {
-    "CanSenseFace",          "FaceSensingNote",     "CanToggleFollowFace",     "CanToggleReactToFace",
-    "CanToggleClimbs",       "CanBubbleFollowFace", "BubbleCropNote",          "CanKeepFaceCentered",
-    "CanChangeLiveSource",   "LiveSourceCaption",   "CanTogglePersona",        "PersonaUnavailableReason",
-    "CanChoosePersonaPhoto", "StartWithWindows",    "StartWithWindowsCaption", "LiveSourceSharingCaption",
-    "EditExportFolder",      "EditFootageFolder",   "CanExportEdit",
-};
+    "CanSenseFace",          "FaceSensingNote",   "CanToggleFollowFace",
+    "CanToggleReactToFace",  "CanToggleClimbs",   "CanBubbleFollowFace",
+    "BubbleCropNote",        "CanTogglePersona",  "PersonaUnavailableReason",
+    "CanChoosePersonaPhoto", "StartWithWindows",  "StartWithWindowsCaption",
+    "EditExportFolder",      "EditFootageFolder", "CanExportEdit"};
 
 // A main view model on a real engine whose ticks the test runs by hand (fades of 2 ticks), with
 // a fake Live Source, a manual wall clock, a manual UI dispatcher (the test's thread) and a
@@ -56,7 +55,7 @@ class MainViewModelTest : public ::testing::Test {
     engine_ = PelmorantEngine::StartAsync(
                   options, std::move(source), [this](const std::string& line) { AddLog(line); }, std::move(services))
                   .Engine;
-    host_ = std::make_shared<TestEngineHost>(engine_);
+    host_ = std::make_shared<TestEngineHost>(engine_, pool_, folder_ / "ai");
     vm_ = MainViewModel::Create(host_, nullptr, folder_.Path(), clock_, ui_, pool_);
     vm_->SetLog([this](const std::string& line) { AddLog(line); });
     vm_->SubscribePropertyChanged(
