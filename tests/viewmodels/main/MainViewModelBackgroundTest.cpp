@@ -222,6 +222,20 @@ TEST_F(MainViewModelBackgroundTest, KeepingTheFaceCentredOffersTheAddOnsThenZoom
   EXPECT_EQ(Saved().DigitalZoom, 2.0);
 }
 
+TEST_F(MainViewModelBackgroundTest, WithoutFaceSensingKeepingTheFaceCentredStaysOff) {
+  Initialize(AppPreferences());
+  ASSERT_TRUE(engine_->FaceSensingUnavailable());
+  EXPECT_EQ(vm_->FaceSensingUnavailable(), engine_->FaceSensingUnavailable()) << "no add-on can bring it";
+  EXPECT_FALSE(vm_->CanKeepFaceCentered());
+  TakeRaised();
+  vm_->SetKeepFaceCentered(true);
+  ui_->RunPending();
+  EXPECT_FALSE(vm_->KeepFaceCentered());
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{"KeepFaceCentered"}) << "the switch shows off again";
+  EXPECT_FALSE(host_->FramingUsed->FollowFace());
+  EXPECT_FALSE(Saved().KeepFaceCentered);
+}
+
 TEST_F(MainViewModelBackgroundTest, BlurStrengthRoundsHalvesAwayClampsAndReachesTheEffect) {
   Initialize(AppPreferences());
   struct Case {
