@@ -1,7 +1,7 @@
 #include "model/frames/BgraToNv12Rows.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "model/core/ArgumentError.h"
@@ -23,8 +23,7 @@ std::uint32_t LoadPixel(const std::uint8_t* bytes) {
 int Weigh(const ColourWeights& w, int r, int g, int b) { return w.Red * r + w.Green * g + w.Blue * b; }
 
 // Pixels are read as little-endian words: blue in the low byte, then green, red, alpha.
-void LumaScalar(const ColourMatrix& m, const std::uint8_t* __restrict bgra, std::uint8_t* __restrict luma,
-                int count) {
+void LumaScalar(const ColourMatrix& m, const std::uint8_t* __restrict bgra, std::uint8_t* __restrict luma, int count) {
   for (int c = 0; c < count; ++c) {
     const std::uint32_t pixel = LoadPixel(bgra + 4 * c);
     const int b = pixel & 0xFF, g = (pixel >> 8) & 0xFF, r = (pixel >> 16) & 0xFF;
@@ -47,6 +46,12 @@ void ChromaScalar(const ColourMatrix& m, const std::uint8_t* __restrict top, con
     chroma[2 * c] = static_cast<std::uint8_t>(std::clamp(((Weigh(m.U, r, g, b) + 128) >> 8) + 128, 0, 255));
     chroma[2 * c + 1] = static_cast<std::uint8_t>(std::clamp(((Weigh(m.V, r, g, b) + 128) >> 8) + 128, 0, 255));
   }
+}
+
+void RowPairScalar(const ColourMatrix& m, const RowPairAt& at, int blocks) {
+  LumaScalar(m, at.Top, at.LumaTop, 2 * blocks);
+  LumaScalar(m, at.Bottom, at.LumaBottom, 2 * blocks);
+  ChromaScalar(m, at.Top, at.Bottom, at.Chroma, blocks);
 }
 
 #if PELMORANT_HAS_AVX2_VERSION
@@ -74,6 +79,14 @@ void ChromaScalar(const ColourMatrix& m, const std::uint8_t* __restrict top, con
 
 constexpr std::uintptr_t kFetchAhead = 4096;
 
+// Where a row of `count` output bytes in vectors of `vectorBytes` starts its rounds: 0, or when it
+// streams and `out` is not aligned, its first aligned byte (even, for U, V pairs). The row then
+// stores its first vector the ordinary way, to cover the bytes before that one.
+inline int AlignedStart(const std::uint8_t* out, int count, bool stream, int vectorBytes) {
+  const int head = int((vectorBytes - reinterpret_cast<std::uintptr_t>(out) % vectorBytes) % vectorBytes) & ~1;
+  return stream && head + vectorBytes <= count ? head : 0;
+}
+
 // Asks for the `lines` cache lines that start kFetchAhead bytes after `bytes`. Prefetching never
 // faults, so the lines may lie past the picture's end; the address is formed as a number for that reason.
 PELMORANT_AVX2_VERSION inline void FetchAhead(const std::uint8_t* bytes, int lines) {
@@ -100,9 +113,21 @@ PELMORANT_AVX2_VERSION __m256i PairPattern() {
 }
 
 // Dword order 0, 4, 1, 5, 2, 6, 3, 7: the first halves of both lanes, then the second ones.
+PELMORANT_AVX2_VERSION __m256i Ordered(__m256i value) {
+  return _mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
 PELMORANT_AVX2_VERSION void Store(std::uint8_t* bytes, __m256i value) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes),
-                      _mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes), Ordered(value));
+}
+
+// Store, past the cache when `stream` and `bytes` is aligned (see RowPair).
+PELMORANT_AVX2_VERSION void Put(std::uint8_t* bytes, __m256i value, bool stream) {
+  if (stream && reinterpret_cast<std::uintptr_t>(bytes) % 32 == 0) {
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(bytes), Ordered(value));
+  } else {
+    Store(bytes, value);
+  }
 }
 
 PELMORANT_AVX2_VERSION __m256i RoundedShift8(__m256i x) { return _mm256_mulhrs_epi16(x, _mm256_set1_epi16(128)); }
@@ -126,35 +151,45 @@ PELMORANT_AVX2_VERSION __m256i Means4(const std::uint8_t* top, const std::uint8_
 }
 
 // U and V less 128 of 8 blocks; per 128-bit lane four U, then four V.
-PELMORANT_AVX2_VERSION __m256i Chroma8(int uWeights, int vWeights, const std::uint8_t* top, const std::uint8_t* bottom) {
+PELMORANT_AVX2_VERSION __m256i Chroma8(int uWeights, int vWeights, const std::uint8_t* top,
+                                       const std::uint8_t* bottom) {
   const __m256i means = _mm256_packus_epi16(Means4(top, bottom), Means4(top + 32, bottom + 32));
   return RoundedShift8(_mm256_hadd_epi16(_mm256_maddubs_epi16(means, _mm256_set1_epi32(uWeights)),
                                          _mm256_maddubs_epi16(means, _mm256_set1_epi32(vWeights))));
 }
 
+// The luma of 32 pixels and the U, V pairs of 16 blocks (32 pixels of each row), as Store takes them.
+PELMORANT_AVX2_VERSION __m256i LumaVector(int weights, const std::uint8_t* bgra) {
+  const __m256i low = _mm256_packs_epi16(Luma16(weights, bgra), Luma16(weights, bgra + 64));
+  return _mm256_add_epi8(low, _mm256_set1_epi8(126));
+}
+
+PELMORANT_AVX2_VERSION __m256i ChromaVector(int u, int v, const std::uint8_t* top, const std::uint8_t* bottom) {
+  const __m256i low = _mm256_packs_epi16(Chroma8(u, v, top, bottom), Chroma8(u, v, top + 64, bottom + 64));
+  return _mm256_shuffle_epi8(_mm256_xor_si256(low, _mm256_set1_epi8(-128)), PairPattern());
+}
+
+// A row of luma, and one of U, V pairs (`count` blocks), stored past the cache when `stream`.
 PELMORANT_AVX2_VERSION void LumaRow(const ColourMatrix& m, const std::uint8_t* __restrict bgra,
-                                    std::uint8_t* __restrict luma, int count) {
+                                    std::uint8_t* __restrict luma, int count, bool stream = false) {
   const int weights = PackedWeights(m.Y);
-  int c = 0;
+  int c = AlignedStart(luma, count, stream, 32);
+  if (c > 0) Store(luma, LumaVector(weights, bgra));
   for (; c + 32 <= count; c += 32) {
     FetchAhead(bgra + 4 * c, 2);
-    const __m256i low = _mm256_packs_epi16(Luma16(weights, bgra + 4 * c), Luma16(weights, bgra + 4 * c + 64));
-    Store(luma + c, _mm256_add_epi8(low, _mm256_set1_epi8(126)));
+    Put(luma + c, LumaVector(weights, bgra + 4 * c), stream);
   }
   LumaScalar(m, bgra + 4 * c, luma + c, count - c);
 }
 
 PELMORANT_AVX2_VERSION void ChromaRow(const ColourMatrix& m, const std::uint8_t* __restrict top,
-                                      const std::uint8_t* __restrict bottom, std::uint8_t* __restrict chroma,
-                                      int count) {
+                                      const std::uint8_t* __restrict bottom, std::uint8_t* __restrict chroma, int count,
+                                      bool stream = false) {
   const int u = PackedWeights(m.U), v = PackedWeights(m.V);
-  int c = 0;
-  for (; c + 16 <= count; c += 16) {
-    const __m256i low =
-        _mm256_packs_epi16(Chroma8(u, v, top + 8 * c, bottom + 8 * c), Chroma8(u, v, top + 8 * c + 64, bottom + 8 * c + 64));
-    Store(chroma + 2 * c, _mm256_shuffle_epi8(_mm256_xor_si256(low, _mm256_set1_epi8(-128)), PairPattern()));
-  }
-  ChromaScalar(m, top + 8 * c, bottom + 8 * c, chroma + 2 * c, count - c);
+  int at = AlignedStart(chroma, 2 * count, stream, 32);
+  if (at > 0) Store(chroma, ChromaVector(u, v, top, bottom));
+  for (; at + 32 <= 2 * count; at += 32) Put(chroma + at, ChromaVector(u, v, top + 4 * at, bottom + 4 * at), stream);
+  ChromaScalar(m, top + 4 * at, bottom + 4 * at, chroma + at, count - at / 2);
 }
 
 }  // namespace avx2
@@ -174,9 +209,20 @@ PELMORANT_AVX512_VERSION __m512i PairPattern() {
 }
 
 // Dword order 0, 4, 8, 12, 1, 5, 9, 13, ...: the first quarters of the four lanes, then the second ones.
-PELMORANT_AVX512_VERSION void Store(std::uint8_t* bytes, __m512i value) {
+PELMORANT_AVX512_VERSION __m512i Ordered(__m512i value) {
   const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-  _mm512_storeu_si512(bytes, _mm512_maskz_permutexvar_epi32(kAll, order, value));
+  return _mm512_maskz_permutexvar_epi32(kAll, order, value);
+}
+
+PELMORANT_AVX512_VERSION void Store(std::uint8_t* bytes, __m512i value) { _mm512_storeu_si512(bytes, Ordered(value)); }
+
+// Store, past the cache when `stream` and `bytes` is aligned (see RowPair).
+PELMORANT_AVX512_VERSION void Put(std::uint8_t* bytes, __m512i value, bool stream) {
+  if (stream && reinterpret_cast<std::uintptr_t>(bytes) % 64 == 0) {
+    _mm512_stream_si512(reinterpret_cast<__m512i*>(bytes), Ordered(value));
+  } else {
+    Store(bytes, value);
+  }
 }
 
 PELMORANT_AVX512_VERSION __m512i RoundedShift8(__m512i x) { return _mm512_mulhrs_epi16(x, _mm512_set1_epi16(128)); }
@@ -202,40 +248,71 @@ PELMORANT_AVX512_VERSION __m512i Means8(const std::uint8_t* top, const std::uint
   return _mm512_mulhrs_epi16(_mm512_add_epi16(topSums, bottomSums), _mm512_set1_epi16(8192));
 }
 
-PELMORANT_AVX512_VERSION __m512i Chroma16(int uWeights, int vWeights, const std::uint8_t* top, const std::uint8_t* bottom) {
+PELMORANT_AVX512_VERSION __m512i Chroma16(int uWeights, int vWeights, const std::uint8_t* top,
+                                          const std::uint8_t* bottom) {
   const __m512i means = _mm512_packus_epi16(Means8(top, bottom), Means8(top + 64, bottom + 64));
   return RoundedShift8(PairSums(_mm512_maddubs_epi16(means, _mm512_set1_epi32(uWeights)),
                                 _mm512_maddubs_epi16(means, _mm512_set1_epi32(vWeights))));
 }
 
+// The luma of 64 pixels and the U, V pairs of 32 blocks (64 pixels of each row), as Store takes them.
+PELMORANT_AVX512_VERSION __m512i LumaVector(int weights, const std::uint8_t* bgra) {
+  const __m512i low = _mm512_packs_epi16(Luma32(weights, bgra), Luma32(weights, bgra + 128));
+  return _mm512_add_epi8(low, _mm512_set1_epi8(126));
+}
+
+PELMORANT_AVX512_VERSION __m512i ChromaVector(int u, int v, const std::uint8_t* top, const std::uint8_t* bottom) {
+  const __m512i low = _mm512_packs_epi16(Chroma16(u, v, top, bottom), Chroma16(u, v, top + 128, bottom + 128));
+  return _mm512_shuffle_epi8(_mm512_xor_si512(low, _mm512_set1_epi8(-128)), PairPattern());
+}
+
+// A row of luma, and one of U, V pairs (`count` blocks), stored past the cache when `stream`.
 PELMORANT_AVX512_VERSION void LumaRow(const ColourMatrix& m, const std::uint8_t* __restrict bgra,
-                                      std::uint8_t* __restrict luma, int count) {
+                                      std::uint8_t* __restrict luma, int count, bool stream = false) {
   const int weights = PackedWeights(m.Y);
-  int c = 0;
+  int c = AlignedStart(luma, count, stream, 64);
+  if (c > 0) Store(luma, LumaVector(weights, bgra));
   for (; c + 64 <= count; c += 64) {
     FetchAhead(bgra + 4 * c, 4);
-    const __m512i low = _mm512_packs_epi16(Luma32(weights, bgra + 4 * c), Luma32(weights, bgra + 4 * c + 128));
-    Store(luma + c, _mm512_add_epi8(low, _mm512_set1_epi8(126)));
+    Put(luma + c, LumaVector(weights, bgra + 4 * c), stream);
   }
   LumaScalar(m, bgra + 4 * c, luma + c, count - c);
 }
 
 PELMORANT_AVX512_VERSION void ChromaRow(const ColourMatrix& m, const std::uint8_t* __restrict top,
                                         const std::uint8_t* __restrict bottom, std::uint8_t* __restrict chroma,
-                                        int count) {
+                                        int count, bool stream = false) {
   const int u = PackedWeights(m.U), v = PackedWeights(m.V);
-  int c = 0;
-  for (; c + 32 <= count; c += 32) {
-    const __m512i low =
-        _mm512_packs_epi16(Chroma16(u, v, top + 8 * c, bottom + 8 * c), Chroma16(u, v, top + 8 * c + 128, bottom + 8 * c + 128));
-    Store(chroma + 2 * c, _mm512_shuffle_epi8(_mm512_xor_si512(low, _mm512_set1_epi8(-128)), PairPattern()));
-  }
-  ChromaScalar(m, top + 8 * c, bottom + 8 * c, chroma + 2 * c, count - c);
+  int at = AlignedStart(chroma, 2 * count, stream, 64);
+  if (at > 0) Store(chroma, ChromaVector(u, v, top, bottom));
+  for (; at + 64 <= 2 * count; at += 64) Put(chroma + at, ChromaVector(u, v, top + 4 * at, bottom + 4 * at), stream);
+  ChromaScalar(m, top + 4 * at, bottom + 4 * at, chroma + at, count - at / 2);
 }
 
 }  // namespace avx512
 
 // The loader's choice among the versions above.
+// The rows of one instruction set.
+struct Avx2Rows {
+  static constexpr auto Luma = avx2::LumaRow;
+  static constexpr auto Chroma = avx2::ChromaRow;
+};
+
+struct Avx512Rows {
+  static constexpr auto Luma = avx512::LumaRow;
+  static constexpr auto Chroma = avx512::ChromaRow;
+};
+
+// Both rows of a RowPair, streamed, then a fence, so that the frame is complete for any thread
+// that reads it next.
+template <typename Rows>
+void StreamedRowPair(const ColourMatrix& m, const RowPairAt& at, int blocks) {
+  Rows::Luma(m, at.Top, at.LumaTop, 2 * blocks, true);
+  Rows::Luma(m, at.Bottom, at.LumaBottom, 2 * blocks, true);
+  Rows::Chroma(m, at.Top, at.Bottom, at.Chroma, blocks, true);
+  _mm_sfence();
+}
+
 PELMORANT_AVX512_VERSION void BestLumaRow(const ColourMatrix& m, const std::uint8_t* bgra, std::uint8_t* luma,
                                           int count) {
   avx512::LumaRow(m, bgra, luma, count);
@@ -256,7 +333,19 @@ PELMORANT_AVX2_VERSION void BestChromaRow(const ColourMatrix& m, const std::uint
   avx2::ChromaRow(m, top, bottom, chroma, count);
 }
 
+PELMORANT_AVX512_VERSION void BestRowPair(const ColourMatrix& m, const RowPairAt& at, int blocks) {
+  StreamedRowPair<Avx512Rows>(m, at, blocks);
+}
+
+PELMORANT_AVX2_VERSION void BestRowPair(const ColourMatrix& m, const RowPairAt& at, int blocks) {
+  StreamedRowPair<Avx2Rows>(m, at, blocks);
+}
+
 #endif
+
+PELMORANT_BASELINE_VERSION void BestRowPair(const ColourMatrix& m, const RowPairAt& at, int blocks) {
+  RowPairScalar(m, at, blocks);
+}
 
 PELMORANT_BASELINE_VERSION void BestLumaRow(const ColourMatrix& m, const std::uint8_t* bgra, std::uint8_t* luma,
                                             int count) {
@@ -299,6 +388,18 @@ void Chroma(InstructionSet set, const std::uint8_t* top, const std::uint8_t* bot
   if (set == InstructionSet::Avx512) return avx512::ChromaRow(m, top, bottom, chroma, count);
 #endif
   ChromaScalar(m, top, bottom, chroma, count);
+}
+
+void RowPair(const RowPairAt& at, int blocks, ColourSpace space) { BestRowPair(MatrixOf(space), at, blocks); }
+
+void RowPair(InstructionSet set, const RowPairAt& at, int blocks, ColourSpace space) {
+  if (!Runs(set)) throw ArgumentError("This processor lacks the instruction set.", "set");
+  const ColourMatrix& m = MatrixOf(space);
+#if PELMORANT_HAS_AVX2_VERSION
+  if (set == InstructionSet::Avx2) return StreamedRowPair<Avx2Rows>(m, at, blocks);
+  if (set == InstructionSet::Avx512) return StreamedRowPair<Avx512Rows>(m, at, blocks);
+#endif
+  RowPairScalar(m, at, blocks);
 }
 
 }  // namespace pelmorant::BgraToNv12Rows

@@ -46,4 +46,22 @@ void Luma(InstructionSet set, const std::uint8_t* bgra, std::uint8_t* luma, int 
 void Chroma(InstructionSet set, const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* chroma, int count,
             ColourSpace space = ColourSpace::Bt601);
 
+// Two BGRA rows and the NV12 rows they become.
+struct RowPairAt {
+  const std::uint8_t* Top;
+  const std::uint8_t* Bottom;
+  std::uint8_t* LumaTop;
+  std::uint8_t* LumaBottom;
+  std::uint8_t* Chroma;
+};
+
+// Luma of the 2 x `blocks` pixels of both rows and the `blocks` U, V pairs they form: the bytes
+// Luma and Chroma give. Vector output that is aligned goes past the cache (streaming stores,
+// fenced before return): a whole frame's output would only push other data out of the cache, and
+// storing past it spares reading the old contents of its lines first.
+void RowPair(const RowPairAt& at, int blocks, ColourSpace space = ColourSpace::Bt601);
+
+// RowPair in `set`; an ArgumentError when the processor does not run it.
+void RowPair(InstructionSet set, const RowPairAt& at, int blocks, ColourSpace space = ColourSpace::Bt601);
+
 }  // namespace pelmorant::BgraToNv12Rows

@@ -155,8 +155,8 @@ namespace {
 
 void CopyPackedPlane(std::span<const std::uint8_t> plane, int stride, int rows, std::uint8_t* destination) {
   if (stride < kNv12Pitch || plane.size() < Nv12PlaneBytes(stride, rows)) {
-    throw ArgumentError("Plane needs stride >= " + std::to_string(kNv12Pitch) + " and " + std::to_string(rows) + " rows.",
-                        "frame");
+    throw ArgumentError(
+        "Plane needs stride >= " + std::to_string(kNv12Pitch) + " and " + std::to_string(rows) + " rows.", "frame");
   }
   if (stride == kNv12Pitch) {
     std::memcpy(destination, plane.data(), std::size_t{kNv12Pitch} * rows);
@@ -220,18 +220,24 @@ void FromBgra32Region(std::span<const std::uint8_t> bgra, int bgraStride, const 
   const int y1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{region.Y} + region.Height, kNv12Height));
   if (x0 >= x1 || y0 >= y1) return;
 
-  // Two picture rows at a time: their luma, then the chroma row they share while they are still in cache.
+  // Two picture rows at a time: by RowPair, which stores past the cache, where the region covers
+  // whole blocks of both; else their luma, then the chroma row they share while they are still in cache.
   const std::uint8_t* pixels = bgra.data();
   std::uint8_t* frame = nv12.data();
   const int c0 = x0 / 2, c1 = (x1 + 1) / 2;
   for (int chromaRow = y0 / 2; chromaRow < (y1 + 1) / 2; ++chromaRow) {
+    const std::uint8_t* top = pixels + std::size_t(bgraStride) * (2 * chromaRow) + 8 * c0;
+    std::uint8_t* luma = frame + std::size_t{kNv12Pitch} * (2 * chromaRow) + 2 * c0;
+    std::uint8_t* chroma = frame + kNv12LumaBytes + std::size_t{kNv12Pitch} * chromaRow + 2 * c0;
+    if (x0 % 2 == 0 && x1 % 2 == 0 && 2 * chromaRow >= y0 && 2 * chromaRow + 2 <= y1) {
+      BgraToNv12Rows::RowPair({top, top + bgraStride, luma, luma + kNv12Pitch, chroma}, c1 - c0);
+      continue;
+    }
     for (int row = std::max(2 * chromaRow, y0); row < std::min(2 * chromaRow + 2, y1); ++row) {
       BgraToNv12Rows::Luma(pixels + std::size_t(bgraStride) * row + 4 * x0, frame + std::size_t{kNv12Pitch} * row + x0,
                            x1 - x0);
     }
-    const std::uint8_t* top = pixels + std::size_t(bgraStride) * (2 * chromaRow) + 8 * c0;
-    BgraToNv12Rows::Chroma(top, top + bgraStride, frame + kNv12LumaBytes + std::size_t{kNv12Pitch} * chromaRow + 2 * c0,
-                           c1 - c0);
+    BgraToNv12Rows::Chroma(top, top + bgraStride, chroma, c1 - c0);
   }
 }
 
