@@ -114,6 +114,19 @@ BENCHMARK(BM_Nv12Blur)
     ->Args({1920, 1080, 0})
     ->Args({1920, 1080, 1});
 
+// The whole frame blurred in one instruction set ("set": 0 baseline, 1 AVX2, 2 AVX-512), hot.
+void BM_Nv12BlurInSet(benchmark::State& state) {
+  const auto set = static_cast<pelmorant::InstructionSet>(state.range(0));
+  if (!pelmorant::Runs(set)) return state.SkipWithError("This processor lacks the instruction set.");
+  RunOverSets(
+      state, pelmorant::bench::Regime::Hot, kNv12FrameBytes, kNv12FrameBytes,
+      [] { return Pattern(kNv12FrameBytes, 13); },
+      [&](Bytes& frame) {
+        pelmorant::Nv12Blur::Blur(set, frame, 1920, 1080, {0, 0, 1920, 1080});
+      });
+}
+BENCHMARK(BM_Nv12BlurInSet)->ArgName("set")->DenseRange(0, 2);
+
 // A 1280x720 crop scaled up to 1920x1080, and the whole frame scaled onto itself.
 void BM_Nv12CropperScale(benchmark::State& state) {
   const pelmorant::PixelRect crop{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
