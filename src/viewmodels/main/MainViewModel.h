@@ -78,6 +78,8 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   using ClipList = ObservableList<std::shared_ptr<ClipItemViewModel>>;
   using OverlayList = ObservableList<std::shared_ptr<OverlayItemViewModel>>;
   using OverlayChange = std::function<Overlay(const Overlay&)>;
+  // The photo AI service that downloads a model only once the "ai" add-on is installed.
+  class RuntimeFirst;
   using NameList = ObservableList<std::string>;
   using CameraSettingList = ObservableList<std::shared_ptr<CameraSettingItem>>;
   // Setting name -> the user's choice, of one camera.
