@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Pelmorant.App/Version.h"
 #include "Pelmorant.App/shell/App.h"
 #include "Pelmorant.App/shell/AppCameraInstaller.h"
 #include "Pelmorant.App/shell/AppOptions.h"
@@ -30,6 +29,7 @@
 #include "viewmodels/addons/AddOns.h"
 #include "viewmodels/camera/CameraSetup.h"
 #include "viewmodels/main/IndicatorKind.h"
+#include "viewmodels/main/Version.h"
 #include "viewmodels/services/Updater.h"
 
 namespace pelmorant {

@@ -157,6 +157,7 @@ void PelmorantEngine::StartRecovery() {
 Result<> PelmorantEngine::RecreateVirtualCamera() {
   MutexLock api(apiLock_);
   if (shuttingDown_) return Result<>::Fail(kShuttingDown);
+  hasVirtualCamera_ = false;
   if (std::unique_ptr<IVirtualCamera> old = std::move(virtualCamera_)) {
     try {
       old->Dispose();
@@ -167,6 +168,7 @@ Result<> PelmorantEngine::RecreateVirtualCamera() {
   }
   try {
     virtualCamera_ = services_.CreateVirtualCamera(feedName_);
+    hasVirtualCamera_ = virtualCamera_ != nullptr;
   } catch (const PlatformError& error) {
     return Result<>::Fail(std::string("Could not create the Pelmorant virtual camera: ") + error.what());
   } catch (const std::logic_error& error) {

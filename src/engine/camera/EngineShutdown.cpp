@@ -63,6 +63,7 @@ void PelmorantEngine::Shutdown() {
     {
       MutexLock api(apiLock_);
       camera = std::move(virtualCamera_);
+      hasVirtualCamera_ = false;
     }
     if (camera) camera->Dispose();
   });

@@ -41,6 +41,7 @@ PelmorantEngine::PelmorantEngine(Passkey, EngineOptions options, std::shared_ptr
       liveFailureThrottle_(kLiveFailureLogInterval) {
   MutexLock api(apiLock_);
   virtualCamera_ = std::move(virtualCamera);
+  hasVirtualCamera_ = virtualCamera_ != nullptr;
   Result<ClipLibrary> library = ClipLibrary::Load(ClipsFolder());
   if (library.Ok()) {
     library_ = std::move(library).Value();
@@ -67,7 +68,10 @@ TickReports PelmorantEngine::Reports() {
             Raise(LiveStatusChanged, status);
             if (message) Raise(Error, EngineMessage{EngineMessageKind::LiveSource, *message});
           },
-      .Problem = [this](const std::string& text) { Raise(Error, EngineMessage{EngineMessageKind::Problem, text}); },
+      .Problem =
+          [this](const std::string& text) {
+            Raise(Error, EngineMessage{EngineMessageKind::Problem, text});
+          },
   };
 }
 

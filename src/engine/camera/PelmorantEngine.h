@@ -101,6 +101,8 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   // Removes the virtual camera when there is one and makes it again for this run's Output Feed
   // (after the camera was installed); the engine goes on without one when that fails.
   Result<> RecreateVirtualCamera() EXCLUDES(apiLock_);
+  // A virtual camera publishes the Output Feed now; any thread, never waits.
+  bool HasVirtualCamera() const { return hasVirtualCamera_; }
 
   // One step of the recovery that runs every 2 s: when the Live Source is Lost or Failed and no
   // recording runs, starts the replacement the source makes (none: it stays lost). Runs on the
@@ -171,8 +173,8 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   // manifest), and saves; the new overlay or why not. Rendering blocks the caller.
   Result<Overlay> AddTextOverlay(const std::string& text, std::int32_t x, std::int32_t y, float fontSize,
                                  double opacity, const std::string& colour, const std::string& fontFamily);
-  Result<Overlay> AddImageOverlay(const std::filesystem::path& path, std::int32_t x, std::int32_t y,
-                                  std::int32_t width, std::int32_t height, double opacity);
+  Result<Overlay> AddImageOverlay(const std::filesystem::path& path, std::int32_t x, std::int32_t y, std::int32_t width,
+                                  std::int32_t height, double opacity);
   // Replaces the overlay by `edit` of it, saving when asked; the stored overlay or why not.
   Result<Overlay> UpdateOverlay(const std::string& id, const std::function<Overlay(const Overlay&)>& edit, bool save);
   Result<> RemoveOverlay(const std::string& id);
@@ -287,6 +289,7 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
 
   // Written by one side, read by the tick.
   std::atomic<bool> mirror_{false};
+  std::atomic<bool> hasVirtualCamera_{false};
   std::atomic<bool> livePreviewWanted_{false};
 
   // Live Source failures reach the log once a minute per text.

@@ -60,4 +60,17 @@ void FileWriter::Close() {
   if (::close(fd) != 0) PlatformError::ThrowLast("close " + path_.string());
 }
 
+void WriteNewFile(const std::filesystem::path& path, std::span<const std::byte> bytes) {
+  FileWriter writer(path, FileCreation::CreateNew);
+  try {
+    writer.Write(bytes);
+    writer.Sync();
+    writer.Close();
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    throw;
+  }
+}
+
 }  // namespace pelmorant

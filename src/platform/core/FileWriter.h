@@ -51,4 +51,9 @@ class FileWriter {
   int fd_ = -1;
 };
 
+// Writes `bytes` into a new file at `path`, never replacing what is there, and flushes it to the
+// disk; a failed write, flush or close removes the partial file again. Throws PlatformError, with
+// EEXIST when a file, folder or link of that name exists.
+void WriteNewFile(const std::filesystem::path& path, std::span<const std::byte> bytes);
+
 }  // namespace pelmorant

@@ -22,6 +22,7 @@
 #include "model/core/CallbackList.h"
 #include "model/core/DragHandle.h"
 #include "model/core/EngineMessage.h"
+#include "model/core/Event.h"
 #include "model/core/Executor.h"
 #include "model/core/Observable.h"
 #include "model/core/ObservableList.h"
@@ -31,12 +32,14 @@
 #include "model/drawing/OverlayDrawing.h"
 #include "model/overlays/Overlay.h"
 #include "model/photo/IPhotoImaging.h"
+#include "model/settings/AppearanceSettings.h"
 #include "model/settings/CameraSettingChoice.h"
 #include "model/time/TimeProvider.h"
 #include "viewmodels/edit/EditClock.h"
 #include "viewmodels/main/CameraSettingItem.h"
 #include "viewmodels/main/ClipItemViewModel.h"
 #include "viewmodels/main/IndicatorKind.h"
+#include "viewmodels/main/PersonaRestore.h"
 #include "viewmodels/main/ScreenRecordingState.h"
 #include "viewmodels/main/ToastNotice.h"
 #include "viewmodels/overlays/OverlayItemViewModel.h"
@@ -50,8 +53,14 @@ namespace pelmorant {
 
 class AddOns;
 class BindMemberList;
+class CameraSetup;
 class CapturePickerViewModel;
+class IUpdater;
+class SystemCheckRow;
 class PelmorantEngine;
+
+// Where the update of the program stands in this run.
+enum class UpdateState : std::int32_t { None = 0, Checking = 1, Downloading = 2, Ready = 3, Failed = 4 };
 
 // The outcome of registering the switch hotkey: its readable combination, or why it failed.
 struct SwitchHotkeyResult {
@@ -386,6 +395,104 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   // The path is a file directly in DrawingsFolder.
   bool IsOwnDrawing(const std::optional<std::string>& path) const;
 
+  // ---- Settings and status ----
+
+  // The sections of the Settings tab, in order.
+  static const std::vector<std::string>& SettingsPages();
+  // The program's version text.
+  static std::string Version();
+
+  // The navigation rail: each change is saved at once; nothing without preferences.
+  std::string SelectedRailTab() const;
+  void SetSelectedRailTab(std::string tab);
+  bool RailCompact() const;
+  void SetRailCompact(bool on);
+  bool SidePanelHidden() const;
+  void SetSidePanelHidden(bool hidden);
+
+  const AppearanceSettings& Appearance() const;
+  std::int32_t AppearanceStyleIndex() const;
+  void SetAppearanceStyleIndex(std::int32_t index);
+  std::int32_t AppearanceModeIndex() const;
+  void SetAppearanceModeIndex(std::int32_t index);
+  void InitializeAppearance();
+  // Takes and saves a valid, different appearance and announces `propertyName` and "Appearance".
+  void ChangeAppearance(const AppearanceSettings& next, std::string_view propertyName);
+
+  // Start at login: the switch shows the registration's real state after every change.
+  bool StartWithWindows() const;
+  void SetStartWithWindows(bool on);
+  std::optional<std::string> StartWithWindowsCaption() const;
+  const std::optional<std::string>& StartupNotice() const;
+  std::string StartAtLoginText() const;
+  std::string KeepRunningNote() const;
+
+  // The system check's rows, which the shell sets before InitializeAsync.
+  void SetSystemRows(std::vector<std::shared_ptr<SystemCheckRow>> rows);
+  const std::vector<std::shared_ptr<SystemCheckRow>>& SystemRows() const;
+  std::string SystemCheckCaption() const;
+  // The rows that do not run fully, unless dismissed in this run or seen with the same text.
+  std::optional<std::string> SystemNotice() const;
+  bool HasSystemNotice() const;
+  void DismissSystemNotice();
+  void RefreshSystemRows();
+
+  // Updates: none disables the checks.
+  void SetUpdater(std::shared_ptr<IUpdater> updater);
+  pelmorant::UpdateState UpdateState() const;
+  bool IsUpdateReady() const;
+  std::optional<std::string> UpdateNotice() const;
+  std::optional<std::string> UpdateTrayText() const;
+  // Starts a check and download unless one runs, an update is ready or there is no updater;
+  // completes when the current check (if any) ends. Never fails.
+  Task<> CheckForUpdatesAsync();
+  void SetUpdateState(pelmorant::UpdateState state);
+  // The user asked to restart now and apply the ready update; the shell handles it.
+  Event<> RestartToUpdateRequested;
+  void RequestRestartToUpdate();
+
+  // The camera hint: how to pick Pelmorant in a meeting app.
+  void SetCamera(std::shared_ptr<CameraSetup> camera);
+  std::string CameraHint() const;
+  bool ShowsCameraHint() const;
+  void DismissCameraHint();
+
+  // ---- Persona ----
+
+  // The Persona service (none here) and the start-up decision; the shell sets them once.
+  void SetPersona(std::shared_ptr<IPersona> service, PersonaRestore decision);
+  bool PersonaOffered() const;
+  // The switch: always off; turning it on is refused and announced back.
+  bool UsePersona() const;
+  void SetUsePersona(bool on);
+  bool CanTogglePersona() const;
+  std::optional<std::string> PersonaUnavailableReason() const;
+  std::optional<std::string> PersonaPhotoName() const;
+  bool CanChoosePersonaPhoto() const;
+  std::optional<std::string> PersonaStatus() const { return std::nullopt; }
+  bool CanResetPose() const;
+  void InitializePersona();
+  // Keeps and saves the photo the user picked (neither opened nor checked); nothing while a Clip
+  // recording runs.
+  Task<> ChoosePersonaPhotoAsync(std::string path);
+  // Saves the photo with the Persona off, so that no later start finds it on.
+  void SavePersona();
+  void PersonaUpdated();
+
+  // ---- Snapshot ----
+
+  // The folder a Snapshot goes to when the preferences name none; the shell sets it.
+  void SetDefaultSnapshotFolder(std::optional<std::string> folder);
+  // The preferences' Snapshot folder, else the default; none without either.
+  std::optional<std::string> SnapshotFolder() const;
+  // Saves the picture as a new PNG in the Snapshot folder, copies it and says so in a toast: the
+  // saved file's path, or none when nothing was saved.
+  Task<std::optional<std::string>> SaveSnapshotAsync(PhotoPixels pixels);
+  // What shows files in the file manager; SetScreenCapture sets it to the capture service.
+  void SetFileReveal(std::shared_ptr<IFileReveal> reveal);
+  // Shows the toast's file in the file manager; nothing without a file or a way to show it.
+  void RunToastAction();
+
   // ---- Screen recording ----
 
   // The capture service (none disables screen recording) and the function that takes the
@@ -490,6 +597,12 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
 
   // Live Sources; the caller holds the Live Source gate.
   Task<Result<>> ChangeSourceAsync(std::string name);
+
+  // A rail choice saved as the preference `member` and announced as `name`.
+  void SetRailFlag(bool AppPreferences::*member, bool on, std::string_view name);
+  // Settings: the first run turns start at login on; updates check in the background.
+  void ConfigureStartAtLogin();
+  Task<> CheckForUpdatesCoreAsync(std::shared_ptr<IUpdater> updater);
 
   // Framing: stores the switch and follows it with the zoom and the framing.
   void StoreKeepFaceCentered(bool on);
@@ -629,6 +742,30 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   AsyncGate drawingGate_;
   std::int32_t drawColorIndex_ = 0;
   std::int32_t drawPenWidth_ = 6;
+
+  // Settings and status.
+  AppearanceSettings appearance_;
+  bool startWithWindows_ = false;
+  std::optional<std::string> startupNotice_;
+  std::vector<std::shared_ptr<SystemCheckRow>> systemRows_;
+  bool systemNoticeDismissed_ = false;
+  std::shared_ptr<IUpdater> updater_;
+  pelmorant::UpdateState updateState_ = pelmorant::UpdateState::None;
+  std::optional<std::string> updateVersion_;
+  // Set when the running check ends; none while no check runs.
+  std::shared_ptr<AsyncEvent> updateCheck_;
+  std::shared_ptr<CameraSetup> camera_;
+  SubscriptionToken cameraToken_ = 0;
+  bool cameraHintDismissed_ = false;
+
+  // Persona.
+  std::shared_ptr<IPersona> personaService_;
+  PersonaRestore personaDecision_;
+  std::optional<std::string> personaPhoto_;
+
+  // Snapshot.
+  std::optional<std::string> defaultSnapshotFolder_;
+  std::shared_ptr<IFileReveal> fileReveal_;
 
   // Screen recording.
   ScreenRecordingState screen_;

@@ -30,22 +30,6 @@ constexpr std::int32_t kMaximumPenWidth = 20;
 
 PixelRect DrawingOverlayRect(const Overlay& overlay) { return {overlay.X, overlay.Y, overlay.Width, overlay.Height}; }
 
-// Writes a new picture file that did not exist before, flushed to the disk; a half-written file
-// is removed again.
-void WriteNewDrawing(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  FileWriter writer(path, FileCreation::CreateNew);
-  try {
-    writer.Write(std::as_bytes(std::span(bytes)));
-    writer.Sync();
-    writer.Close();
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    throw;
-  }
-}
-
 }  // namespace
 
 // One drawing: its overlay (none until the first render added it), the picture it shows, its
@@ -287,7 +271,8 @@ Task<> MainViewModel::RenderLockedAsync(std::shared_ptr<DrawingState> state,
   const std::vector<std::uint8_t> bytes = co_await std::move(encoding);
   const std::filesystem::path path = DrawingsFolder() / ("drawing-" + NewGuid().ToDigits() + ".png");
   Task<bool> writing = RunOffThread<bool>(*pool_, *ui_, [&path, &bytes] {
-    WriteNewDrawing(path, bytes);
+    std::filesystem::create_directories(path.parent_path());
+    WriteNewFile(path, std::as_bytes(std::span(bytes)));
     return true;
   });
   co_await std::move(writing);

@@ -78,6 +78,7 @@ std::string MainViewModel::IndicatorAnnouncement() const { return IndicatorText(
 std::string MainViewModel::TrayTooltip() const {
   std::string tooltip = "Pelmorant: " + IndicatorText();
   if (indicator_ == IndicatorKind::StandIn && standInClip_) tooltip += " (" + standInClip_->Name + ")";
+  if (IsUpdateReady()) tooltip += " · Update ready";
   return tooltip;
 }
 

@@ -1,6 +1,7 @@
 // The initialisation of the main view model: the Clips, the preferences and each block's saved
 // settings, in a fixed order.
 #include "viewmodels/main/MainViewModel.h"
+#include "viewmodels/system/SystemCheckRow.h"
 
 namespace pelmorant {
 
@@ -16,10 +17,15 @@ Task<> MainViewModel::InitializeAsync() {
     SetErrorMessage(*loaded.Error() + " Pelmorant's own preferences will not be saved this session.");
   }
 
+  ConfigureStartAtLogin();
+  for (const std::shared_ptr<SystemCheckRow>& row : systemRows_) Log("System check: " + row->AutomationName());
+  Notify({"SystemNotice", "HasSystemNotice"});
+
   showMeDuringStandIn_ = preferences_ && preferences_->ShowMeDuringStandIn;
   standInBorder_ = preferences_ && preferences_->StandInBorder;
   Notify({"ShowMeDuringStandIn", "StandInBorder", "StartWithWindows", "StartWithWindowsCaption"});
 
+  InitializePersona();
   InitializeBackground();
   RefreshCameraSettings();
   Track(UpdateAddOnsAsync());
@@ -29,6 +35,7 @@ Task<> MainViewModel::InitializeAsync() {
   StateUpdated();
   RefreshOverlays();
   InitializeScreenRecording();
+  InitializeAppearance();
 }
 
 }  // namespace pelmorant

@@ -22,6 +22,7 @@ constexpr std::string_view kStoppedAtOnce = "The recording stopped as soon as it
 void MainViewModel::SetScreenCapture(std::shared_ptr<IScreenCapture> service,
                                      ScreenTargetPictureFunction targetPicture) {
   CheckThread("SetScreenCapture");
+  fileReveal_ = service;
   screen_.Service = std::move(service);
   screen_.TargetPicture = std::move(targetPicture);
 }

@@ -15,6 +15,7 @@
 #include "model/screen/Microphone.h"
 #include "model/screen/ScreenRecordingChoice.h"
 #include "model/time/TimeSpan.h"
+#include "viewmodels/screen/IFileReveal.h"
 
 namespace pelmorant {
 
@@ -44,7 +45,7 @@ class IScreenRecording {
 
 // What the recording view model and the video editor need of screen capture and of the desktop's
 // file manager. Called on the UI thread, where its tasks also resume; ListTargets also on the pool.
-class IScreenCapture {
+class IScreenCapture : public IFileReveal {
  public:
   // The error of a start that the system's microphone permission refused.
   static constexpr std::string_view kMicrophoneDenied = "The system does not allow Pelmorant to use the microphone.";
@@ -72,8 +73,6 @@ class IScreenCapture {
   virtual std::string DefaultFolder() const = 0;
 
   virtual void OpenMicrophonePrivacySettings() = 0;
-  // Shows the file selected in the file manager.
-  virtual void Reveal(const std::string& path) = 0;
   // Opens the file with its default program.
   virtual Result<> Open(const std::string& path) = 0;
   // Creates the folder when missing and opens it in the file manager.

@@ -17,10 +17,16 @@ std::optional<std::string> RunKeyStartup::Value() const { return entry_.Exec(); 
 
 bool RunKeyStartup::IsEnabled() const { return Value().has_value(); }
 
+std::optional<std::string> RunKeyStartup::Refusal() const { return StartupEntry::UnavailableFor(program_); }
+
+bool RunKeyStartup::PointsElsewhere() const {
+  const std::optional<std::string> value = Value();
+  return value && *value != StartupEntry::CommandFor(program_);
+}
+
 Result<> RunKeyStartup::SetEnabled(bool enabled) {
   if (enabled) {
-    if (const std::optional<std::string> refusal = StartupEntry::UnavailableFor(program_))
-      return Result<>::Fail(*refusal);
+    if (const std::optional<std::string> refusal = Refusal()) return Result<>::Fail(*refusal);
   }
   try {
     if (enabled) {

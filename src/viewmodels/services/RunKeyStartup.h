@@ -27,6 +27,9 @@ class RunKeyStartup final : public IStartupRegistration {
   // Writes or deletes the entry; deleting a missing one succeeds. A failure carries the
   // system's message and leaves the previous entry.
   Result<> SetEnabled(bool enabled) override;
+  std::optional<std::string> Refusal() const override;
+  // An entry exists and its command is not exactly this program's (paths are case-sensitive).
+  bool PointsElsewhere() const override;
 
  private:
   AutostartEntry entry_;

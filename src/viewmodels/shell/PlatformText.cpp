@@ -7,7 +7,8 @@ namespace pelmorant {
 namespace PlatformText {
 
 std::string Tray() { return "system tray"; }
-std::string StartAtLogin() { return "Start at login"; }
+std::string AtLogin() { return "at login"; }
+std::string StartAtLogin() { return "Start " + AtLogin(); }
 std::string ModifierKeys() { return "Ctrl, Alt and Shift"; }
 std::string MeetingApps() { return "Teams, Zoom"; }
 std::string Computer() { return "computer"; }

@@ -15,6 +15,8 @@ namespace PlatformText {
 // The pieces.
 // Where the program lives while its window is closed.
 std::string Tray();
+// When the program starts by itself: with the user's session.
+std::string AtLogin();
 // The setting that starts the program with the user's session.
 std::string StartAtLogin();
 // The modifier keys that hotkeys combine.

@@ -196,9 +196,8 @@ TEST_F(MainViewModelCameraTest, AFailedChangeShowsTheEnginesTextAndKeepsTheSaved
   EXPECT_EQ(SavedLiveSource(), "Cam A");
 
   // An exception while changing is logged and said in the error bar.
-  host_->AddLiveSource("Exploding", []() -> std::shared_ptr<ILiveSource> {
-    throw std::runtime_error("the driver crashed");
-  });
+  host_->AddLiveSource("Exploding",
+                       []() -> std::shared_ptr<ILiveSource> { throw std::runtime_error("the driver crashed"); });
   Run(vm_->ChangeLiveSourceAsync("Exploding"));
   EXPECT_EQ(vm_->ErrorMessage(), "Change the camera failed: the driver crashed");
   const std::vector<std::string> logged = Logged();

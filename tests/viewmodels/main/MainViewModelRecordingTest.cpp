@@ -64,6 +64,10 @@ TEST_F(MainViewModelRecordingTest, ARecordingBecomesAClipInTheList) {
   vm_->RefreshRecordingTime();
   EXPECT_EQ(vm_->RecordingText(), "Recording 62:05");
   EXPECT_EQ(vm_->RecordButtonAccessibleName(), "Stop recording");
+  // No Persona photo is chosen while a Clip recording runs.
+  EXPECT_FALSE(vm_->CanChoosePersonaPhoto());
+  Run(vm_->ChoosePersonaPhotoAsync("/photos/me.png"));
+  EXPECT_EQ(vm_->PersonaPhotoName(), std::nullopt);
   // Eight times the 30 frames a Clip needs, as the encoder drops frames on a busy machine.
   ASSERT_TRUE(frames_->WaitForMore(240));
   Run(vm_->RecordOrStopAsync());

@@ -31,11 +31,8 @@ namespace pelmorant::testing {
 // Names the view model announces for blocks that are not built yet; everything else it announces
 // must be one of its bindable members.
 inline const std::vector<std::string_view> kNamesOfLaterBlocks = {
-    "CanSenseFace",          "FaceSensingNote",   "CanToggleFollowFace",
-    "CanToggleReactToFace",  "CanToggleClimbs",   "CanBubbleFollowFace",
-    "BubbleCropNote",        "CanTogglePersona",  "PersonaUnavailableReason",
-    "CanChoosePersonaPhoto", "StartWithWindows",  "StartWithWindowsCaption",
-    "EditExportFolder",      "EditFootageFolder", "CanExportEdit"};
+    "CanSenseFace",        "FaceSensingNote", "CanToggleFollowFace", "CanToggleReactToFace", "CanToggleClimbs",
+    "CanBubbleFollowFace", "BubbleCropNote",  "EditExportFolder",    "EditFootageFolder",    "CanExportEdit"};
 
 // A main view model on a real engine whose ticks the test runs by hand (fades of 2 ticks), with
 // a fake Live Source, a manual wall clock, a manual UI dispatcher (the test's thread) and a
@@ -46,7 +43,12 @@ class MainViewModelTest : public ::testing::Test {
   // An engine on `source` with `services` (its own tick thread unless they ask for manual ticks).
   MainViewModelTest(std::shared_ptr<ILiveSource> source, EngineServices services)
       : source_(std::dynamic_pointer_cast<FakeLiveSource>(source)) {
-    if (services.ManualTick) services = clocks_.Services();
+    if (services.ManualTick) {
+      // The test's clocks, keeping the virtual camera the test asked for.
+      VirtualCameraFactory virtualCamera = std::move(services.CreateVirtualCamera);
+      services = clocks_.Services();
+      services.CreateVirtualCamera = std::move(virtualCamera);
+    }
     EngineOptions options;
     options.DataFolder = folder_.Path();
     options.FaceModelsFolder = folder_ / "models";
