@@ -72,7 +72,9 @@ struct SwitchHotkeyResult {
 // see, runs the Clip operations off the UI thread, shows errors and toasts, and saves each choice
 // in "app.json" at once. Its members come in blocks, a source file each: the core, the
 // initialisation, the AI add-ons, the Stand-In Clips with the switch and the output indicator,
-// the Live Sources, the background, the framing and mirror, and the camera's own settings.
+// the Live Sources, the background, the framing and mirror, the camera's own settings, the
+// Snapshot, the Persona, and the settings and status (rail, appearance, start at login, system
+// notice, updates, camera hint).
 //
 // Every public member but PostToUi belongs to the UI thread (the thread that made the view
 // model) and throws std::logic_error elsewhere. The engine's event handlers hold the view model
