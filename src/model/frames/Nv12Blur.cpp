@@ -33,6 +33,20 @@ struct Edges {
   int X0, Y0, X1, Y1;
 };
 
+// Where a column pass writes its output rows: rows First..End - 1 straight into the frame (row
+// First at Frame, FramePitch bytes apart), every other row k at Window + WindowPitch x k.
+struct RowsOut {
+  std::uint8_t* Window = nullptr;
+  std::size_t WindowPitch = 0;
+  std::uint8_t* Frame = nullptr;
+  std::size_t FramePitch = 0;
+  int First = 0, End = 0;
+
+  std::uint8_t* Row(int k) const {
+    return k >= First && k < End ? Frame + FramePitch * std::size_t(k - First) : Window + WindowPitch * std::size_t(k);
+  }
+};
+
 // The working buffers of the calling thread, grown when a larger window comes.
 struct WorkBuffers {
   std::vector<std::uint8_t> Window;   // the window's samples
@@ -127,8 +141,10 @@ PELMORANT_AVX2_VERSION __m256i Means(__m256i sums, __m256 offset, __m256 inverse
   return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(sums), offset), inverse));
 }
 
-PELMORANT_AVX2_VERSION void ColumnStrip(const std::uint8_t* source, std::uint8_t* out, std::size_t width, int height,
-                                        int radius, const int* rows, RoundedDivide divide) {
+PELMORANT_AVX2_VERSION void ColumnStrip(const std::uint8_t* source, const RowsOut& out, std::size_t at,
+                                        std::size_t width, int height, int radius, const int* rows,
+                                        RoundedDivide divide) {
+  source += at;
   const __m256 offset = _mm256_set1_ps(divide.Offset), inverse = _mm256_set1_ps(divide.Inverse);
   __m256i twice[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
   for (int j = 1; j <= radius; ++j) {
@@ -142,7 +158,7 @@ PELMORANT_AVX2_VERSION void ColumnStrip(const std::uint8_t* source, std::uint8_t
   for (int k = 0; k < height; ++k) {
     const __m256i low = _mm256_packus_epi32(Means(sums[0], offset, inverse), Means(sums[1], offset, inverse));
     const __m256i high = _mm256_packus_epi32(Means(sums[2], offset, inverse), Means(sums[3], offset, inverse));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + width * k),
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.Row(k) + at),
                         _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order));
     const std::uint8_t* entering = source + width * rows[k + 2 * radius + 1];
     const std::uint8_t* leaving = source + width * rows[k];
@@ -219,7 +235,7 @@ PELMORANT_AVX512_VERSION __m512i FusedMeans(__m512i sums, __m512 scale, __m512 o
 // running sums in `sums`: the rows stream through memory in order, which the prefetchers follow.
 // The first sums count row 0 once and rows 1..r twice, since -j reflects to where j does. The
 // mean is one fused multiply-add from the sum, exact as RoundedDivide (see FusedMeans).
-PELMORANT_AVX512_VERSION void FilterColumns(const std::uint8_t* source, std::uint8_t* out, std::size_t width,
+PELMORANT_AVX512_VERSION void FilterColumns(const std::uint8_t* source, const RowsOut& out, std::size_t width,
                                             int height, int radius, const int* rows, RoundedDivide divide,
                                             std::int32_t* sums) {
   const auto maskAt = [&](std::size_t c) { return SixteenOf(width - c); };
@@ -239,7 +255,7 @@ PELMORANT_AVX512_VERSION void FilterColumns(const std::uint8_t* source, std::uin
   for (int k = 0; k < height; ++k) {
     const std::uint8_t* entering = source + width * rows[k + 2 * radius + 1];
     const std::uint8_t* leaving = source + width * rows[k];
-    std::uint8_t* row = out + width * k;
+    std::uint8_t* row = out.Row(k);
     for (std::size_t c = 0; c < whole; c += 16) {
       __m512i total = _mm512_loadu_si512(sums + c);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(row + c),
@@ -313,16 +329,17 @@ inline __mmask64 SixtyFourOf(int count) { return count >= 64 ? ~__mmask64{0} : (
 // loads whole registers: entries 4i..4i + 3 of each 64 are the rows kReversed[i] of its four lanes.
 inline std::size_t MeanEntry(int x) { return std::size_t((x & ~63) + 4 * kReversed[x & 15] + ((x >> 4) & 3)); }
 
-// Box filter of every row of `window` in place, as FilterRows. `columns` holds width + 2r + 1
+// Box filter of every row of `source` into `window`, as FilterRows. `columns` holds width + 2r + 1
 // entries of sixteen bytes, `means` width rounded up to 64.
-PELMORANT_AVX512_VERSION void FilterRows(std::uint8_t* window, int width, int height, int radius, RoundedDivide divide,
-                                         std::uint8_t* columns, std::uint8_t* means) {
+PELMORANT_AVX512_VERSION void FilterRows(const std::uint8_t* source, std::size_t sourcePitch, std::uint8_t* window,
+                                         int width, int height, int radius, RoundedDivide divide, std::uint8_t* columns,
+                                         std::uint8_t* means) {
   const __m512 scale = _mm512_set1_ps(divide.Inverse), offset = _mm512_set1_ps(divide.Offset * divide.Inverse);
   const std::size_t pitch = std::size_t(width);
   for (int y = 0; y < height; y += 16) {
     const int band = std::min(16, height - y);
     // Rows past the window's end repeat its last row; they are read, never written.
-    const auto rowAt = [&](int i) { return window + pitch * std::size_t(y + std::min(i, band - 1)); };
+    const auto rowAt = [&](int i) { return source + sourcePitch * std::size_t(y + std::min(i, band - 1)); };
     for (int c = 0; c < width; c += 64) {
       const __mmask64 mask = SixtyFourOf(width - c);
       __m512i x[16];
@@ -350,7 +367,7 @@ PELMORANT_AVX512_VERSION void FilterRows(std::uint8_t* window, int width, int he
     for (; x + 16 <= width; x += 16) {
       for (int line = x / 4; line < x / 4 + 4; ++line) {
         if (line / lineCount < nextRows) {
-          _mm_prefetch(reinterpret_cast<const char*>(window + pitch * std::size_t(y + 16 + line / lineCount) +
+          _mm_prefetch(reinterpret_cast<const char*>(source + sourcePitch * std::size_t(y + 16 + line / lineCount) +
                                                      64 * std::size_t(line % lineCount)),
                        _MM_HINT_T0);
         }
@@ -462,19 +479,20 @@ void ReflectMargins(const std::uint8_t* __restrict line, int count, int radius, 
   }
 }
 
-// Box filter of every row of `window`, in place: output k is the rounded mean of the 2r + 1
-// samples around k, positions beyond the ends reflected. Each row's running totals are taken
-// over the row extended by its reflections (totals[e + 1] up to extended position e, which is
-// row position e - r), so each box is a difference of two totals.
+// Box filter of every row of `source` (rows `sourcePitch` apart, or `window` itself) into
+// `window`: output k is the rounded mean of the 2r + 1 samples around k, positions beyond the ends
+// reflected. Each row's running totals are taken over the row extended by its reflections
+// (totals[e + 1] up to extended position e, which is row position e - r), so each box is a
+// difference of two totals.
 template <typename Divide>
-void FilterRows(InstructionSet set, std::uint8_t* window, int width, int height, int radius, Divide divide,
-                WorkBuffers& buffers) {
+void FilterRows(InstructionSet set, const std::uint8_t* source, std::size_t sourcePitch, std::uint8_t* window,
+                int width, int height, int radius, Divide divide, WorkBuffers& buffers) {
 #if PELMORANT_HAS_AVX2_VERSION
   if constexpr (std::is_same_v<Divide, RoundedDivide>) {
     if (set == InstructionSet::Avx512) {
       std::uint8_t* columns = Grown(buffers.Columns, 16 * (std::size_t(width) + 2 * std::size_t(radius) + 1));
       std::uint8_t* means = Grown(buffers.Means, 16 * ((std::size_t(width) + 63) & ~std::size_t{63}));
-      return avx512::FilterRows(window, width, height, radius, divide, columns, means);
+      return avx512::FilterRows(source, sourcePitch, window, width, height, radius, divide, columns, means);
     }
   }
 #endif
@@ -483,13 +501,13 @@ void FilterRows(InstructionSet set, std::uint8_t* window, int width, int height,
   std::uint8_t* before = Grown(buffers.Margins, 2 * std::size_t(radius));
   std::uint8_t* after = before + radius;
   for (int row = 0; row < height; ++row) {
-    std::uint8_t* samples = window + std::size_t(width) * row;
+    const std::uint8_t* samples = source + sourcePitch * std::size_t(row);
     ReflectMargins(samples, width, radius, before, after);
     totals[0] = 0;
     RunningTotals(set, before, radius, 0, totals + 1);
     RunningTotals(set, samples, width, totals[radius], totals + radius + 1);
     RunningTotals(set, after, radius, totals[radius + width], totals + radius + width + 1);
-    BoxesFromTotals(totals, size, width, divide, samples);
+    BoxesFromTotals(totals, size, width, divide, window + std::size_t(width) * row);
   }
 }
 
@@ -511,14 +529,14 @@ PELMORANT_PIXEL_KERNEL void ColumnStep(const std::uint8_t* __restrict entering, 
 // The same along the columns, from `source` into `out`: all columns at once, their sums side by
 // side, so that the rows stream through memory. `rows[p + radius]` is the row position p reflects to.
 template <typename Divide>
-void FilterColumns(const std::uint8_t* source, std::uint8_t* out, int width, int height, int radius, const int* rows,
+void FilterColumns(const std::uint8_t* source, const RowsOut& out, int width, int height, int radius, const int* rows,
                    Divide divide, WorkBuffers& buffers) {
   std::int32_t* sums = Grown(buffers.Sums, std::size_t(width));
   std::fill(sums, sums + width, 0);
   const auto rowAt = [&](int position) { return source + std::size_t(width) * rows[position + radius]; };
   for (int j = -radius; j <= radius; ++j) AddRow(rowAt(j), sums, width);
   for (int k = 0; k < height; ++k) {
-    ColumnStep(rowAt(k + radius + 1), rowAt(k - radius), sums, out + std::size_t(width) * k, width, divide);
+    ColumnStep(rowAt(k + radius + 1), rowAt(k - radius), sums, out.Row(k), width, divide);
   }
 }
 
@@ -526,8 +544,8 @@ void FilterColumns(const std::uint8_t* source, std::uint8_t* out, int width, int
 // last one moved back to end at the right edge (its columns come out the same twice); a window
 // narrower than a strip, or a box too large for RoundedDivide, goes through FilterColumns.
 template <typename Divide>
-void FilterColumns(InstructionSet set, const std::uint8_t* source, std::uint8_t* out, int width, int height, int radius,
-                   const int* rows, Divide divide, WorkBuffers& buffers) {
+void FilterColumns(InstructionSet set, const std::uint8_t* source, const RowsOut& out, int width, int height,
+                   int radius, const int* rows, Divide divide, WorkBuffers& buffers) {
 #if PELMORANT_HAS_AVX2_VERSION
   if constexpr (std::is_same_v<Divide, RoundedDivide>) {
     if (set == InstructionSet::Avx512) {
@@ -537,7 +555,7 @@ void FilterColumns(InstructionSet set, const std::uint8_t* source, std::uint8_t*
     if (set == InstructionSet::Avx2 && width >= 32) {
       for (int column = 0;; column += 32) {
         const int at = std::min(column, width - 32);
-        avx2::ColumnStrip(source + at, out + at, std::size_t(width), height, radius, rows, divide);
+        avx2::ColumnStrip(source, out, std::size_t(at), std::size_t(width), height, radius, rows, divide);
         if (at == width - 32) return;
       }
     }
@@ -546,22 +564,32 @@ void FilterColumns(InstructionSet set, const std::uint8_t* source, std::uint8_t*
   FilterColumns(source, out, width, height, radius, rows, divide, buffers);
 }
 
-// Three passes of the box filter, rows then columns, over the whole window; the columns go from
-// one buffer to the other and back. Returns the buffer that holds the result.
+// Three passes of the box filter, rows then columns, over the whole window. The first row pass
+// reads `source` (rows `sourcePitch` apart) into `window`; the columns go from one buffer to the
+// other and back, the last pass's rows in `direct`'s range into the frame (its Window unused).
+// Returns the buffer that holds the other rows of the result.
 template <typename Divide>
-const std::uint8_t* FilterWindow(InstructionSet set, std::uint8_t* window, std::uint8_t* other, int width, int height,
+const std::uint8_t* FilterWindow(InstructionSet set, const std::uint8_t* source, std::size_t sourcePitch,
+                                 std::uint8_t* window, std::uint8_t* other, RowsOut direct, int width, int height,
                                  int radius, Divide divide, WorkBuffers& buffers) {
   int* rows = Grown(buffers.Rows, std::size_t(height) + 2 * std::size_t(radius) + 1);
   for (int position = -radius; position <= height + radius; ++position)
     rows[position + radius] = Mirror(position, height);
   for (int pass = 0; pass < 3; ++pass) {
-    FilterRows(set, window, width, height, radius, divide, buffers);
-    FilterColumns(set, window, other, width, height, radius, rows, divide, buffers);
+    FilterRows(set, source, sourcePitch, window, width, height, radius, divide, buffers);
+    RowsOut out = pass == 2 ? direct : RowsOut{};
+    out.Window = other;
+    out.WindowPitch = std::size_t(width);
+    FilterColumns(set, window, out, width, height, radius, rows, divide, buffers);
     std::swap(window, other);
+    source = window;
+    sourcePitch = std::size_t(width);
   }
   return window;
 }
 
+// A luma plane is read in place by the first pass and, when the window has the region's columns,
+// written in place by the last; a chroma component is gathered into the window and scattered back.
 void BlurPlane(InstructionSet set, const Plane& plane, const Edges& region, int radius) {
   const Edges window{std::max(0, region.X0 - 3 * radius), std::max(0, region.Y0 - 3 * radius),
                      std::min(plane.Width, region.X1 + 3 * radius), std::min(plane.Height, region.Y1 + 3 * radius)};
@@ -573,20 +601,28 @@ void BlurPlane(InstructionSet set, const Plane& plane, const Edges& region, int 
   const auto byteAt = [&](int x, int y) {
     return plane.Data + plane.RowBytes * std::size_t(y) + std::size_t(plane.Step) * std::size_t(x);
   };
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* in = byteAt(window.X0, window.Y0 + y);
-    std::uint8_t* out = samples + std::size_t(width) * y;
-    plane.Step == 1 ? Gather<1>(in, width, out) : GatherPairs(set, in, width, out);
+  const bool contiguous = plane.Step == 1;
+  if (!contiguous) {
+    for (int y = 0; y < height; ++y)
+      GatherPairs(set, byteAt(window.X0, window.Y0 + y), width, samples + std::size_t(width) * y);
+  }
+  const std::uint8_t* source = contiguous ? byteAt(window.X0, window.Y0) : samples;
+  const std::size_t sourcePitch = contiguous ? plane.RowBytes : std::size_t(width);
+  RowsOut direct{};
+  if (contiguous && window.X0 == region.X0 && window.X1 == region.X1) {
+    direct = {nullptr, 0, byteAt(region.X0, region.Y0), plane.RowBytes, region.Y0 - window.Y0, region.Y1 - window.Y0};
   }
   const int size = 2 * radius + 1;
-  const std::uint8_t* result =
-      size <= RoundedDivide::kLargestSize
-          ? FilterWindow(set, samples, other, width, height, radius, RoundedDivide(size), buffers)
-          : FilterWindow(set, samples, other, width, height, radius, PlainDivide(size), buffers);
+  const std::uint8_t* result = size <= RoundedDivide::kLargestSize
+                                   ? FilterWindow(set, source, sourcePitch, samples, other, direct, width, height,
+                                                  radius, RoundedDivide(size), buffers)
+                                   : FilterWindow(set, source, sourcePitch, samples, other, direct, width, height,
+                                                  radius, PlainDivide(size), buffers);
+  if (direct.End > direct.First) return;
   for (int y = region.Y0; y < region.Y1; ++y) {
     const std::uint8_t* in = result + std::size_t(width) * (y - window.Y0) + (region.X0 - window.X0);
     std::uint8_t* out = byteAt(region.X0, y);
-    plane.Step == 1 ? Scatter<1>(in, region.X1 - region.X0, out) : ScatterPairs(set, in, region.X1 - region.X0, out);
+    contiguous ? Scatter<1>(in, region.X1 - region.X0, out) : ScatterPairs(set, in, region.X1 - region.X0, out);
   }
 }
 
