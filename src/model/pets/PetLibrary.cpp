@@ -28,6 +28,19 @@ std::vector<std::string> Starters(const fs::path& folder) {
   return names;
 }
 
+std::vector<std::string> Starters(const std::vector<AddOnFile>& files) {
+  std::vector<std::string> names;
+  for (const AddOnFile& file : files) {
+    const std::size_t slash = file.Path.find('/');
+    if (slash != std::string::npos && slash > 0 &&
+        file.Path.compare(slash + 1, std::string::npos, kPetManifestName) == 0) {
+      names.push_back(file.Path.substr(0, slash));
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 Result<std::string> Install(const fs::path& startersFolder, const std::string& name, const fs::path& petsFolder) {
   const std::vector<std::string> starters = Starters(startersFolder);
   if (std::find(starters.begin(), starters.end(), name) == starters.end()) {

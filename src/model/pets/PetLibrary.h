@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "model/addons/AddOn.h"
 #include "model/core/Result.h"
 
 namespace pelmorant {
@@ -16,6 +17,10 @@ namespace PetLibrary {
 // empty when the folder does not exist or cannot be read.
 std::vector<std::string> Starters(const std::filesystem::path& folder);
 
+// The starters of an add-on's files: the top-level folders that hold "pet.json" directly,
+// sorted ordinally. Deeper paths and other files are ignored.
+std::vector<std::string> Starters(const std::vector<AddOnFile>& files);
+
 // Copies the files of the starter `name` into petsFolder/name (created when missing) and gives
 // the installed "pet.json". Only a name that Starters lists is taken, so no name can reach
 // outside either folder. Each file goes in under a new name and is renamed over the old one,
@@ -23,7 +28,7 @@ std::vector<std::string> Starters(const std::filesystem::path& folder);
 Result<std::string> Install(const std::filesystem::path& startersFolder, const std::string& name,
                             const std::filesystem::path& petsFolder);
 
-// The name with its first character upper-cased ("walkLeft" gives "WalkLeft").
+// The name with its first code point upper-cased ("walkLeft" gives "WalkLeft").
 std::string Title(const std::string& name);
 
 }  // namespace PetLibrary

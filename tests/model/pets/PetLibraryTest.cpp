@@ -81,6 +81,16 @@ TEST_F(PetLibraryTest, ACopyThatFailsSaysWhereTo) {
             "Could not copy the Cat pet into " + (folder_ / "blocked" / "cat").string() + ": Not a directory");
 }
 
+TEST(PetLibraryStartersOfFilesTest, AreTheTopLevelFoldersThatHoldAManifest) {
+  std::vector<AddOnFile> files;
+  for (const char* path : {"dog/pet.json", "dog/idle.webp", "Cat/pet.json", "cat/pet.json", "deep/er/pet.json",
+                           "pet.json", "bird/pet.json.bak", "bird/notes.txt", "/pet.json"}) {
+    files.push_back({path, 1, ""});
+  }
+  EXPECT_EQ(PetLibrary::Starters(files), (std::vector<std::string>{"Cat", "cat", "dog"}));
+  EXPECT_TRUE(PetLibrary::Starters(std::vector<AddOnFile>{}).empty());
+}
+
 TEST(PetLibraryTitleTest, UpperCasesTheFirstCharacter) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", ""}, {"cat", "Cat"}, {"walkLeft", "WalkLeft"}, {"\xC3\xA9lan", "\xC3\x89lan"}};
