@@ -20,6 +20,8 @@
 #include "engine/camera/PelmorantEngine.h"
 #include "model/core/Executor.h"
 #include "model/framing/CameraFraming.h"
+#include "model/pets/PetLibrary.h"
+#include "model/pets/PetManifest.h"
 #include "platform/picture/PictureCodec.h"
 #include "viewmodels/services/IPelmorantEngine.h"
 
@@ -49,6 +51,9 @@ class TestEngineHost final : public IPelmorantEngine {
   // The effect the host hands out; a test may swap in another.
   std::shared_ptr<BackgroundEffect> Effect;
   const std::shared_ptr<CameraFraming> FramingUsed = std::make_shared<CameraFraming>();
+  // The program's folder and the engine's pets folder; set before the first pet is added.
+  std::filesystem::path ProgramFolder;
+  std::filesystem::path PetsFolder;
 
   std::optional<std::string> RefuseStart;
   std::atomic<bool> ThrowOnStart{false}, ThrowOnStop{false};
@@ -78,10 +83,18 @@ class TestEngineHost final : public IPelmorantEngine {
     }
     co_return engine_->AddImageOverlay(path, x, y, std::min(info.Width, 960), std::min(info.Height, 540), 1.0);
   }
-  // The pet block is not tested here.
-  Task<Result<Overlay>> AddStarterPetAsync(std::string, std::int32_t, std::int32_t,
-                                           std::optional<std::filesystem::path>) override {
-    throw std::logic_error("the view model tests' engine host has no such operation");
+  // Installs the starter from `startersFolder` (none: the program folder's "pets") into
+  // PetsFolder and adds its manifest, cut to 960x540.
+  Task<Result<Overlay>> AddStarterPetAsync(std::string name, std::int32_t x, std::int32_t y,
+                                           std::optional<std::filesystem::path> startersFolder) override {
+    co_await ResumeOn(*pool_);
+    const Result<std::string> installed =
+        PetLibrary::Install(startersFolder.value_or(ProgramFolder / "pets"), name, PetsFolder);
+    if (!installed.Ok()) co_return Result<Overlay>::Fail(*installed.Error());
+    const Result<PetManifest> manifest = PetManifest::Load(installed.Value());
+    if (!manifest.Ok()) co_return Result<Overlay>::Fail(*manifest.Error());
+    co_return engine_->AddImageOverlay(installed.Value(), x, y, std::min(manifest.Value().Width, 960),
+                                       std::min(manifest.Value().Height, 540), 1.0);
   }
 
   // Lists `name` after the sources added before; a change to it builds a source with `make`.

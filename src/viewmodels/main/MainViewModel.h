@@ -13,6 +13,7 @@
 
 #include "engine/camera/LiveSourceStatus.h"
 #include "engine/clips/BaseSourceSwitch.h"
+#include "model/addons/AddOn.h"
 #include "model/background/BackgroundMode.h"
 #include "model/camera/CameraSetting.h"
 #include "model/clips/ClipInfo.h"
@@ -40,6 +41,8 @@
 #include "viewmodels/main/ClipItemViewModel.h"
 #include "viewmodels/main/IndicatorKind.h"
 #include "viewmodels/main/PersonaRestore.h"
+#include "viewmodels/main/PetActionItem.h"
+#include "viewmodels/main/PetChoice.h"
 #include "viewmodels/main/ScreenRecordingState.h"
 #include "viewmodels/main/ToastNotice.h"
 #include "viewmodels/overlays/OverlayItemViewModel.h"
@@ -100,12 +103,13 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   // Blocking calls run on `pool`. Touches no file.
   static std::shared_ptr<MainViewModel> Create(std::shared_ptr<IPelmorantEngine> engine,
                                                std::shared_ptr<IStartupRegistration> startup,
-                                               std::filesystem::path dataFolder,
+                                               std::filesystem::path dataFolder, std::filesystem::path programFolder,
                                                std::shared_ptr<const TimeProvider> clock,
                                                std::shared_ptr<Dispatcher> ui, std::shared_ptr<IExecutor> pool);
   MainViewModel(Passkey, std::shared_ptr<IPelmorantEngine> engine, std::shared_ptr<IStartupRegistration> startup,
-                std::filesystem::path dataFolder, std::shared_ptr<const TimeProvider> clock,
-                std::shared_ptr<Dispatcher> ui, std::shared_ptr<IExecutor> pool);
+                std::filesystem::path dataFolder, std::filesystem::path programFolder,
+                std::shared_ptr<const TimeProvider> clock, std::shared_ptr<Dispatcher> ui,
+                std::shared_ptr<IExecutor> pool);
   ~MainViewModel() override;
 
   static const BindMemberList& BindableMembers();
@@ -373,6 +377,41 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   // A face-following pet moved.
   void OnPetsFollowed();
 
+  // ---- Pets ----
+
+  // The starters in the program folder's "pets", else those the pets add-on lists; read afresh
+  // each time (the window reads it when the add-pet menu opens).
+  std::vector<PetChoice> StarterPets() const;
+  // The "pets" add-on of the add-on service, or none.
+  std::optional<AddOn> PetsAddOn() const;
+  // Installs the starter (downloading the pets add-on first when the program has no such pet)
+  // and adds it at (100, 100) as the new selection.
+  Task<> AddStarterPetAsync(std::string name);
+  // The selected overlay's pet actions, the first four with their hotkey texts.
+  std::vector<PetActionItem> SelectedPetActions() const;
+  bool IsPetSelected() const;
+  // An action button; a refusal goes to the error bar.
+  void CommandSelectedPet(const std::string& actionName);
+  // The pet hotkeys 1 to 4: the n-th action of the selected shown pet, else of the last shown
+  // pet; the outcome is not shown.
+  void CommandPetByNumber(std::int32_t n);
+  // The selected pet's switches: turning one on first offers the face add-ons when missing.
+  bool SelectedPetFollowsFace() const;
+  void SetSelectedPetFollowsFace(bool on);
+  bool SelectedPetReactsToFace() const;
+  void SetSelectedPetReactsToFace(bool on);
+  bool SelectedPetClimbs() const;
+  void SetSelectedPetClimbs(bool on);
+  bool CanToggleFollowFace() const;
+  bool CanToggleReactToFace() const;
+  bool CanToggleClimbs() const;
+  // Why face sensing cannot run, or "".
+  std::string FaceSensingNote() const;
+  // Why the selected pet cannot climb, or "".
+  std::string PetClimbNote() const;
+  // "Smile → wave, open mouth → jump", or "This pet has no reactions.".
+  std::string SelectedPetReactions() const;
+
   // ---- Drawing overlays ----
 
   // The imaging service that encodes drawings; none refuses strokes.
@@ -617,6 +656,14 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   void Edit(T& field, T value, const OverlayChange& change);
   // A text overlay's box fitted to its text (at most 4096 x 4096); other overlays unchanged.
   static Overlay Refit(const Overlay& overlay);
+  // Shows the host's error, or selects the overlay it added.
+  Task<> SelectAddedAsync(Task<Result<Overlay>> adding);
+
+  // Pets.
+  bool SelectedPetFlag(bool Overlay::*flag) const;
+  void SetSelectedPetFlag(bool Overlay::*flag, bool on, std::string_view property);
+  Task<> TurnOnAsync(OverlayChange change, std::string property);
+  bool IsShownPet(const Overlay& overlay);
 
   // Drawing overlays.
   struct DrawingState;
@@ -662,6 +709,7 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   const std::shared_ptr<IPelmorantEngine> engine_;
   const std::shared_ptr<IStartupRegistration> startup_;
   const std::filesystem::path dataFolder_;
+  const std::filesystem::path programFolder_;
   const std::shared_ptr<const TimeProvider> clock_;
   const std::shared_ptr<Dispatcher> ui_;
   const std::shared_ptr<IExecutor> pool_;

@@ -9,22 +9,24 @@ namespace pelmorant {
 std::shared_ptr<MainViewModel> MainViewModel::Create(std::shared_ptr<IPelmorantEngine> engine,
                                                      std::shared_ptr<IStartupRegistration> startup,
                                                      std::filesystem::path dataFolder,
+                                                     std::filesystem::path programFolder,
                                                      std::shared_ptr<const TimeProvider> clock,
                                                      std::shared_ptr<Dispatcher> ui, std::shared_ptr<IExecutor> pool) {
   auto viewModel =
       std::make_shared<MainViewModel>(Passkey{}, std::move(engine), std::move(startup), std::move(dataFolder),
-                                      std::move(clock), std::move(ui), std::move(pool));
+                                      std::move(programFolder), std::move(clock), std::move(ui), std::move(pool));
   viewModel->Subscribe();
   return viewModel;
 }
 
 MainViewModel::MainViewModel(Passkey, std::shared_ptr<IPelmorantEngine> engine,
                              std::shared_ptr<IStartupRegistration> startup, std::filesystem::path dataFolder,
-                             std::shared_ptr<const TimeProvider> clock, std::shared_ptr<Dispatcher> ui,
-                             std::shared_ptr<IExecutor> pool)
+                             std::filesystem::path programFolder, std::shared_ptr<const TimeProvider> clock,
+                             std::shared_ptr<Dispatcher> ui, std::shared_ptr<IExecutor> pool)
     : engine_(std::move(engine)),
       startup_(std::move(startup)),
       dataFolder_(std::move(dataFolder)),
+      programFolder_(std::move(programFolder)),
       clock_(std::move(clock)),
       ui_(std::move(ui)),
       pool_(std::move(pool)) {

@@ -87,6 +87,17 @@ const BindMemberList& MainViewModel::BindableMembers() {
           .TwoWay("EditY", &M::EditY, &M::SetEditY)
           .TwoWay("EditWidth", &M::EditWidth, &M::SetEditWidth)
           .TwoWay("EditHeight", &M::EditHeight, &M::SetEditHeight)
+          // Pets.
+          .OneWay("IsPetSelected", &M::IsPetSelected)
+          .TwoWay("SelectedPetFollowsFace", &M::SelectedPetFollowsFace, &M::SetSelectedPetFollowsFace)
+          .TwoWay("SelectedPetReactsToFace", &M::SelectedPetReactsToFace, &M::SetSelectedPetReactsToFace)
+          .TwoWay("SelectedPetClimbs", &M::SelectedPetClimbs, &M::SetSelectedPetClimbs)
+          .OneWay("CanToggleFollowFace", &M::CanToggleFollowFace)
+          .OneWay("CanToggleReactToFace", &M::CanToggleReactToFace)
+          .OneWay("CanToggleClimbs", &M::CanToggleClimbs)
+          .OneWay("FaceSensingNote", &M::FaceSensingNote)
+          .OneWay("PetClimbNote", &M::PetClimbNote)
+          .OneWay("SelectedPetReactions", &M::SelectedPetReactions)
           // Drawing overlays.
           .OneWay("IsDrawingOverlay", &M::IsDrawingOverlay)
           .TwoWay("DrawColorIndex", &M::DrawColorIndex, &M::SetDrawColorIndex)

@@ -263,6 +263,10 @@ void MainViewModel::LoadEditor() {
   loadingEditor_ = false;
   Notify({"EditText", "EditFontSize", "EditColor", "EditOpacity", "EditX", "EditY", "EditWidth", "EditHeight",
           "HasSelectedOverlay", "IsTextOverlaySelected", "SelectedOverlayRect", "SelectedOverlayPosition"});
+  // The pet block's members follow the selection too.
+  Notify({"SelectedPetActions", "IsPetSelected", "SelectedPetFollowsFace", "SelectedPetReactsToFace",
+          "SelectedPetReactions", "CanToggleFollowFace", "CanToggleReactToFace", "SelectedPetClimbs", "CanToggleClimbs",
+          "PetClimbNote"});
 }
 
 // ---- List ----
@@ -319,7 +323,11 @@ void MainViewModel::AddTextOverlay() {
 Task<> MainViewModel::AddImageOverlayAsync(std::filesystem::path path) {
   CheckThread("AddImageOverlayAsync");
   const auto self = shared_from_this();
-  Task<Result<Overlay>> adding = engine_->AddImageOverlayAsync(std::move(path), kNewOverlayX, kNewOverlayY);
+  co_await SelectAddedAsync(engine_->AddImageOverlayAsync(std::move(path), kNewOverlayX, kNewOverlayY));
+}
+
+Task<> MainViewModel::SelectAddedAsync(Task<Result<Overlay>> adding) {
+  const auto self = shared_from_this();
   const Result<Overlay> added = co_await std::move(adding);
   co_await ResumeOn(*ui_);
   if (!added.Ok()) {

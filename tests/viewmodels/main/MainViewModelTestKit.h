@@ -30,9 +30,10 @@ namespace pelmorant::testing {
 
 // Names the view model announces for blocks that are not built yet; everything else it announces
 // must be one of its bindable members.
+// The pet action buttons are a list of records the main window reads when it builds them.
 inline const std::vector<std::string_view> kNamesOfLaterBlocks = {
-    "CanSenseFace",        "FaceSensingNote", "CanToggleFollowFace", "CanToggleReactToFace", "CanToggleClimbs",
-    "CanBubbleFollowFace", "BubbleCropNote",  "EditExportFolder",    "EditFootageFolder",    "CanExportEdit"};
+    "CanSenseFace",      "CanBubbleFollowFace", "BubbleCropNote",    "EditExportFolder",
+    "EditFootageFolder", "CanExportEdit",       "SelectedPetActions"};
 
 // A main view model on a real engine whose ticks the test runs by hand (fades of 2 ticks), with
 // a fake Live Source, a manual wall clock, a manual UI dispatcher (the test's thread) and a
@@ -58,7 +59,9 @@ class MainViewModelTest : public ::testing::Test {
                   options, std::move(source), [this](const std::string& line) { AddLog(line); }, std::move(services))
                   .Engine;
     host_ = std::make_shared<TestEngineHost>(engine_, pool_, folder_ / "ai");
-    vm_ = MainViewModel::Create(host_, nullptr, folder_.Path(), clock_, ui_, pool_);
+    host_->ProgramFolder = folder_ / "program";
+    host_->PetsFolder = folder_ / "Pets";
+    vm_ = MainViewModel::Create(host_, nullptr, folder_.Path(), folder_ / "program", clock_, ui_, pool_);
     vm_->SetLog([this](const std::string& line) { AddLog(line); });
     vm_->SubscribePropertyChanged(
         [this](Observable&, const PropertyChangedEventArgs& args) { raised_.emplace_back(args.PropertyName); });
