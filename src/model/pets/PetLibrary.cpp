@@ -28,13 +28,12 @@ std::vector<std::string> Starters(const fs::path& folder) {
   return names;
 }
 
-std::vector<std::string> Starters(const std::vector<AddOnFile>& files) {
+std::vector<std::string> Starters(const std::vector<std::string>& paths) {
   std::vector<std::string> names;
-  for (const AddOnFile& file : files) {
-    const std::size_t slash = file.Path.find('/');
-    if (slash != std::string::npos && slash > 0 &&
-        file.Path.compare(slash + 1, std::string::npos, kPetManifestName) == 0) {
-      names.push_back(file.Path.substr(0, slash));
+  for (const std::string& path : paths) {
+    const std::size_t slash = path.find('/');
+    if (slash != std::string::npos && slash > 0 && path.compare(slash + 1, std::string::npos, kPetManifestName) == 0) {
+      names.push_back(path.substr(0, slash));
     }
   }
   std::sort(names.begin(), names.end());

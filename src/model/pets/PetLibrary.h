@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "model/addons/AddOn.h"
 #include "model/core/Result.h"
 
 namespace pelmorant {
@@ -17,9 +16,9 @@ namespace PetLibrary {
 // empty when the folder does not exist or cannot be read.
 std::vector<std::string> Starters(const std::filesystem::path& folder);
 
-// The starters of an add-on's files: the top-level folders that hold "pet.json" directly,
-// sorted ordinally. Deeper paths and other files are ignored.
-std::vector<std::string> Starters(const std::vector<AddOnFile>& files);
+// The starters among an add-on's file paths ('/'-separated): the top-level folders that hold
+// "pet.json" directly, sorted ordinally. Deeper paths and other files are ignored.
+std::vector<std::string> Starters(const std::vector<std::string>& paths);
 
 // Copies the files of the starter `name` into petsFolder/name (created when missing) and gives
 // the installed "pet.json". Only a name that Starters lists is taken, so no name can reach

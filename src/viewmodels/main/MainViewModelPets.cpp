@@ -38,7 +38,11 @@ std::vector<PetChoice> MainViewModel::StarterPets() const {
   std::vector<std::string> names = PetLibrary::Starters(programFolder_ / kPetsAddOn);
   if (names.empty()) {
     const std::optional<AddOn> addOn = PetsAddOn();
-    if (addOn && addOn->Files) names = PetLibrary::Starters(*addOn->Files);
+    std::vector<std::string> paths;
+    if (addOn && addOn->Files) {
+      for (const AddOnFile& file : *addOn->Files) paths.push_back(file.Path);
+    }
+    names = PetLibrary::Starters(paths);
   }
   std::vector<PetChoice> choices;
   for (std::string& name : names) {

@@ -82,13 +82,11 @@ TEST_F(PetLibraryTest, ACopyThatFailsSaysWhereTo) {
 }
 
 TEST(PetLibraryStartersOfFilesTest, AreTheTopLevelFoldersThatHoldAManifest) {
-  std::vector<AddOnFile> files;
-  for (const char* path : {"dog/pet.json", "dog/idle.webp", "Cat/pet.json", "cat/pet.json", "deep/er/pet.json",
-                           "pet.json", "bird/pet.json.bak", "bird/notes.txt", "/pet.json"}) {
-    files.push_back({path, 1, ""});
-  }
-  EXPECT_EQ(PetLibrary::Starters(files), (std::vector<std::string>{"Cat", "cat", "dog"}));
-  EXPECT_TRUE(PetLibrary::Starters(std::vector<AddOnFile>{}).empty());
+  const std::vector<std::string> paths = {"dog/pet.json",      "dog/idle.webp",    "Cat/pet.json",
+                                          "cat/pet.json",      "deep/er/pet.json", "pet.json",
+                                          "bird/pet.json.bak", "bird/notes.txt",   "/pet.json"};
+  EXPECT_EQ(PetLibrary::Starters(paths), (std::vector<std::string>{"Cat", "cat", "dog"}));
+  EXPECT_TRUE(PetLibrary::Starters(std::vector<std::string>{}).empty());
 }
 
 TEST(PetLibraryTitleTest, UpperCasesTheFirstCharacter) {
