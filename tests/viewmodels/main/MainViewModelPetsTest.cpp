@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "model/addons/AddOnManifest.h"
+#include "model/addons/BuiltInAddOnManifest.h"
 #include "model/pets/PetLibrary.h"
 #include "model/settings/HotkeySettings.h"
+#include "model/text/DocumentText.h"
 #include "platform/onnx/OnnxRuntimeFiles.h"
 #include "support/AddOnSite.h"
 #include "support/Bt601Reference.h"
@@ -131,6 +134,13 @@ TEST_F(MainViewModelPetsTest, StarterPetsComeFromTheProgramFolderElseFromThePets
   std::filesystem::remove_all(Starters() / "cat");
   std::filesystem::remove_all(Starters() / "Cat");
   EXPECT_EQ(vm_->StarterPets(), (std::vector<PetChoice>{{"dragon", "Dragon"}})) << "an empty \"pets\" folder";
+}
+
+TEST_F(MainViewModelPetsTest, TheShippedManifestOffersItsStarterPets) {
+  site_.Start();
+  vm_->SetAddOns(site_.Catalogue(folder_ / "AddOns", ui_, pool_, addOnLog_, std::nullopt,
+                                 AddOnManifest::Parse(DecodeDocumentText(BuiltInAddOnManifest()))));
+  EXPECT_EQ(vm_->StarterPets(), (std::vector<PetChoice>{{"cat", "Cat"}, {"dog", "Dog"}, {"dragon", "Dragon"}}));
 }
 
 TEST_F(MainViewModelPetsTest, AStarterFromTheProgramFolderIsSelectedAndShowsItsIdle) {
