@@ -138,9 +138,22 @@ TEST_F(MainViewModelPetsTest, StarterPetsComeFromTheProgramFolderElseFromThePets
 
 TEST_F(MainViewModelPetsTest, TheShippedManifestOffersItsStarterPets) {
   site_.Start();
-  vm_->SetAddOns(site_.Catalogue(folder_ / "AddOns", ui_, pool_, addOnLog_, std::nullopt,
-                                 AddOnManifest::Parse(DecodeDocumentText(BuiltInAddOnManifest()))));
+  const std::shared_ptr<AddOns> catalogue =
+      site_.Catalogue(folder_ / "AddOns", ui_, pool_, addOnLog_, std::nullopt,
+                      AddOnManifest::Parse(DecodeDocumentText(BuiltInAddOnManifest())));
+  vm_->SetAddOns(catalogue);
   EXPECT_EQ(vm_->StarterPets(), (std::vector<PetChoice>{{"cat", "Cat"}, {"dog", "Dog"}, {"dragon", "Dragon"}}));
+
+  // Its files are not to be had here: the download fails in the prompt and no pet is added.
+  StartedTask<void> adding(vm_->AddStarterPetAsync("cat"));
+  ui_->RunUntil([&] { return catalogue->IsPrompting(); });
+  EXPECT_EQ(catalogue->PromptText().value_or("").rfind("Pets needs a ", 0), 0u) << *catalogue->PromptText();
+  StartedTask<void>(catalogue->DownloadAsync()).Wait(*ui_);
+  EXPECT_TRUE(catalogue->CanRetry());
+  catalogue->Cancel();
+  adding.Wait(*ui_);
+  EXPECT_TRUE(vm_->Overlays()->Items().empty());
+  EXPECT_FALSE(vm_->ErrorMessage().has_value());
 }
 
 TEST_F(MainViewModelPetsTest, AStarterFromTheProgramFolderIsSelectedAndShowsItsIdle) {
