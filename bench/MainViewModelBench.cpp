@@ -29,8 +29,9 @@ void BM_SavePreferences(benchmark::State& state) {
   {
     auto ui = std::make_shared<ManualDispatcher>();
     auto pool = std::make_shared<ThreadPool>(1);
-    auto vm = MainViewModel::Create(std::make_shared<testing::TestEngineHost>(engine, pool, folder / "ai"), nullptr,
-                                    folder.Path(), std::make_shared<SystemTimeProvider>(), ui, pool);
+    auto vm =
+        MainViewModel::Create(std::make_shared<testing::TestEngineHost>(engine, pool, folder / "ai"), nullptr,
+                              folder.Path(), folder / "program", std::make_shared<SystemTimeProvider>(), ui, pool);
     SyncWait(vm->InitializeAsync());
     AppPreferences preferences = *vm->Preferences();
     for (auto _ : state) {

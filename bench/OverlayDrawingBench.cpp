@@ -80,8 +80,9 @@ void BM_StrokeToOutputFeed(benchmark::State& state) {
     auto pool = std::make_shared<ThreadPool>(2);
     testing::EmptyClipboard clipboard;
     auto imaging = std::make_shared<PhotoImagingService>(*pool, *ui, clipboard);
-    auto vm = MainViewModel::Create(std::make_shared<testing::TestEngineHost>(engine, pool, folder / "ai"), nullptr,
-                                    folder.Path(), std::make_shared<SystemTimeProvider>(), ui, pool);
+    auto vm =
+        MainViewModel::Create(std::make_shared<testing::TestEngineHost>(engine, pool, folder / "ai"), nullptr,
+                              folder.Path(), folder / "program", std::make_shared<SystemTimeProvider>(), ui, pool);
     vm->SetPhotoImaging(imaging);
     SyncWait(vm->InitializeAsync());
     testing::FeedView feed(engine->FeedName());

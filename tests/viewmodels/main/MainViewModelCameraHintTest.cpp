@@ -36,7 +36,7 @@ class MainViewModelCameraHintTest : public MainViewModelTest {
   }
   // A new run of the view model over the same data folder.
   void Restart() {
-    vm_ = MainViewModel::Create(host_, nullptr, folder_.Path(), clock_, ui_, pool_);
+    vm_ = MainViewModel::Create(host_, nullptr, folder_.Path(), folder_ / "program", clock_, ui_, pool_);
     vm_->SubscribePropertyChanged(
         [this](Observable&, const PropertyChangedEventArgs& args) { raised_.emplace_back(args.PropertyName); });
   }

@@ -17,7 +17,7 @@ class MainViewModelSettingsTest : public MainViewModelTest {
  protected:
   // A view model on the same engine with `startup`, recording its notices as the fixture's did.
   void Recreate(std::shared_ptr<IStartupRegistration> startup) {
-    vm_ = MainViewModel::Create(host_, std::move(startup), folder_.Path(), clock_, ui_, pool_);
+    vm_ = MainViewModel::Create(host_, std::move(startup), folder_.Path(), folder_ / "program", clock_, ui_, pool_);
     vm_->SetLog([this](const std::string& line) { logs_.push_back(line); });
     vm_->SubscribePropertyChanged(
         [this](Observable&, const PropertyChangedEventArgs& args) { raised_.emplace_back(args.PropertyName); });
