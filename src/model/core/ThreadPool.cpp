@@ -14,41 +14,45 @@ ThreadPool::ThreadPool(int threadCount, std::string name) {
   if (threadCount < 1) throw std::invalid_argument("threadCount");
   workers_.reserve(static_cast<std::size_t>(threadCount));
   for (int i = 0; i < threadCount; ++i) {
-    workers_.push_back(StartNamedThread(name, ThreadPriority::Normal, [this](std::stop_token) {
+    workers_.push_back(StartNamedThread(name, ThreadPriority::Normal, [this, state = state_](std::stop_token) {
       t_currentPool = this;
-      Work();
+      Work(*state);
     }));
   }
 }
 
 ThreadPool::~ThreadPool() {
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
   }
-  posted_.notify_all();
-  workers_.clear();  // joins
+  state_->posted.notify_all();
+  for (std::jthread& worker : workers_) {
+    if (worker.get_id() == std::this_thread::get_id()) worker.detach();
+  }
+  workers_.clear();  // joins the others
 }
 
 void ThreadPool::Post(std::function<void()> work) {
   {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(work));
+    std::lock_guard lock(state_->mutex);
+    state_->queue.push_back(std::move(work));
   }
-  posted_.notify_one();
+  state_->posted.notify_one();
 }
 
 bool ThreadPool::IsPoolThread() const { return t_currentPool == this; }
 
-void ThreadPool::Work() {
-  std::unique_lock lock(mutex_);
+void ThreadPool::Work(State& state) {
+  std::unique_lock lock(state.mutex);
   for (;;) {
-    posted_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-    if (queue_.empty()) return;  // stopping and drained
-    auto work = std::move(queue_.front());
-    queue_.pop_front();
+    state.posted.wait(lock, [&] { return state.stopping || !state.queue.empty(); });
+    if (state.queue.empty()) return;  // stopping and drained
+    std::function<void()> work = std::move(state.queue.front());
+    state.queue.pop_front();
     lock.unlock();
     work();
+    work = nullptr;  // what the work holds is let go before the lock is taken again
     lock.lock();
   }
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/core/FileWriter.h"
 #include "platform/core/PlatformError.h"
 
 namespace pelmorant {
@@ -125,9 +126,11 @@ bool DeleteFileIfPresent(const std::filesystem::path& path) {
 
 bool ProbeFileCreation(const std::filesystem::path& folder, const std::string& name) {
   const std::filesystem::path path = folder / name;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  ::close(fd);
+  try {
+    FileWriter(path, FileCreation::CreateNew).Close();
+  } catch (const PlatformError&) {
+    return false;
+  }
   ::unlink(path.c_str());
   return true;
 }

@@ -39,8 +39,8 @@ bool MoveNoReplaceIfPresent(const std::filesystem::path& source, const std::file
 // Whether this user may create and replace files in `folder` (always for the superuser).
 bool CanWriteTo(const std::filesystem::path& folder);
 
-// Creates the file `name` in `folder` for reading and writing, exclusively and never through a
-// link, then closes and unlinks it at once: whether the folder takes new files now. Any
+// Creates the file `name` in `folder` as a new file (FileCreation::CreateNew), then closes and
+// unlinks it at once: whether the folder takes new files now. Any
 // failure (a missing folder, denied access, a read-only or full volume) gives false.
 bool ProbeFileCreation(const std::filesystem::path& folder, const std::string& name);
 

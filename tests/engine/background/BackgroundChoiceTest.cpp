@@ -15,14 +15,6 @@ using namespace testing;
 
 class BackgroundChoiceTest : public ::testing::Test {
  protected:
-  // A model load the test did not wait for keeps its effect, and through it the pool, on the
-  // pool's thread: the pool's one thread finishes what is queued before the pool is let go, so that
-  // the pool is never destroyed on its own thread.
-  void TearDown() override {
-    effect_.reset();
-    SyncWait([](ThreadPool& pool) -> Task<> { co_await ResumeOn(pool); }(*pool_));
-  }
-
   Result<> Apply(BackgroundMode mode, std::optional<std::filesystem::path> picture, bool wait) {
     return SyncWait(BackgroundChoice::ApplyAsync(effect_, mode, std::move(picture), wait, *pool_));
   }

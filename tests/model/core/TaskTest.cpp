@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
@@ -73,8 +75,8 @@ TEST_F(TaskTest, HopsBetweenPoolAndDispatcherOnTheRightThreads) {
   std::exception_ptr failure;
   RunOnDispatcher(hops(this, &trace), failure);
   EXPECT_FALSE(failure);
-  EXPECT_EQ(trace, (std::vector<Where>{Where::Dispatcher, Where::Pool, Where::Dispatcher, Where::Pool,
-                                       Where::Dispatcher}));
+  EXPECT_EQ(trace,
+            (std::vector<Where>{Where::Dispatcher, Where::Pool, Where::Dispatcher, Where::Pool, Where::Dispatcher}));
 }
 
 TEST_F(TaskTest, ExceptionCrossesAHopToTheAwaiter) {
@@ -101,7 +103,10 @@ TEST_F(TaskTest, ExceptionCrossesAHopToTheAwaiter) {
 
 TEST_F(TaskTest, SyncWaitReturnsValueOrRethrows) {
   EXPECT_EQ(SyncWait(AddOnPool(pool, 40, 2)), 42);
-  auto fails = []() -> Task<void> { throw std::logic_error("bad"); co_return; };
+  auto fails = []() -> Task<void> {
+    throw std::logic_error("bad");
+    co_return;
+  };
   EXPECT_THROW(SyncWait(fails()), std::logic_error);
 }
 
@@ -180,6 +185,29 @@ TEST(ThreadPoolTest, RunsQueuedWorkBeforeItIsDestroyed) {
   }
   EXPECT_EQ(ran, 100);
   EXPECT_THROW(ThreadPool(0), std::invalid_argument);
+}
+
+TEST(ThreadPoolTest, APoolLetGoOnItsOwnThreadFinishesTheQueueThere) {
+  // The last owner of the pool is posted work that lets go of it when it ends, after more work.
+  struct LastOwner {
+    std::shared_ptr<ThreadPool> Pool;
+    std::promise<void>* Released = nullptr;
+    ~LastOwner() {
+      Pool.reset();
+      Released->set_value();
+    }
+  };
+  std::promise<void> released, ranAfter;
+  auto pool = std::make_shared<ThreadPool>(1, "self release");
+  auto owner = std::make_shared<LastOwner>();
+  owner->Pool = pool;
+  owner->Released = &released;
+  pool->Post([owner = std::move(owner)] {});
+  pool->Post([&] { ranAfter.set_value(); });
+  pool.reset();
+  released.get_future().wait();
+  // The thread, left to itself, still runs what was queued behind the work that let go.
+  ranAfter.get_future().wait();
 }
 
 TEST(CancellationTest, ThrowIfCancellationRequested) {
