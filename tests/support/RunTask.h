@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -28,6 +29,25 @@ T RunOnDispatcher(ManualDispatcher& ui, Task<T> task) {
   ui.RunUntil([&] { return done; });
   if (failure) std::rethrow_exception(failure);
   return std::move(*result);
+}
+
+// Runs `task` to its end, `runUntil` serving the UI thread until its condition holds, and
+// rethrows its failure.
+inline void RunToEnd(Task<> task, const std::function<void(const std::function<bool()>&)>& runUntil) {
+  bool done = false;
+  std::exception_ptr failure;
+  StartDetached(
+      [](Task<> inner, bool& finished, std::exception_ptr& error) -> Task<> {
+        try {
+          co_await std::move(inner);
+        } catch (...) {
+          error = std::current_exception();
+        }
+        finished = true;
+      }(std::move(task), done, failure),
+      [](std::exception_ptr) {});
+  runUntil([&] { return done; });
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace pelmorant::testing

@@ -147,6 +147,8 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   // Makes a new notice (announced even for the same text); returns true.
   bool ShowToast(std::string text, std::optional<std::string> path = std::nullopt);
   const std::shared_ptr<ToastNotice>& Toast() const;
+  // Hides the notice (its time is up).
+  void ClearToast();
 
   // Logs "<what> failed unexpectedly: <description>" and shows "<what> failed: <message>".
   void ReportUnexpected(std::string_view what, const std::exception_ptr& error);
@@ -169,6 +171,8 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   static const std::vector<std::string>& FaceAddOns();
   // The add-on service; none: AI features never prompt.
   void SetAddOns(std::shared_ptr<pelmorant::AddOns> addOns);
+  // The add-on service (its download prompt is the main window's add-on strip), or none.
+  const std::shared_ptr<pelmorant::AddOns>& AddOnService() const;
   // The ids of `ids`, in order, whose add-on the service lists as not installed.
   std::vector<std::string> MissingAddOns(const std::vector<std::string>& ids) const;
   // True when the feature may go on: what is missing (only asked for while `unavailableText`
@@ -494,6 +498,8 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
 
   // The camera hint: how to pick Pelmorant in a meeting app.
   void SetCamera(std::shared_ptr<CameraSetup> camera);
+  // The camera installation state (the camera notice's), or none.
+  const std::shared_ptr<CameraSetup>& Camera() const;
   std::string CameraHint() const;
   bool ShowsCameraHint() const;
   void DismissCameraHint();

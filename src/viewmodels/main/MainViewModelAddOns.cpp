@@ -35,6 +35,12 @@ const std::vector<std::string>& MainViewModel::FaceAddOns() {
 void MainViewModel::SetAddOns(std::shared_ptr<pelmorant::AddOns> addOns) {
   CheckThread("SetAddOns");
   addOns_ = std::move(addOns);
+  Notify("AddOns");
+}
+
+const std::shared_ptr<AddOns>& MainViewModel::AddOnService() const {
+  CheckThread("AddOnService");
+  return addOns_;
 }
 
 std::vector<std::string> MainViewModel::MissingAddOns(const std::vector<std::string>& ids) const {

@@ -13,12 +13,18 @@ void MainViewModel::SetCamera(std::shared_ptr<CameraSetup> camera) {
   CheckThread("SetCamera");
   if (camera_) camera_->UnsubscribePropertyChanged(cameraToken_);
   camera_ = std::move(camera);
+  Notify("Camera");
   if (!camera_) return;
   cameraToken_ =
       camera_->SubscribePropertyChanged([weak = weak_from_this()](Observable&, const PropertyChangedEventArgs& args) {
         if (args.PropertyName != "CanRetry") return;
         if (const auto self = weak.lock()) self->Notify("ShowsCameraHint");
       });
+}
+
+const std::shared_ptr<CameraSetup>& MainViewModel::Camera() const {
+  CheckThread("Camera");
+  return camera_;
 }
 
 std::string MainViewModel::CameraHint() const { return PlatformText::CameraHint(); }

@@ -229,6 +229,11 @@ bool MainViewModel::ShowToast(std::string text, std::optional<std::string> path)
   return true;
 }
 
+void MainViewModel::ClearToast() {
+  CheckThread("ClearToast");
+  Set(toast_, std::shared_ptr<ToastNotice>(), "Toast");
+}
+
 const std::shared_ptr<ToastNotice>& MainViewModel::Toast() const {
   CheckThread("Toast");
   return toast_;

@@ -1,5 +1,7 @@
 // The members of the main view model that the main window binds, in the order it reads them.
 #include "model/core/BindableMembers.h"
+#include "viewmodels/addons/AddOns.h"
+#include "viewmodels/camera/CameraSetup.h"
 #include "viewmodels/main/MainViewModel.h"
 
 namespace pelmorant {
@@ -126,6 +128,8 @@ const BindMemberList& MainViewModel::BindableMembers() {
           .OneWay("UpdateTrayText", &M::UpdateTrayText)
           .OneTime("CameraHint", &M::CameraHint)
           .OneWay("ShowsCameraHint", &M::ShowsCameraHint)
+          .OneWay("Camera", &M::Camera)
+          .OneWay("AddOns", &M::AddOnService)
           // Persona.
           .OneWay("PersonaOffered", &M::PersonaOffered)
           .TwoWay("UsePersona", &M::UsePersona, &M::SetUsePersona)

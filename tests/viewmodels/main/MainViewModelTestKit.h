@@ -6,6 +6,7 @@
 #include <atomic>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "support/FakeLiveSources.h"
 #include "support/ManualTimeProvider.h"
 #include "support/MediaFiles.h"
+#include "support/RunTask.h"
 #include "support/TempFolder.h"
 #include "support/TestEngineHost.h"
 #include "viewmodels/main/MainViewModel.h"
@@ -84,20 +86,7 @@ class MainViewModelTest : public ::testing::Test {
 
   // Runs `task` from the UI thread to its end, running the UI queue meanwhile.
   void Run(Task<> task) {
-    bool done = false;
-    std::exception_ptr failure;
-    StartDetached(
-        [](Task<> inner, bool& finished, std::exception_ptr& error) -> Task<> {
-          try {
-            co_await std::move(inner);
-          } catch (...) {
-            error = std::current_exception();
-          }
-          finished = true;
-        }(std::move(task), done, failure),
-        [](std::exception_ptr) {});
-    ui_->RunUntil([&] { return done; });
-    if (failure) std::rethrow_exception(failure);
+    RunToEnd(std::move(task), [this](const std::function<bool()>& done) { ui_->RunUntil(done); });
   }
 
   // One engine tick 1/30 s later with a fresh camera frame (or none), then what it posted.

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/core/Event.h"
+#include "model/core/Observable.h"
+#include "model/core/Task.h"
+#include "model/ink/InkRect.h"
+#include "viewmodels/main/IndicatorKind.h"
+
+class QIcon;
+class QQmlEngine;
+class QQuickItem;
+class QQuickWindow;
+class QTimer;
+
+namespace pelmorant {
+
+class AddOnChooser;
+class MainViewModel;
+class PelmorantEngine;
+class WindowBindings;
+struct ToastNotice;
+
+// The application's one main window (MainWindow.qml, loaded once, a component per section). The
+// shell makes it at launch, shows the start-up screens on it, attaches the main view model once
+// the engine runs and keeps it for the whole run: closing it only hides it. Its markup's signals
+// call the handlers below by their names; elements are found by objectName. UI thread only.
+class MainWindow final : public QObject {
+  Q_OBJECT
+
+ public:
+  // The toast shows this long unless held, in milliseconds.
+  static constexpr int kToastMilliseconds = 4000;
+  // The half-second timer that refreshes the recording times.
+  static constexpr int kRecordingTimeMilliseconds = 500;
+
+  // Loads the markup into `engine` (the bindings' and controls' modules are registered here).
+  // `testMode` marks the title. Throws std::runtime_error when the markup does not load.
+  MainWindow(QQmlEngine& engine, bool testMode);
+  ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  QQuickWindow& Window() const { return *window_; }
+  const std::shared_ptr<MainViewModel>& ViewModel() const { return viewModel_; }
+  const std::shared_ptr<AddOnChooser>& Chooser() const { return chooser_; }
+  const std::shared_ptr<PelmorantEngine>& Engine() const { return engine_; }
+  // The markup's element of that objectName, or null.
+  QQuickItem* Element(const QString& name) const;
+
+  // The start-up screens and attaching.
+  void ShowStarting();
+  void ShowAddOnChooser(std::shared_ptr<AddOnChooser> chooser);
+  void ShowStartupError(const std::string& message);
+  void Attach(std::shared_ptr<MainViewModel> viewModel, std::shared_ptr<PelmorantEngine> engine);
+  // Whether an indicator badge named `name` shows for `indicator`.
+  static bool VisibleFor(IndicatorKind indicator, std::string_view name);
+
+  // The window's icon (title bar and task bar).
+  void SetStateIcon(const QIcon& icon);
+  // Restores a minimised window, shows, raises and activates it.
+  void ShowAndActivate();
+  // Sets the quitting flag (closing then goes ahead) and stops the timers.
+  void PrepareToQuit();
+  bool IsQuitting() const { return quitting_; }
+  // True lets a quit go on; no photo editor exists yet, so nothing is ever unsaved.
+  Task<bool> ConfirmQuitWithUnsavedPhotosAsync();
+  // The device pixel ratio of the window's screen.
+  double WindowScale() const;
+
+  // The present panel's rectangle in window pixels, raised when it or its presence changes.
+  void PublishPresentPanel();
+  // An element's rectangle in window coordinates: none unless visible with a size.
+  static std::optional<InkRect> Bounds(const QQuickItem* item);
+
+  // The rail's tab shown now ("Clips" .. "Settings").
+  QString SelectedTab() const;
+
+  Event<> QuitRequested;
+  Event<> RetryRequested;
+  Event<> CameraRetryRequested;
+  Event<std::optional<InkRect>> PresentPanelChanged;
+
+  // The markup's handlers.
+  Q_INVOKABLE void OnRetryClick();
+  Q_INVOKABLE void OnQuitClick();
+  Q_INVOKABLE void OnCameraRetryClick();
+  Q_INVOKABLE void OnChooserDownloadClick();
+  Q_INVOKABLE void OnChooserCancelClick();
+  Q_INVOKABLE void OnChooserSkipClick();
+  Q_INVOKABLE void OnToastPointerEntered();
+  Q_INVOKABLE void OnToastPointerExited();
+  Q_INVOKABLE void OnToastActionClick();
+  Q_INVOKABLE void OnErrorBarClosed();
+  // `byCloseButton`: the bar's own close button closed it (not its binding).
+  Q_INVOKABLE void OnCameraHintClosed(bool byCloseButton);
+  Q_INVOKABLE void OnSystemNoticeClosed(bool byCloseButton);
+  Q_INVOKABLE void OnAddOnDownloadClick();
+  Q_INVOKABLE void OnAddOnCancelClick();
+  // The rail's selection changed from `previous` (an index, -1 for none) to its current one.
+  Q_INVOKABLE void OnPanelChanged(int previous);
+  Q_INVOKABLE void OnSidePanelToggleClick();
+  Q_INVOKABLE void OnSidePanelShowClick();
+  Q_INVOKABLE void OnSwitchClick();
+
+ private:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  void SetVisible(const char* name, bool visible) const;
+  void SetText(const char* name, const QString& text) const;
+  void ShowArea(const char* area) const;
+  // Gives the named element keyboard focus later, after what is queued (a low-priority post).
+  void FocusLater(const char* name) const;
+  bool Focus(QQuickItem* item) const;
+  void OnViewModelChanged(std::string_view name);
+  void OnCloseRequested();
+
+  // Toasts.
+  void ShowToast(const std::shared_ptr<ToastNotice>& toast);
+  void HoldToast(bool held);
+  bool IsInToast(const QQuickItem* item) const;
+  void OnActiveFocusItemChanged();
+  void OnToastTimer();
+  // Finds the accessible name change of an element for screen readers.
+  void AnnounceName(const char* name) const;
+
+  // Tabs.
+  void SelectTab(int index);
+  void ShowPanel(const QString& tab);
+  void ApplySidePanel(const QString& tab);
+  void SetSidePanelHidden(bool hidden, const char* focusTarget);
+  void FollowRecording();
+  // Publishes the present panel once after the geometry changes of this turn of the event loop.
+  void SchedulePresentPanel();
+
+  Task<> ChooserDownloadAsync(std::shared_ptr<AddOnChooser> chooser);
+
+  QQuickWindow* window_ = nullptr;
+  WindowBindings* bindings_ = nullptr;
+  std::shared_ptr<MainViewModel> viewModel_;
+  std::shared_ptr<PelmorantEngine> engine_;
+  std::shared_ptr<AddOnChooser> chooser_;
+  SubscriptionToken viewModelToken_ = 0;
+  QTimer* recordingTimer_ = nullptr;
+  QTimer* toastTimer_ = nullptr;
+  std::shared_ptr<ToastNotice> toast_;
+  bool toastHeld_ = false;
+  bool focusInToast_ = false;
+  bool quitting_ = false;
+  bool presentPending_ = false;
+  std::optional<InkRect> presentPanel_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace pelmorant

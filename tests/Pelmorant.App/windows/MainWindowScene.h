@@ -1,0 +1,168 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Pelmorant.App/bindings/RegisterBindings.h"
+#include "Pelmorant.App/shell/QtDispatcher.h"
+#include "Pelmorant.App/windows/MainWindow.h"
+#include "engine/camera/PelmorantEngine.h"
+#include "model/core/Task.h"
+#include "model/core/ThreadPool.h"
+#include "support/EngineClocks.h"
+#include "support/FakeLiveSources.h"
+#include "support/Files.h"
+#include "support/ManualTimeProvider.h"
+#include "support/QmlScene.h"
+#include "support/RunEventsUntil.h"
+#include "support/RunTask.h"
+#include "support/TempFolder.h"
+#include "support/TestEngineHost.h"
+#include "viewmodels/main/MainViewModel.h"
+
+namespace pelmorant::testing {
+
+// The main window shown offscreen, and on demand a main view model over a real engine whose
+// ticks nobody runs (a fake camera, no virtual camera), on the test's thread as UI thread.
+class MainWindowScene : public ::testing::Test {
+ protected:
+  MainWindowScene() {
+    RegisterBindings(engine_, [](const std::string&) {});
+    window_ = std::make_unique<MainWindow>(engine_, false);
+    window_->Window().show();
+    window_->Window().requestActivate();
+    EXPECT_TRUE(RunEventsUntil([this] { return window_->Window().isExposed() && window_->Window().isActive(); }));
+  }
+
+  ~MainWindowScene() override {
+    window_.reset();
+    if (vm_) {
+      vm_.reset();
+      QCoreApplication::processEvents();
+      host_.reset();
+      cameraEngine_->DisposeAsync().Wait();
+    }
+  }
+
+  // A view model over the engine, initialised with `appJson` as its "app.json" when given.
+  const std::shared_ptr<MainViewModel>& MakeViewModel(const std::string& appJson = {}) {
+    if (!appJson.empty()) WriteText(folder_ / "app.json", appJson);
+    EngineOptions options;
+    options.DataFolder = folder_.Path();
+    options.FaceModelsFolder = folder_ / "models";
+    options.CreateVirtualCamera = false;
+    cameraEngine_ = PelmorantEngine::StartAsync(
+                        options, std::make_shared<FakeLiveSource>(), [](const std::string&) {}, clocks_.Services())
+                        .Engine;
+    host_ = std::make_shared<TestEngineHost>(cameraEngine_, pool_, folder_ / "ai");
+    host_->ProgramFolder = folder_ / "program";
+    vm_ = MainViewModel::Create(host_, nullptr, folder_.Path(), folder_ / "program", clock_, ui_, pool_);
+    Run(vm_->InitializeAsync());
+    return vm_;
+  }
+  // The view model made and attached.
+  MainViewModel& Attached(const std::string& appJson = {}) {
+    MakeViewModel(appJson);
+    window_->Attach(vm_, cameraEngine_);
+    Settle();
+    return *vm_;
+  }
+
+  // Runs `task` to its end, running the event loop meanwhile.
+  void Run(Task<> task) {
+    RunToEnd(std::move(task), [](const std::function<bool()>& done) { EXPECT_TRUE(RunEventsUntil(done)); });
+  }
+
+  QQuickWindow& Window() const { return window_->Window(); }
+  QQuickItem* Item(const char* name) const { return window_->Element(QString::fromLatin1(name)); }
+  QVariant Read(const char* name, const char* property) const {
+    QQuickItem* item = Item(name);
+    EXPECT_NE(item, nullptr) << name;
+    return item ? item->property(property) : QVariant();
+  }
+  bool Shows(const char* name) const {
+    QQuickItem* item = Item(name);
+    return item && item->isVisible();
+  }
+  bool Focused(const char* name) const {
+    QQuickItem* item = Item(name);
+    return item && item->hasActiveFocus();
+  }
+  QTimer* Timer(const char* name) const { return window_->findChild<QTimer*>(QString::fromLatin1(name)); }
+  // Fires a timer as if its time had come.
+  static void Fire(QTimer* timer) {
+    ASSERT_NE(timer, nullptr);
+    timer->stop();
+    QMetaObject::invokeMethod(timer, "timeout");
+  }
+
+  // Lets the window handle what is queued (posted focus moves, layout, bindings).
+  void Settle() const {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+
+  void Click(const char* name, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
+    QQuickItem* item = Item(name);
+    ASSERT_NE(item, nullptr) << name;
+    ASSERT_TRUE(item->isVisible()) << name;
+    Window().grabWindow();  // lays out what changed since the last frame
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, modifiers);
+    Mouse(QEvent::MouseButtonRelease, at, Qt::NoButton, modifiers);
+    Settle();
+  }
+  void MoveTo(const char* name) const {
+    QQuickItem* item = Item(name);
+    ASSERT_NE(item, nullptr) << name;
+    Window().grabWindow();  // lays out what changed since the last frame
+    Mouse(QEvent::MouseMove, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)), Qt::NoButton);
+    Settle();
+  }
+  void MoveAway() const {
+    Mouse(QEvent::MouseMove, QPointF(2, 2), Qt::NoButton);
+    Settle();
+  }
+  void Mouse(QEvent::Type type, QPointF at, Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = {}) const {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, Window().mapToGlobal(at), button, held, modifiers);
+    QCoreApplication::sendEvent(&Window(), &event);
+  }
+
+  // What the window shows; also saved as NAME.png into $PELMORANT_TEST_PICTURES when that is set.
+  QImage Picture(const char* name) const {
+    Settle();
+    QImage picture = Window().grabWindow();
+    if (const char* folder = std::getenv("PELMORANT_TEST_PICTURES")) {
+      picture.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name) + ".png");
+    }
+    return picture;
+  }
+
+  [[maybe_unused]] bool applicationMade_ = (EnsureGuiApplication(), true);
+  TempFolder folder_;
+  ManualClocks clocks_;
+  std::shared_ptr<ManualTimeProvider> clock_ = std::make_shared<ManualTimeProvider>();
+  std::shared_ptr<QtDispatcher> ui_ = std::make_shared<QtDispatcher>();
+  std::shared_ptr<ThreadPool> pool_ = std::make_shared<ThreadPool>(2, "Pelmorant test pool");
+  QQmlEngine engine_;
+  std::unique_ptr<MainWindow> window_;
+  std::shared_ptr<PelmorantEngine> cameraEngine_;
+  std::shared_ptr<TestEngineHost> host_;
+  std::shared_ptr<MainViewModel> vm_;
+};
+
+}  // namespace pelmorant::testing
