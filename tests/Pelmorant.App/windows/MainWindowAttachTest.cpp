@@ -130,21 +130,32 @@ TEST_F(MainWindowAttachTest, OnlyTheCloseButtonDismissesTheCameraHintAndTheSyste
 
 TEST_F(MainWindowAttachTest, TheChipShowsOneBadgeForTheIndicatorAndNamesItsText) {
   MainViewModel& vm = Attached();
-  const char* const badges[] = {"LiveBadge", "StandInBadge", "SwitchingBadge", "CameraUnavailableBadge"};
   const char* const kinds[] = {"Live", "StandIn", "Switching", "CameraUnavailable"};
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) EXPECT_EQ(MainWindow::VisibleFor(static_cast<IndicatorKind>(i), kinds[j]), i == j);
   }
-  int shown = 0;
-  for (int i = 0; i < 4; ++i) {
-    const bool visible = Shows(badges[i]);
-    shown += visible ? 1 : 0;
-    EXPECT_EQ(visible, static_cast<int>(vm.Indicator()) == i) << badges[i];
-  }
-  EXPECT_EQ(shown, 1);
-  EXPECT_FALSE(Shows("RecordingBadge"));
-  EXPECT_EQ(Read("StatusChip", "accessibleName").toString().toStdString(), vm.IndicatorText());
-  EXPECT_EQ(vm.StatusChipText(), vm.IndicatorText());
+  // Starting, then Live with frames, then the camera lost.
+  std::vector<IndicatorKind> seen;
+  const auto expectOneBadge = [&] {
+    seen.push_back(vm.Indicator());
+    std::vector<std::string> shown;
+    for (const char* kind : kinds) {
+      if (Shows((std::string(kind) + "Badge").c_str())) shown.push_back(kind);
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{std::string(*EnumName(vm.Indicator()))});
+    EXPECT_EQ(Read((std::string(*EnumName(vm.Indicator())) + "Text").c_str(), "text").toString().toStdString(),
+              vm.IndicatorText());
+    EXPECT_FALSE(Shows("RecordingBadge"));
+    EXPECT_EQ(Read("StatusChip", "accessibleName").toString().toStdString(), vm.IndicatorText());
+  };
+  expectOneBadge();
+  Tick();
+  Tick();
+  expectOneBadge();
+  LoseCamera();
+  expectOneBadge();
+  EXPECT_NE(std::find(seen.begin(), seen.end(), IndicatorKind::Live), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), IndicatorKind::CameraUnavailable), seen.end());
 }
 
 TEST_F(MainWindowAttachTest, SettingsNeverShowsASidePanel) {

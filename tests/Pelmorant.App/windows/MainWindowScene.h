@@ -65,8 +65,9 @@ class MainWindowScene : public ::testing::Test {
     options.DataFolder = folder_.Path();
     options.FaceModelsFolder = folder_ / "models";
     options.CreateVirtualCamera = false;
+    source_ = std::make_shared<FakeLiveSource>();
     cameraEngine_ = PelmorantEngine::StartAsync(
-                        options, std::make_shared<FakeLiveSource>(), [](const std::string&) {}, clocks_.Services())
+                        options, source_, [](const std::string&) {}, clocks_.Services())
                         .Engine;
     host_ = std::make_shared<TestEngineHost>(cameraEngine_, pool_, folder_ / "ai");
     host_->ProgramFolder = folder_ / "program";
@@ -80,6 +81,19 @@ class MainWindowScene : public ::testing::Test {
     window_->Attach(vm_, cameraEngine_);
     Settle();
     return *vm_;
+  }
+
+  // One engine tick 1/30 s later with a fresh camera frame (or none), then what it posted.
+  void Tick(bool withFrame = true) {
+    if (withFrame) source_->Send(++seed_);
+    clocks_.Advance(333'333);
+    cameraEngine_->RunTick();
+    Settle();
+  }
+  // No frame for over 0.5 s: the engine reports the camera lost.
+  void LoseCamera() {
+    clocks_.Advance(6 * kTicksPerSecond / 10);
+    Tick(false);
   }
 
   // Runs `task` to its end, running the event loop meanwhile.
@@ -160,6 +174,8 @@ class MainWindowScene : public ::testing::Test {
   std::shared_ptr<ThreadPool> pool_ = std::make_shared<ThreadPool>(2, "Pelmorant test pool");
   QQmlEngine engine_;
   std::unique_ptr<MainWindow> window_;
+  std::shared_ptr<FakeLiveSource> source_;
+  std::uint64_t seed_ = 0;
   std::shared_ptr<PelmorantEngine> cameraEngine_;
   std::shared_ptr<TestEngineHost> host_;
   std::shared_ptr<MainViewModel> vm_;

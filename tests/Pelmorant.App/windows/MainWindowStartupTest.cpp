@@ -27,6 +27,9 @@ TEST_F(MainWindowStartupTest, StartingShowsTheRingAndNoRetry) {
   EXPECT_EQ(Window().title(), "Pelmorant");
   EXPECT_EQ(Read("TitleText", "text").toString(), "Pelmorant");
   Picture("main-window-starting");
+  const MainWindow testRun(engine_, true);
+  EXPECT_EQ(testRun.Window().title(), "Pelmorant (test mode)");
+  EXPECT_EQ(testRun.Element("TitleText")->property("text").toString(), "Pelmorant (test mode)");
 }
 
 TEST_F(MainWindowStartupTest, AFailedStartShowsItsMessageAndAFocusedRetryThatAsksOnce) {
@@ -61,6 +64,7 @@ TEST_F(MainWindowStartupTest, AFailedStartShowsItsMessageAndAFocusedRetryThatAsk
     EXPECT_EQ(Read("RetryButton", "text").toString(), "Retry");
     EXPECT_TRUE(Focused("RetryButton"));
   }
+  window_->ShowStartupError(held);
   Picture("main-window-startup-error");
   Click("RetryButton");
   EXPECT_EQ(retries, 1);
