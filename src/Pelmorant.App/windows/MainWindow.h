@@ -40,8 +40,10 @@ class MainWindow final : public QObject {
   // The half-second timer that refreshes the recording times.
   static constexpr int kRecordingTimeMilliseconds = 500;
 
-  // Loads the markup into `engine` (the bindings' and controls' modules are registered here).
-  // `testMode` marks the title. Throws std::runtime_error when the markup does not load.
+  // Loads the markup into `engine`, in which the caller registered the bindings' module
+  // (RegisterBindings); the controls' and the window's own modules are registered here. The
+  // window is made hidden. `testMode` marks the title. Throws std::runtime_error when the markup
+  // does not load.
   MainWindow(QQmlEngine& engine, bool testMode);
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
