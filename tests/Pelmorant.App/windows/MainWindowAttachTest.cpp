@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Pelmorant.App/windows/MainWindowScene.h"
+#include "support/FakeScreenCapture.h"
 
 namespace pelmorant {
 namespace {
@@ -156,6 +158,26 @@ TEST_F(MainWindowAttachTest, TheChipShowsOneBadgeForTheIndicatorAndNamesItsText)
   expectOneBadge();
   EXPECT_NE(std::find(seen.begin(), seen.end(), IndicatorKind::Live), seen.end());
   EXPECT_NE(std::find(seen.begin(), seen.end(), IndicatorKind::CameraUnavailable), seen.end());
+}
+
+TEST_F(MainWindowAttachTest, TheHalfSecondTimerRunsWhileAScreenRecordingRuns) {
+  const auto capture = std::make_shared<testing::FakeScreenCapture>(*ui_, (folder_ / "recordings").string());
+  std::filesystem::create_directories(folder_ / "recordings");
+  testing::WriteText(folder_ / "recordings" / "Pelmorant 1.mp4", "mp4");
+  capture->next = std::make_shared<testing::FakeScreenRecording>((folder_ / "recordings" / "Pelmorant 1.mp4").string());
+  screenCapture_ = capture;
+  MainViewModel& vm = Attached();
+  QTimer* timer = Timer("RecordingTimer");
+  ASSERT_NE(timer, nullptr);
+  EXPECT_FALSE(timer->isActive());
+  Run(vm.StartOrStopScreenRecordingAsync());
+  ASSERT_TRUE(vm.IsScreenRecording());
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(timer->interval(), 500);
+  Fire(timer);
+  Run(vm.StartOrStopScreenRecordingAsync());
+  EXPECT_TRUE(testing::RunEventsUntil([&] { return !vm.IsScreenRecording(); }));
+  EXPECT_FALSE(timer->isActive());
 }
 
 TEST_F(MainWindowAttachTest, SettingsNeverShowsASidePanel) {

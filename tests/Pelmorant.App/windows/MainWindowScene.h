@@ -33,6 +33,7 @@
 #include "support/TempFolder.h"
 #include "support/TestEngineHost.h"
 #include "viewmodels/main/MainViewModel.h"
+#include "viewmodels/screen/IScreenCapture.h"
 
 namespace pelmorant::testing {
 
@@ -72,6 +73,7 @@ class MainWindowScene : public ::testing::Test {
     host_ = std::make_shared<TestEngineHost>(cameraEngine_, pool_, folder_ / "ai");
     host_->ProgramFolder = folder_ / "program";
     vm_ = MainViewModel::Create(host_, nullptr, folder_.Path(), folder_ / "program", clock_, ui_, pool_);
+    if (screenCapture_) vm_->SetScreenCapture(screenCapture_, nullptr);
     Run(vm_->InitializeAsync());
     return vm_;
   }
@@ -179,6 +181,8 @@ class MainWindowScene : public ::testing::Test {
   std::shared_ptr<PelmorantEngine> cameraEngine_;
   std::shared_ptr<TestEngineHost> host_;
   std::shared_ptr<MainViewModel> vm_;
+  // The screen capture service the view model is made with, when the test sets one first.
+  std::shared_ptr<IScreenCapture> screenCapture_;
 };
 
 }  // namespace pelmorant::testing

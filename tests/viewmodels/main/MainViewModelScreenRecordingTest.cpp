@@ -7,7 +7,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "model/core/OneShotResult.h"
+#include "support/FakeScreenCapture.h"
 #include "viewmodels/main/MainViewModelTestKit.h"
 #include "viewmodels/screen/CapturePickerViewModel.h"
 
@@ -16,120 +16,6 @@ namespace {
 
 using namespace testing;
 namespace fs = std::filesystem;
-
-// A recording whose Stop can be held until the test lets it go.
-class FakeScreenRecording final : public IScreenRecording {
- public:
-  explicit FakeScreenRecording(std::string path) : path_(std::move(path)) {}
-
-  Event<Result<std::string>, std::string>& StoppedByItself() override { return stoppedByItself_; }
-  Event<std::string>& AudioLost() override { return audioLost_; }
-  Event<float>& MicrophoneLevel() override { return level_; }
-  const std::string& Path() const override { return path_; }
-  bool HasStopped() const override { return stoppedAlready; }
-  TimeSpan Elapsed() const override { return TimeSpan(65 * kTicksPerSecond); }
-
-  Result<std::string> Stop() override {
-    std::unique_lock lock(mutex_);
-    ++stops_;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return !held_; });
-    if (error) return Result<std::string>::Fail(*error);
-    return Result<std::string>::Success(path_);
-  }
-
-  void Hold() {
-    std::lock_guard lock(mutex_);
-    held_ = true;
-  }
-  void Release() {
-    std::lock_guard lock(mutex_);
-    held_ = false;
-    changed_.notify_all();
-  }
-  void WaitForStop() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stops_ > 0; });
-  }
-  int Stops() {
-    std::lock_guard lock(mutex_);
-    return stops_;
-  }
-
-  bool stoppedAlready = false;
-  std::optional<std::string> error;
-
- private:
-  std::string path_;
-  Event<Result<std::string>, std::string> stoppedByItself_;
-  Event<std::string> audioLost_;
-  Event<float> level_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool held_ = false;
-  int stops_ = 0;
-};
-
-// A capture service that picks (or cancels) by itself and starts what the test prepared.
-class FakeScreenCapture final : public IScreenCapture {
- public:
-  FakeScreenCapture(IExecutor& ui, std::string defaultFolder) : ui_(ui), defaultFolder_(std::move(defaultFolder)) {}
-
-  std::vector<CaptureCandidate> ListTargets() override { return {kDisplay}; }
-  void ShowPicker(std::shared_ptr<CapturePickerViewModel> picker) override {
-    ++pickers;
-    if (cancelPick) {
-      picker->Choice().Complete(std::nullopt);
-      return;
-    }
-    if (!picker->Selected()) picker->SetSelected(picker->Items().front());
-    picker->Confirm();
-  }
-  Task<std::optional<CaptureCandidate>> ChoosePartAsync() override { co_return std::nullopt; }
-  Task<Result<std::shared_ptr<IScreenRecording>>> StartAsync(ScreenRecordingChoice choice, CaptureCandidate) override {
-    choices.push_back(choice);
-    if (startGate) {
-      Task<bool> wait = startGate->WaitAsync(ui_);
-      co_await std::move(wait);
-    }
-    if (startError) co_return Result<std::shared_ptr<IScreenRecording>>::Fail(*startError);
-    co_return Result<std::shared_ptr<IScreenRecording>>::Success(next);
-  }
-  Result<std::vector<Microphone>> ListMicrophones() override { return Result<std::vector<Microphone>>::Success(mics); }
-  std::optional<std::string> DefaultMicrophoneId() override { return defaultMic; }
-  std::shared_ptr<void> WatchMicrophoneLevel(std::optional<std::string>, std::function<void(float)>) override {
-    return std::make_shared<int>(0);
-  }
-  std::int64_t EstimateBytesPer10Minutes(std::int32_t, std::int32_t, bool) override { return 450'000'000; }
-  std::string DefaultFolder() const override { return defaultFolder_; }
-  void OpenMicrophonePrivacySettings() override {}
-  void Reveal(const std::string& path) override { revealed.push_back(path); }
-  Result<> Open(const std::string&) override { return Result<>::Success(); }
-  void OpenFolder(const std::string&) override {}
-
-  static inline const CaptureCandidate kDisplay{7, ScreenTarget{.Name = "Screen 1",
-                                                                .Monitor = "DP-1",
-                                                                .Program = std::nullopt,
-                                                                .X = 0,
-                                                                .Y = 0,
-                                                                .Width = 1920,
-                                                                .Height = 1080,
-                                                                .Part = std::nullopt}};
-
-  bool cancelPick = false;
-  int pickers = 0;
-  std::optional<std::string> startError;
-  std::shared_ptr<FakeScreenRecording> next;
-  std::shared_ptr<OneShotResult<bool>> startGate;
-  std::vector<ScreenRecordingChoice> choices;
-  std::vector<Microphone> mics;
-  std::optional<std::string> defaultMic;
-  std::vector<std::string> revealed;
-
- private:
-  IExecutor& ui_;
-  std::string defaultFolder_;
-};
 
 class ScreenRecordingBlockTest : public MainViewModelTest {
  protected:
