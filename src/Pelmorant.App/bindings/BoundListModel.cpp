@@ -83,6 +83,12 @@ void BoundListModel::OnListChanged(const ListChange& change) {
       endMoveRows();
       break;
     }
+    case ListChangeKind::Replace:
+      // One row's new item, announced as that row's change so that views keep their current row.
+      Release(*at);
+      *at = MakeRow(change.Index);
+      emit dataChanged(index(from), index(from), {ItemRole});
+      break;
     case ListChangeKind::Reset:
       beginResetModel();
       ReleaseAllRows();

@@ -12,10 +12,11 @@
 
 namespace pelmorant {
 
-enum class ListChangeKind { Insert, Remove, Move, Reset };
+enum class ListChangeKind { Insert, Remove, Move, Reset, Replace };
 
 // One change of an observable list: an item inserted at Index, removed from Index, moved from
-// Index to ToIndex (the index it has after the move), or every item replaced (Reset).
+// Index to ToIndex (the index it has after the move), replaced at Index by another, or every
+// item replaced (Reset).
 struct ListChange {
   ListChangeKind Kind = ListChangeKind::Reset;
   std::size_t Index = 0;
@@ -78,6 +79,14 @@ class ObservableList : public ObservableListBase {
     if (index >= items_.size()) throw std::out_of_range("index");
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
     Notify({ListChangeKind::Remove, index, index});
+  }
+
+  // Puts `item` in the place of the item at `index`; the other items stay where they are.
+  void Replace(std::size_t index, T item) {
+    CheckThread("Replace");
+    if (index >= items_.size()) throw std::out_of_range("index");
+    items_[index] = std::move(item);
+    Notify({ListChangeKind::Replace, index, index});
   }
 
   // Moves the item at `from` so that it stands at `to` afterwards.

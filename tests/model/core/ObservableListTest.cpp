@@ -33,12 +33,13 @@ TEST(ObservableListTest, EachChangeNotifiesWhatItDid) {
   list.Insert(0, 0);
   list.Move(0, 2);
   list.RemoveAt(1);
+  list.Replace(1, 5);
   list.Reset({7, 8, 9});
   list.Clear();
-  const std::vector<ListChange> expected = {
-      {ListChangeKind::Insert, 0, 0}, {ListChangeKind::Insert, 1, 1}, {ListChangeKind::Insert, 0, 0},
-      {ListChangeKind::Move, 0, 2},   {ListChangeKind::Remove, 1, 1}, {ListChangeKind::Reset, 0, 0},
-      {ListChangeKind::Reset, 0, 0}};
+  const std::vector<ListChange> expected = {{ListChangeKind::Insert, 0, 0}, {ListChangeKind::Insert, 1, 1},
+                                            {ListChangeKind::Insert, 0, 0}, {ListChangeKind::Move, 0, 2},
+                                            {ListChangeKind::Remove, 1, 1}, {ListChangeKind::Replace, 1, 1},
+                                            {ListChangeKind::Reset, 0, 0},  {ListChangeKind::Reset, 0, 0}};
   ASSERT_EQ(recorded.Changes.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(Same(recorded.Changes[i], expected[i])) << i;
 }
@@ -53,6 +54,10 @@ TEST(ObservableListTest, ItemsFollowTheChanges) {
   list.RemoveAt(3);
   list.Insert(1, 9);
   EXPECT_EQ(Values(list), (std::vector<std::int32_t>{1, 9, 2, 3}));
+  list.Replace(2, 6);
+  EXPECT_EQ(Values(list), (std::vector<std::int32_t>{1, 9, 6, 3}));
+  EXPECT_THROW(list.Replace(4, 0), std::out_of_range);
+  list.Replace(2, 2);
   EXPECT_EQ(list.Count(), 4u);
   EXPECT_EQ(list.ItemAt(1), BindValue(std::int32_t{9}));
   EXPECT_THROW(list.ItemAt(4), std::out_of_range);
