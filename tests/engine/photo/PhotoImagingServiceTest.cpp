@@ -9,6 +9,7 @@
 #include "model/core/ManualDispatcher.h"
 #include "model/core/ThreadPool.h"
 #include "support/Files.h"
+#include "support/MemoryClipboard.h"
 #include "support/RunTask.h"
 #include "support/StillWriter.h"
 #include "support/TempFolder.h"
@@ -17,45 +18,6 @@ namespace pelmorant {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// The clipboard in memory: what a test puts there, in the order it put it.
-class MemoryClipboard final : public IClipboard {
- public:
-  void SetData(const std::string& mimeType, Bytes bytes) override {
-    Clear();
-    Offer(mimeType, std::move(bytes));
-  }
-  std::vector<std::string> Types() override {
-    std::vector<std::string> types;
-    for (const auto& [type, bytes] : data_) types.push_back(type);
-    if (!files_.empty()) types.push_back("text/uri-list");
-    if (text_) types.push_back("text/plain");
-    return types;
-  }
-  std::optional<Bytes> Data(const std::string& mimeType) override {
-    const auto found = data_.find(mimeType);
-    return found == data_.end() ? std::nullopt : std::optional<Bytes>(found->second);
-  }
-  std::vector<std::filesystem::path> LocalFiles() override { return files_; }
-  std::optional<std::string> Text() override { return text_; }
-  std::uint32_t SequenceNumber() override { return sequence_; }
-
-  void Clear() {
-    data_.clear();
-    files_.clear();
-    text_.reset();
-    ++sequence_;
-  }
-  void Offer(const std::string& mimeType, Bytes bytes) { data_[mimeType] = std::move(bytes); }
-  void OfferFiles(std::vector<std::filesystem::path> files) { files_ = std::move(files); }
-  void OfferText(std::string text) { text_ = std::move(text); }
-
- private:
-  std::map<std::string, Bytes> data_;
-  std::vector<std::filesystem::path> files_;
-  std::optional<std::string> text_;
-  std::uint32_t sequence_ = 1;
-};
 
 class PhotoImagingServiceTest : public ::testing::Test {
  protected:
@@ -71,7 +33,7 @@ class PhotoImagingServiceTest : public ::testing::Test {
   testing::TempFolder folder_;
   ThreadPool pool_{2, "photo test pool"};
   ManualDispatcher ui_;
-  MemoryClipboard clipboard_;
+  testing::MemoryClipboard clipboard_;
   PhotoImagingService service_{pool_, ui_, clipboard_};
 };
 

@@ -1,0 +1,318 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "model/core/Executor.h"
+#include "model/core/Observable.h"
+#include "model/core/ObservableList.h"
+#include "model/core/Task.h"
+#include "model/photo/CropAspect.h"
+#include "model/photo/IPhotoImaging.h"
+#include "model/photo/PhotoAdjustments.h"
+#include "model/photo/PhotoBlur.h"
+#include "model/photo/PhotoFrame.h"
+#include "model/photo/PhotoHistory.h"
+#include "model/photo/PhotoOutput.h"
+#include "model/photo/PhotoRect.h"
+#include "model/photo/PhotoState.h"
+#include "model/time/DateTimeOffset.h"
+#include "model/time/TimeProvider.h"
+#include "platform/core/Guid.h"
+#include "viewmodels/photo/PhotoStripItem.h"
+
+namespace pelmorant {
+
+class AsyncEvent;
+
+// The photo editor's one view model: every picture the user has open or that lies in the
+// Snapshot folder, each open picture's undo history, the strip, and what the canvas and the
+// options panel bind to. Its members come in blocks, a source file each: the core (state, strip,
+// pending work), the pictures (listing, opening, choosing, pasting), the history (pending edits,
+// undo and redo, the quit question), saving, the size estimate, copying, dragging out and
+// deleting, the whole-picture edits (crop aspect, turns, straightening, adjustments, blur) and
+// the zoom with the overview.
+//
+// Every public member belongs to the UI thread (the thread that made it) and throws
+// std::logic_error elsewhere. Work in flight keeps the view model alive until it ends; work
+// posted back to the UI thread holds it weakly and does nothing once it is gone.
+//
+// Not built yet, and called by these blocks once they are: the AI tools and the area brush
+// (CanUseAi, AiError, KeepAreaMaskOnlyIfStillValid), the tools and marks (CancelEyedropper,
+// NotifyMarks, PasteMarks, PasteTextAsync, CopiedMarksAreNewest), the selection operations beyond
+// the store (SelectPastedAt and the rest) and the remembered tool settings.
+class PhotoViewModel final : public Observable, public std::enable_shared_from_this<PhotoViewModel> {
+  struct Passkey {};
+
+ public:
+  using MessageCallback = std::function<void(const std::string&)>;
+  using ToastCallback = std::function<void(const std::string& text, const std::optional<std::string>& path)>;
+  // The Snapshot folder, asked afresh each time it is needed; none when there is none.
+  using FolderCallback = std::function<std::optional<std::string>()>;
+  using StripList = ObservableList<std::shared_ptr<PhotoStripItem>>;
+
+  // The ascending zoom factors that zooming in and out steps through.
+  static constexpr double ZoomSteps[] = {0.1,  0.125, 1.0 / 6, 0.25, 1.0 / 3, 0.5, 2.0 / 3, 0.75, 1,
+                                         1.25, 1.5,   2,       2.5,  3,       4,   5,       6,    8};
+
+  // Makes the view model on the UI thread (`ui`'s), with nothing open; flattening runs on `pool`.
+  static std::shared_ptr<PhotoViewModel> Create(std::shared_ptr<IPhotoImaging> imaging, FolderCallback snapshotFolder,
+                                                std::shared_ptr<const TimeProvider> clock,
+                                                std::shared_ptr<Dispatcher> ui, std::shared_ptr<IExecutor> pool);
+  PhotoViewModel(Passkey, std::shared_ptr<IPhotoImaging> imaging, FolderCallback snapshotFolder,
+                 std::shared_ptr<const TimeProvider> clock, std::shared_ptr<Dispatcher> ui,
+                 std::shared_ptr<IExecutor> pool);
+  ~PhotoViewModel() override;
+
+  // ---- Core ----
+
+  // How failures, notices and log lines leave the view model (each does nothing until set).
+  void SetShowError(MessageCallback showError);
+  void SetShowToast(ToastCallback showToast);
+  void SetLog(MessageCallback log);
+  void ShowError(const std::string& message) const;
+  void Log(const std::string& line) const;
+
+  // The current picture's history state; null without a current picture or history.
+  PhotoStatePtr Committed() const;
+  // The pending (previewed) state when there is one, else Committed: what the canvas shows.
+  PhotoStatePtr Current() const;
+  bool HasPicture() const;
+  const std::shared_ptr<StripList>& Strip() const;
+  // The first strip item that is open; setting it shows that picture.
+  std::shared_ptr<PhotoStripItem> SelectedItem() const;
+  void SetSelectedItem(const std::shared_ptr<PhotoStripItem>& item);
+  const std::optional<std::string>& Status() const;
+  // The hint on the empty canvas.
+  static std::string EmptyText();
+
+  // Starts `task` and counts it as pending work until it ends.
+  void Track(Task<> task);
+  // Completes once no tracked work is left.
+  Task<> PendingWork();
+
+  // Rebuilds the strip and announces the picture-wide properties; after every change of pictures
+  // or history.
+  void Changed();
+
+  // ---- Pictures ----
+
+  static bool CanOpen(const std::filesystem::path& path);
+  // Lists the Snapshot folder (regular files only) into the pictures and rebuilds the strip.
+  void Refresh();
+  // Starts opening the file (tracked); its full path is used.
+  void OpenFileAsync(const std::filesystem::path& path);
+  // True when something was pasted: a layer of the shown picture, else a new unsaved picture.
+  Task<bool> PasteAsync();
+  // Adds the pixels as a new, selected layer of the picture with that key while it is the shown one.
+  bool AddPasted(const std::string& key, PhotoPixels pixels);
+  // Replaces the pixels of a layer of Committed as one step; false when it has no such layer.
+  bool ReplacePastedImagePixels(const Guid& id, PhotoPixels pixels);
+
+  // ---- Selection store ----
+
+  // The selected layer ids that name a layer of Current, in selection order.
+  std::vector<Guid> SelectedIds() const;
+  bool HasSelection() const;
+  bool HasGroup() const;
+  // The layer of the single selection in Current, or null.
+  PhotoLayer SelectedPastedImage() const;
+  bool HasSelectedPastedImage() const;
+  std::optional<PastedPose> SelectedPastedPose() const;
+  // The single selected layer when it is a picture (it holds no mark), or null.
+  PhotoLayer ToolTarget() const;
+  // Announces the selection's properties.
+  void NotifySelection();
+
+  // ---- History ----
+
+  // Ends every pending edit and pushes the state onto the current picture's history.
+  void Push(PhotoStatePtr state);
+  // Commits a pending edit and pushes Committed with its frame changed.
+  void Edit(const std::function<PhotoFrame(const PhotoFrame&)>& change);
+  // Makes the state the pending one (nothing without Committed).
+  void Preview(PhotoStatePtr state);
+  // Commits a pending restyle, adjustments or text edit, then drops a drag preview.
+  void CancelDrag();
+  // True when the state was the last push and it was taken back.
+  bool RetractPlacement(const PhotoStatePtr& state);
+  // The commit rule: pushes a pending text, restyle or adjustments edit.
+  void CommitCalloutText();
+  bool Undo();
+  bool Redo();
+  bool CanUndo() const;
+  bool CanRedo() const;
+  bool HasUnsavedPictures() const;
+  std::string UnsavedPicturesPrompt() const;
+
+  // ---- Saving ----
+
+  const PhotoOutput& Output() const;
+  void SetOutput(const PhotoOutput& output);
+  std::optional<std::string> JpegNote() const;
+  const std::optional<std::string>& EstimatedSizeText() const;
+  // Saves the current picture to a new file, never over another; true when saved.
+  Task<bool> SaveAsync();
+  // Starts (or queues once more) the size estimate.
+  void Estimate();
+  // "1 KB" (at least) below a megabyte, else "1.0 MB".
+  static std::string SizeText(std::int64_t bytes);
+  // The first of the path, then its stem with -2, -3 and on, that nothing on the disk has.
+  static std::filesystem::path NextFree(const std::filesystem::path& path);
+  // True when the file lies directly in the Snapshot folder.
+  bool IsInFolder(const std::filesystem::path& path) const;
+
+  // ---- Copying, dragging out, deleting ----
+
+  // Copies the state flattened at the Output size; the clipboard's sequence number after it.
+  Task<std::pair<bool, std::uint32_t>> CopyPictureAsync(PhotoStatePtr state);
+  // The state flattened at the Output size, made on the pool.
+  Task<PhotoPixels> CopyPixelsAsync(PhotoStatePtr state);
+  // A new PNG file of the current picture to drag out, or none.
+  Task<std::optional<std::filesystem::path>> WriteDragFileAsync();
+  void ShowDragOutHint();
+  // Where drag folders are made (the private drag root unless a test moves it).
+  void SetDragFolder(std::filesystem::path folder);
+  static std::string DeletePrompt(const PhotoStripItem& item);
+  void Delete(const PhotoStripItem& item);
+
+  // ---- Whole-picture edits ----
+
+  CropAspect Aspect() const;
+  void SetAspect(CropAspect aspect);
+  void RotateLeft();
+  void RotateRight();
+  void FlipHorizontal();
+  void FlipVertical();
+  std::int32_t Angle() const;
+  std::string AngleText() const;
+  void PreviewAngle(std::int32_t angle);
+  void ResetAngle();
+  PhotoAdjustments Adjustments() const;
+  void PreviewAdjustments(const PhotoAdjustments& adjustments);
+  void CommitAdjustments();
+  void SetAdjustments(const PhotoAdjustments& adjustments);
+  PhotoBlurStyle BlurStyle() const;
+  void SetBlurStyle(PhotoBlurStyle style);
+  // Blurs the canvas rectangle of the target picture; true when the result was applied.
+  Task<bool> BlurCoreAsync(PhotoRect rect);
+  // Pushes the state with its base picture replaced; always true.
+  bool PushPixels(const PhotoStatePtr& state, PhotoPixels pixels);
+
+  // ---- Zoom and overview ----
+
+  double FitScale() const;
+  void SetFitScale(double scale);
+  double DisplayScale() const;
+  void SetDisplayScale(double scale);
+  double Scale() const;
+  bool IsFit() const;
+  std::string ZoomText() const;
+  bool ShowsOverview() const;
+  void ZoomBy(std::int32_t steps);
+  void ZoomTo(double scale);
+  void ZoomToFit();
+  void ZoomToPercent(const std::optional<std::string>& text);
+  void ZoomToPercentValue(double percent);
+  static std::optional<double> ParseZoomPercent(const std::optional<std::string>& text);
+  void NotifyZoom();
+  static std::pair<double, double> OverviewSize(double width, double height);
+  static std::pair<double, double> OverviewSpan(double canvas, double scale, double viewport, double offset,
+                                                double margin, double overview);
+  static double OverviewCentre(double canvas, double scale, double viewport, double margin, double overview,
+                               double pointer, double extra);
+  static double ClampScroll(double offset, double content, double viewport, double margin);
+  static bool Valid(double a, double b, double c, double d);
+
+ private:
+  struct Picture {
+    std::string Key;
+    std::optional<std::filesystem::path> Path;
+    std::string Name;
+    std::optional<PhotoHistory> History;
+    std::optional<std::string> Stem;
+    std::int64_t Sequence = 0;
+    bool Opened = false;
+    DateTimeOffset Modified;
+  };
+  using PicturePtr = std::shared_ptr<Picture>;
+
+  // Core.
+  PicturePtr Find(std::string_view key) const;
+  PicturePtr CurrentPicture() const;
+  PhotoHistory* CurrentHistory() const;
+  std::vector<std::shared_ptr<PhotoStripItem>> StripItems() const;
+  // Counts the task as pending work; holds the view model only weakly, so that a task that does
+  // not keep it alive lets it go.
+  static Task<> TrackedAsync(std::weak_ptr<PhotoViewModel> weak, std::shared_ptr<Dispatcher> ui, Task<> task);
+
+  // Pictures.
+  Task<> OpenAsync(std::filesystem::path path);
+  Task<> SelectAsync(PicturePtr picture);
+  Task<bool> LoadAsync(PicturePtr picture);
+  void ShowIfStillWanted(const std::string& key);
+  void Show(const std::optional<std::string>& key);
+  PicturePtr AddPicture(const std::filesystem::path& path);
+
+  // History.
+  void ClearPending();
+  bool Step(bool undo);
+
+  // Saving and the estimate.
+  // Rounds of the estimate until none was asked for meanwhile; holds the view model weakly.
+  static Task<> EstimateRunAsync(std::weak_ptr<PhotoViewModel> weak);
+  void SetEstimatedSizeText(std::optional<std::string> text);
+  void SetStatus(std::string text);
+
+  std::shared_ptr<IPhotoImaging> imaging_;
+  FolderCallback snapshotFolder_;
+  std::shared_ptr<const TimeProvider> clock_;
+  std::shared_ptr<Dispatcher> ui_;
+  std::shared_ptr<IExecutor> pool_;
+  MessageCallback showError_;
+  ToastCallback showToast_;
+  MessageCallback log_;
+
+  // Pictures in the order they entered the table.
+  std::vector<PicturePtr> pictures_;
+  std::optional<std::string> currentKey_;
+  std::optional<std::string> wantedKey_;
+  std::uint64_t generation_ = 0;
+  std::int64_t openCounter_ = 0;
+  std::shared_ptr<StripList> strip_;
+  std::optional<std::string> status_;
+
+  // The pending edit: a state shown but not pushed; with the text flag a typed text, with a
+  // target a restyle of that layer or (the all-zero id) an adjustments preview.
+  PhotoStatePtr pendingState_;
+  bool pendingTextEdit_ = false;
+  std::optional<Guid> pendingTarget_;
+
+  // The layer selection, filtered by Current on reading.
+  std::vector<Guid> selection_;
+
+  PhotoOutput output_;
+  std::optional<std::string> estimatedSizeText_;
+  bool estimating_ = false;
+  bool estimateAgain_ = false;
+  std::filesystem::path dragFolder_;
+
+  CropAspect aspect_ = CropAspect::Free;
+  PhotoBlurStyle blurStyle_ = PhotoBlurStyle::Blur;
+
+  std::optional<double> zoom_;
+  double fitScale_ = 1.0;
+  double displayScale_ = 1.0;
+
+  std::int32_t pendingCount_ = 0;
+  std::shared_ptr<AsyncEvent> pendingDone_;
+};
+
+}  // namespace pelmorant
