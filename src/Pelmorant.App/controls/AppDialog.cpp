@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QQuickWindow>
+#include <stdexcept>
 
 #include "viewmodels/shell/SkinPalette.h"
 
@@ -9,6 +10,9 @@ namespace pelmorant {
 namespace {
 
 QColor AppDialogColor(ArgbColor argb) { return QColor::fromRgba(argb); }
+
+// How many dialogs are showing now (on the UI thread): one at a time.
+int appDialogsOpen = 0;
 
 }  // namespace
 
@@ -37,6 +41,10 @@ std::unique_ptr<AppDialog> AppDialog::Create(QQuickWindow& owner, std::shared_pt
 }
 
 Task<AppDialogButton> AppDialog::ShowAsync() {
+  if (appDialogsOpen > 0) throw std::logic_error("A dialog cannot be shown while another one is open.");
+  // Counted as showing until it closes, or until the wait is dropped.
+  ++appDialogsOpen;
+  const std::unique_ptr<int, void (*)(int*)> showing(&appDialogsOpen, [](int* open) { --*open; });
   QMetaObject::invokeMethod(dialog_.get(), "open");
   co_return co_await closedBy_.WaitAsync(*ui_);
 }

@@ -26,7 +26,7 @@ class AppDialog {
                                            const std::string& closeText);
 
   // Shows the dialog; completes on the UI thread with the button that closed it. Keep the
-  // dialog until then.
+  // dialog until then. Fails with std::logic_error while another dialog is showing.
   Task<AppDialogButton> ShowAsync();
 
   // The dialog's markup object.

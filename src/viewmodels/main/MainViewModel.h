@@ -31,6 +31,7 @@
 #include "model/core/Result.h"
 #include "model/core/Task.h"
 #include "model/drawing/OverlayDrawing.h"
+#include "model/ink/ScreenInkCommand.h"
 #include "model/overlays/Overlay.h"
 #include "model/photo/IPhotoImaging.h"
 #include "model/settings/AppearanceSettings.h"
@@ -61,6 +62,7 @@ class CapturePickerViewModel;
 class IUpdater;
 class SystemCheckRow;
 class PelmorantEngine;
+class PhotoViewModel;
 
 // Where the update of the program stands in this run.
 enum class UpdateState : std::int32_t { None = 0, Checking = 1, Downloading = 2, Ready = 3, Failed = 4 };
@@ -526,12 +528,33 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   void SavePersona();
   void PersonaUpdated();
 
+  // ---- Present hotkeys ----
+
+  // Asks the screen-ink wiring to run a command (a Snapshot, a text grab); nothing without it.
+  Event<ScreenInkCommand> ScreenInkRequested;
+  // The tool tips of the photo editor's Snapshot and grab-text buttons, with their hotkeys.
+  std::string SnapshotButtonToolTip() const;
+  std::string GrabTextButtonToolTip() const;
+  // Announces the texts that show hotkeys, after the hotkeys changed.
+  void NotifyPresentHotkeys();
+
+  // ---- Photo ----
+
+  // The photo editor's view model, made by NewPhoto on first use.
+  const std::shared_ptr<PhotoViewModel>& Photo();
+  // Makes, wires and keeps the photo editor's view model; std::logic_error without the imaging
+  // service (SetPhotoImaging).
+  const std::shared_ptr<PhotoViewModel>& NewPhoto();
+
   // ---- Snapshot ----
 
   // The folder a Snapshot goes to when the preferences name none; the shell sets it.
   void SetDefaultSnapshotFolder(std::optional<std::string> folder);
   // The preferences' Snapshot folder, else the default; none without either.
   std::optional<std::string> SnapshotFolder() const;
+  // Keeps a new Snapshot folder in the preferences and lists it in the photo editor; ignored when
+  // blank, unchanged or while the preferences are not loaded.
+  void SetSnapshotFolder(const std::string& folder);
   // Saves the picture as a new PNG in the Snapshot folder, copies it and says so in a toast: the
   // saved file's path, or none when nothing was saved.
   Task<std::optional<std::string>> SaveSnapshotAsync(PhotoPixels pixels);
@@ -822,6 +845,9 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   // Snapshot.
   std::optional<std::string> defaultSnapshotFolder_;
   std::shared_ptr<IFileReveal> fileReveal_;
+
+  // Photo.
+  std::shared_ptr<PhotoViewModel> photo_;
 
   // Screen recording.
   ScreenRecordingState screen_;

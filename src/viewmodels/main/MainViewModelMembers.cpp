@@ -14,6 +14,9 @@ const BindMemberList& MainViewModel::BindableMembers() {
           .OneWay("ErrorMessage", &M::ErrorMessage)
           .OneWay("HasError", &M::HasError)
           .OneWay("Toast", &M::Toast)
+          .OneWay("SnapshotFolder", &M::SnapshotFolder)
+          .OneWay("SnapshotButtonToolTip", &M::SnapshotButtonToolTip)
+          .OneWay("GrabTextButtonToolTip", &M::GrabTextButtonToolTip)
           // Stand-In Clips.
           .OneTime("Clips", &M::Clips)
           .OneWay("SelectedClip", &M::SelectedClip)

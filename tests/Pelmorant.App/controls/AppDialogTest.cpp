@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "Pelmorant.App/controls/ControlsScene.h"
@@ -116,6 +117,36 @@ TEST(AppDialogTest, IsLightOrDarkAsItsOwnerWithTheAccentButtonInItsPicture) {
     scene.Key(Qt::Key_Escape);
     scene.RunUntilDone();
   }
+}
+
+TEST(AppDialogTest, ASecondDialogIsRefusedWhileOneIsOpen) {
+  ControlsScene scene("#EEF0F5");
+  const std::unique_ptr<AppDialog> first = DeleteDialog(scene, AppDialogButton::Close);
+  std::optional<AppDialogButton> closedBy;
+  scene.Start(first->ShowAsync(), closedBy);
+  scene.Settle();
+  const std::unique_ptr<AppDialog> second = DeleteDialog(scene, AppDialogButton::Close);
+  bool refused = false;
+  StartDetached(
+      [](Task<AppDialogButton> showing, bool& refusedFlag) -> Task<> {
+        try {
+          co_await std::move(showing);
+        } catch (const std::logic_error&) {
+          refusedFlag = true;
+        }
+      }(second->ShowAsync(), refused),
+      [](std::exception_ptr) {});
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(second->Markup().property("visible").toBool());
+  scene.Key(Qt::Key_Escape);
+  scene.RunUntilDone();
+
+  // Once the first is closed, another may show.
+  scene.Start(second->ShowAsync(), closedBy);
+  scene.Settle();
+  EXPECT_TRUE(second->Markup().property("visible").toBool());
+  scene.Key(Qt::Key_Escape);
+  scene.RunUntilDone();
 }
 
 }  // namespace

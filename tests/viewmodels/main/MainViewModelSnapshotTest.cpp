@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 
 #include "engine/photo/PhotoCodec.h"
@@ -11,7 +12,9 @@
 #include "model/time/Ticks.h"
 #include "support/EmptyClipboard.h"
 #include "support/Files.h"
+#include "support/StillWriter.h"
 #include "viewmodels/main/MainViewModelTestKit.h"
+#include "viewmodels/photo/PhotoViewModel.h"
 
 namespace pelmorant::testing {
 namespace {
@@ -156,6 +159,68 @@ TEST_F(MainViewModelSnapshotTest, WithoutImagingNothingIsWritten) {
   EXPECT_FALSE(Save().has_value());
   EXPECT_EQ(vm_->ErrorMessage(), "Could not save the Snapshot: there is no Snapshot folder.");
   EXPECT_FALSE(std::filesystem::exists(snapshots_));
+}
+
+TEST_F(MainViewModelSnapshotTest, ThePhotoEditorListsANewSnapshotFolder) {
+  const std::shared_ptr<PhotoViewModel> photo = vm_->Photo();
+  EXPECT_EQ(vm_->Photo(), photo);
+  const std::filesystem::path chosen = folder_ / "Chosen";
+  std::filesystem::create_directories(chosen);
+  WritePng(chosen / "a.png", 1, 1, {0, 0, 255, 255});
+
+  raised_.clear();
+  for (const std::string& ignored : {std::string("  "), snapshots_.string()}) vm_->SetSnapshotFolder(ignored);
+  EXPECT_TRUE(raised_.empty());
+  EXPECT_EQ(photo->Strip()->Count(), 0u);
+
+  vm_->SetSnapshotFolder(chosen.string());
+  EXPECT_EQ(vm_->Preferences()->SnapshotFolder, chosen.string());
+  EXPECT_EQ(std::count(raised_.begin(), raised_.end(), "SnapshotFolder"), 1);
+  ASSERT_EQ(photo->Strip()->Count(), 1u);
+  EXPECT_EQ(photo->Strip()->Items()[0]->Name, "a.png");
+
+  // The photo editor's errors reach the error bar.
+  photo->OpenFileAsync(chosen / "notes.txt");
+  Run(photo->PendingWork());
+  EXPECT_EQ(vm_->ErrorMessage(), "Photo opens PNG, JPEG, WebP, BMP and GIF pictures, not notes.txt.");
+}
+
+TEST_F(MainViewModelTest, ThePhotoEditorNeedsTheImagingService) {
+  try {
+    vm_->NewPhoto();
+    ADD_FAILURE() << "made without imaging";
+  } catch (const std::logic_error& error) {
+    EXPECT_STREQ(error.what(), "Photo needs PhotoImaging.");
+  }
+}
+
+TEST_F(MainViewModelSnapshotTest, ToolTipsNameThePresentHotkeys) {
+  struct Case {
+    const char* Name;
+    std::map<std::string, Hotkey> Keys;
+    std::string Snapshot;
+    std::string GrabText;
+  };
+  const Case cases[] = {
+      {"defaults",
+       {},
+       "Take a Snapshot: drag around a part of the screen (Ctrl+Alt+W)",
+       "Copy the text in a part of the screen (Ctrl+Alt+R)"},
+      {"changed and emptied",
+       {{"Snapshot", Hotkey{Hotkey::kCtrl | Hotkey::kShift, 'S'}}, {"CaptureText", Hotkey{}}},
+       "Take a Snapshot: drag around a part of the screen (Ctrl+Shift+S)",
+       "Copy the text in a part of the screen"},
+  };
+  for (const Case& c : cases) {
+    AppPreferences next = *vm_->Preferences();
+    next.Hotkeys = HotkeySettings{std::make_shared<const std::map<std::string, Hotkey>>(c.Keys)};
+    vm_->SavePreferences(std::move(next));
+    raised_.clear();
+    vm_->NotifyPresentHotkeys();
+    EXPECT_EQ(raised_, (std::vector<std::string>{"SnapshotButtonToolTip", "GrabTextButtonToolTip"})) << c.Name;
+    EXPECT_EQ(vm_->SnapshotButtonToolTip(), c.Snapshot) << c.Name;
+    EXPECT_EQ(vm_->GrabTextButtonToolTip(), c.GrabText) << c.Name;
+  }
 }
 
 }  // namespace
