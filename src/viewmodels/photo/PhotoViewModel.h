@@ -31,6 +31,7 @@
 namespace pelmorant {
 
 class AsyncEvent;
+class BindMemberList;
 
 // The photo editor's one view model: every picture the user has open or that lies in the
 // Snapshot folder, each open picture's undo history, the strip, and what the canvas and the
@@ -70,6 +71,8 @@ class PhotoViewModel final : public Observable, public std::enable_shared_from_t
                  std::shared_ptr<const TimeProvider> clock, std::shared_ptr<Dispatcher> ui,
                  std::shared_ptr<IExecutor> pool);
   ~PhotoViewModel() override;
+
+  static const BindMemberList& BindableMembers();
 
   // ---- Core ----
 

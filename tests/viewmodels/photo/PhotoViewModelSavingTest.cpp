@@ -145,6 +145,25 @@ TEST_F(PhotoViewModelSavingTest, ChangesDuringAnEstimateMakeOneMoreRound) {
   EXPECT_EQ(imaging_->Encodes(), encodes + 2);
 }
 
+TEST_F(PhotoViewModelSavingTest, AViewModelLetGoDuringAnEstimateRunsNothingMore) {
+  Open(Picture(folder_ / "a.png"));
+  Settle();
+  const int encodes = imaging_->Encodes();
+  imaging_->HoldNextEncode();
+  photo_->SetOutput(PhotoOutput{.Quality = 80});
+  ui_->RunUntil([&] { return imaging_->Encodes() > encodes; });
+  const std::weak_ptr<PhotoViewModel> weak = photo_;
+  photo_.reset();
+  EXPECT_TRUE(weak.expired());
+  notices_.clear();
+  const int encoded = imaging_->Encoded();
+  imaging_->Release();
+  ui_->RunUntil([&] { return imaging_->Encoded() > encoded; });
+  ui_->RunPending();
+  EXPECT_TRUE(notices_.empty());
+  EXPECT_EQ(imaging_->Encodes(), encodes + 1);
+}
+
 TEST_F(PhotoViewModelSavingTest, SizesReadInKilobytesOrMegabytes) {
   const std::pair<std::int64_t, const char*> cases[] = {{100, "1 KB"},  {512, "1 KB"},          {1536, "2 KB"},
                                                         {2560, "2 KB"}, {1'048'575, "1024 KB"}, {1'048'576, "1.0 MB"}};

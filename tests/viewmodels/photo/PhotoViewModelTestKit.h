@@ -52,6 +52,8 @@ class CountingImaging final : public IPhotoImaging {
 
   int Decodes() const { return decodes_.load(); }
   int Encodes() const { return encodes_.load(); }
+  // Encodes that have handed back their bytes.
+  int Encoded() const { return encoded_.load(); }
 
   Task<PhotoPixels> DecodeAsync(std::filesystem::path path) override {
     std::shared_ptr<AsyncEvent> gate = Take(decodeGate_);
@@ -69,7 +71,9 @@ class CountingImaging final : public IPhotoImaging {
     if (gate) co_await gate->WaitAsync(ui_);
     if (failEncodes_) throw std::runtime_error("the encoder broke");
     Task<std::vector<std::uint8_t>> encoding = inner_.EncodeAsync(std::move(pixels), format, quality);
-    co_return co_await std::move(encoding);
+    std::vector<std::uint8_t> bytes = co_await std::move(encoding);
+    ++encoded_;
+    co_return bytes;
   }
   Task<std::uint32_t> CopyToClipboardAsync(PhotoPixels pixels) override {
     return inner_.CopyToClipboardAsync(std::move(pixels));
@@ -91,6 +95,7 @@ class CountingImaging final : public IPhotoImaging {
   PhotoImagingService inner_;
   std::atomic<int> decodes_{0};
   std::atomic<int> encodes_{0};
+  std::atomic<int> encoded_{0};
   std::atomic<bool> failEncodes_{false};
   std::shared_ptr<AsyncEvent> decodeGate_;
   std::shared_ptr<AsyncEvent> encodeGate_;
