@@ -31,17 +31,18 @@ fs::path SaveNewPhotoFile(const fs::path& folder, std::span<const std::uint8_t> 
                           const std::function<fs::path(const std::function<bool(const fs::path&)>& taken)>& choose) {
   fs::create_directories(folder);
   const fs::path part = folder / ("." + NewGuid().ToDigits() + ".part");
+  // A failed write removes its own file; a name taken already is someone else's and stays.
+  WriteNewFile(part, std::as_bytes(bytes));
+  fs::path target;
   try {
-    WriteNewFile(part, std::as_bytes(bytes));
     // Names found taken only at the move, so that the next choice passes them by.
     std::set<fs::path> lost;
     const auto taken = [&lost](const fs::path& path) { return lost.contains(path) || PhotoNameTaken(path); };
-    for (;;) {
-      const fs::path target = choose(taken);
+    for (bool moved = false; !moved;) {
+      target = choose(taken);
       try {
         MoveNoReplace(part, target);
-        SyncFolder(folder);
-        return target;
+        moved = true;
       } catch (const PlatformError& error) {
         if (error.Code() != EEXIST) throw;
         lost.insert(target);
@@ -52,6 +53,8 @@ fs::path SaveNewPhotoFile(const fs::path& folder, std::span<const std::uint8_t> 
     fs::remove(part, ignored);
     throw;
   }
+  SyncFolder(folder);
+  return target;
 }
 
 }  // namespace pelmorant
