@@ -13,38 +13,19 @@
 #include <string>
 
 #include "AstronautPhoto.h"
+#include "MagickBeside.h"
 #include "MediaBenchUtil.h"
 #include "engine/photo/PhotoCodec.h"
 
 namespace {
 
 using pelmorant::PhotoFormat;
+using pelmorant::bench::MagickSeconds;
 using pelmorant::bench::MediaFolder;
 using pelmorant::bench::Quote;
+using pelmorant::bench::RawInput;
 using pelmorant::PhotoCodec::Decode;
 using pelmorant::PhotoCodec::Encode;
-
-// The best wall time of `command` run three times; throws when it fails.
-double BestCommandSeconds(const std::string& command) {
-  double best = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
-
-const std::string kMagick = "/usr/bin/convert -limit thread 1 ";
-const std::string& RawInput() {
-  static const std::string input = "-size 4000x3000 -depth 8 bgra:" + Quote(pelmorant::bench::RawPhoto());
-  return input;
-}
-
-// ImageMagick reading `input` and writing `output`, less it reading `baseInput` into nothing.
-double MagickSeconds(const std::string& input, const std::string& output, const std::string& baseInput) {
-  return BestCommandSeconds(kMagick + input + " " + output) - BestCommandSeconds(kMagick + baseInput + " null:");
-}
 
 // Our file of the photo in `format`, which both decoders read.
 std::filesystem::path OurFile(PhotoFormat format, int quality, const char* name) {
@@ -87,7 +68,7 @@ BENCHMARK(BM_PhotoDecodePng)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 
 // zlib level 6 with adaptive row filters, RGBA, on both sides.
 void BM_PhotoEncodePng(benchmark::State& state) {
-  EncodeBeside(state, PhotoFormat::Png, 100, "-define png:color-type=6 -quality 65", "magick.png");
+  EncodeBeside(state, PhotoFormat::Png, 100, pelmorant::bench::kMagickPng, "magick.png");
 }
 BENCHMARK(BM_PhotoEncodePng)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
