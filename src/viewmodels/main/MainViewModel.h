@@ -27,6 +27,7 @@
 #include "model/core/Executor.h"
 #include "model/core/Observable.h"
 #include "model/core/ObservableList.h"
+#include "model/core/PendingWorkCount.h"
 #include "model/core/PixelRect.h"
 #include "model/core/Result.h"
 #include "model/core/Task.h"
@@ -752,8 +753,7 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   std::optional<AppPreferences> preferences_;
   std::optional<std::string> errorMessage_;
   std::shared_ptr<ToastNotice> toast_;
-  int pendingCount_ = 0;
-  std::shared_ptr<AsyncEvent> pendingDone_;
+  PendingWorkCount pending_;
   SwitchState state_ = SwitchState::Live;
   LiveSourceStatus liveStatus_ = LiveSourceStatus::Starting;
   std::optional<std::string> liveSourceProblem_;

@@ -191,7 +191,7 @@ void MainViewModel::SavePreferences(AppPreferences next) {
 
 void MainViewModel::Track(Task<> task) {
   CheckThread("Track");
-  if (pendingCount_++ == 0) pendingDone_ = std::make_shared<AsyncEvent>();
+  pending_.Begin();
   StartDetached(TrackedAsync(std::move(task)), [](std::exception_ptr) {});
 }
 
@@ -215,13 +215,12 @@ Task<> MainViewModel::TrackedAsync(Task<> task) {
       // The failure channel itself failed; the count below must still go down.
     }
   }
-  if (--pendingCount_ == 0) pendingDone_->Set();
+  pending_.End();
 }
 
 Task<> MainViewModel::PendingWork() {
   CheckThread("PendingWork");
-  const std::shared_ptr<AsyncEvent> done = pendingCount_ > 0 ? pendingDone_ : nullptr;
-  if (done) co_await done->WaitAsync(*ui_);
+  return pending_.WaitAsync(*ui_);
 }
 
 bool MainViewModel::ShowToast(std::string text, std::optional<std::string> path) {

@@ -13,6 +13,7 @@
 #include "model/core/Executor.h"
 #include "model/core/Observable.h"
 #include "model/core/ObservableList.h"
+#include "model/core/PendingWorkCount.h"
 #include "model/core/Task.h"
 #include "model/photo/CropAspect.h"
 #include "model/photo/IPhotoImaging.h"
@@ -30,7 +31,6 @@
 
 namespace pelmorant {
 
-class AsyncEvent;
 class BindMemberList;
 
 // The photo editor's one view model: every picture the user has open or that lies in the
@@ -314,8 +314,7 @@ class PhotoViewModel final : public Observable, public std::enable_shared_from_t
   double fitScale_ = 1.0;
   double displayScale_ = 1.0;
 
-  std::int32_t pendingCount_ = 0;
-  std::shared_ptr<AsyncEvent> pendingDone_;
+  PendingWorkCount pending_;
 };
 
 }  // namespace pelmorant

@@ -1,7 +1,6 @@
 // The core of the photo view model: its state, the strip and the work it keeps track of.
 #include <algorithm>
 
-#include "model/core/AsyncEvent.h"
 #include "model/core/ExceptionText.h"
 #include "model/photo/PhotoDragFile.h"
 #include "platform/text/CaseFolding.h"
@@ -108,7 +107,7 @@ std::string PhotoViewModel::EmptyText() { return "Open a picture, drop one here,
 
 void PhotoViewModel::Track(Task<> task) {
   CheckThread("Track");
-  if (pendingCount_++ == 0) pendingDone_ = std::make_shared<AsyncEvent>();
+  pending_.Begin();
   StartDetached(TrackedAsync(weak_from_this(), ui_, std::move(task)), [](std::exception_ptr) {});
 }
 
@@ -123,13 +122,12 @@ Task<> PhotoViewModel::TrackedAsync(std::weak_ptr<PhotoViewModel> weak, std::sha
   const std::shared_ptr<PhotoViewModel> self = weak.lock();
   if (!self) co_return;
   if (failure) self->Log("Photo: a background operation failed: " + DescribeException(failure));
-  if (--self->pendingCount_ == 0) self->pendingDone_->Set();
+  self->pending_.End();
 }
 
 Task<> PhotoViewModel::PendingWork() {
   CheckThread("PendingWork");
-  const std::shared_ptr<AsyncEvent> done = pendingCount_ > 0 ? pendingDone_ : nullptr;
-  if (done) co_await done->WaitAsync(*ui_);
+  return pending_.WaitAsync(*ui_);
 }
 
 std::vector<std::shared_ptr<PhotoStripItem>> PhotoViewModel::StripItems() const {
