@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QQuickWindow>
 #include <stdexcept>
+#include <vector>
 
 #include "viewmodels/shell/SkinPalette.h"
 
@@ -11,14 +12,23 @@ namespace {
 
 QColor AppDialogColor(ArgbColor argb) { return QColor::fromRgba(argb); }
 
-// How many dialogs are showing now (on the UI thread): one at a time.
-int appDialogsOpen = 0;
+// The dialogs that exist now (made and used on the UI thread).
+std::vector<const AppDialog*>& LiveAppDialogs() {
+  static std::vector<const AppDialog*> dialogs;
+  return dialogs;
+}
 
 }  // namespace
 
 AppDialog::AppDialog(std::shared_ptr<Dispatcher> ui)
     : ui_(std::move(ui)),
-      outcome_([this](const QVariant& button) { closedBy_.Complete(static_cast<AppDialogButton>(button.toInt())); }) {}
+      outcome_([this](const QVariant& button) { closedBy_.Complete(static_cast<AppDialogButton>(button.toInt())); }) {
+  LiveAppDialogs().push_back(this);
+}
+
+AppDialog::~AppDialog() { std::erase(LiveAppDialogs(), this); }
+
+bool AppDialog::IsOpen() const { return dialog_ && dialog_->property("visible").toBool(); }
 
 std::unique_ptr<AppDialog> AppDialog::Create(QQuickWindow& owner, std::shared_ptr<Dispatcher> ui,
                                              const std::string& title, const std::string& content,
@@ -41,10 +51,11 @@ std::unique_ptr<AppDialog> AppDialog::Create(QQuickWindow& owner, std::shared_pt
 }
 
 Task<AppDialogButton> AppDialog::ShowAsync() {
-  if (appDialogsOpen > 0) throw std::logic_error("A dialog cannot be shown while another one is open.");
-  // Counted as showing until it closes, or until the wait is dropped.
-  ++appDialogsOpen;
-  const std::unique_ptr<int, void (*)(int*)> showing(&appDialogsOpen, [](int* open) { --*open; });
+  for (const AppDialog* other : LiveAppDialogs()) {
+    if (other != this && other->IsOpen()) {
+      throw std::logic_error("A dialog cannot be shown while another one is open.");
+    }
+  }
   QMetaObject::invokeMethod(dialog_.get(), "open");
   co_return co_await closedBy_.WaitAsync(*ui_);
 }

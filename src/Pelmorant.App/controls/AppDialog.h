@@ -25,6 +25,13 @@ class AppDialog {
                                            const std::string& primaryText, AppDialogButton defaultButton,
                                            const std::string& closeText);
 
+  ~AppDialog();
+  AppDialog(const AppDialog&) = delete;
+  AppDialog& operator=(const AppDialog&) = delete;
+
+  // Whether the dialog is showing now.
+  bool IsOpen() const;
+
   // Shows the dialog; completes on the UI thread with the button that closed it. Keep the
   // dialog until then. Fails with std::logic_error while another dialog is showing.
   Task<AppDialogButton> ShowAsync();
