@@ -39,7 +39,8 @@ class BoundListModelTest : public ::testing::Test {
   }
   std::vector<std::string> Titles() const {
     std::vector<std::string> titles;
-    for (int row = 0; row < model_->rowCount(); ++row) titles.push_back(Row(row)->value("Title").toString().toStdString());
+    for (int row = 0; row < model_->rowCount(); ++row)
+      titles.push_back(Row(row)->value("Title").toString().toStdString());
     return titles;
   }
 
@@ -62,6 +63,21 @@ TEST_F(BoundListModelTest, RowsFollowInsertRemoveMoveAndReset) {
   parts_->Reset({Part("E")});
   EXPECT_EQ(Titles(), (std::vector<std::string>{"E"}));
   EXPECT_EQ(model_->roleNames().value(BoundListModel::ItemRole), "item");
+}
+
+TEST_F(BoundListModelTest, AReplacedItemChangesOnlyItsRow) {
+  std::vector<int> inserted;
+  std::vector<int> changed;
+  QObject::connect(model_, &QAbstractItemModel::rowsInserted,
+                   [&inserted](const QModelIndex&, int first, int) { inserted.push_back(first); });
+  QObject::connect(model_, &QAbstractItemModel::dataChanged,
+                   [&changed](const QModelIndex& from, const QModelIndex&) { changed.push_back(from.row()); });
+  QQmlPropertyMap* const first = Row(0);
+  parts_->Replace(1, Part("B2"));
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"A", "B2", "C"}));
+  EXPECT_EQ(changed, std::vector<int>{1});
+  EXPECT_TRUE(inserted.empty());
+  EXPECT_EQ(Row(0), first);
 }
 
 TEST_F(BoundListModelTest, ARowFollowsItsItem) {
