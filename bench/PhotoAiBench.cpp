@@ -65,7 +65,8 @@ void BM_BackgroundModelInput(benchmark::State& state) {
 }
 BENCHMARK(BM_BackgroundModelInput)->Unit(benchmark::kMillisecond);
 
-// The matte back to one alpha per pixel and applied to a copy: goal 4 x memcpy.
+// The matte back to one alpha per pixel and applied to a copy (Alpha + ApplyAlpha, in the one pass
+// of Cutout): goal 4 x memcpy.
 void BM_BackgroundAlphaAndApply(benchmark::State& state) {
   std::vector<float> output(BackgroundMask::kOutputValues);
   AiPicture();
@@ -73,8 +74,7 @@ void BM_BackgroundAlphaAndApply(benchmark::State& state) {
   pelmorant::bench::RunOverSets(
       state, Regime::Hot, 0, kAiPictureBytes, [] { return 0; },
       [&](int) {
-        const auto result =
-            BackgroundMask::ApplyAlpha(*AiPicture(), *BackgroundMask::Alpha(output, kAiWidth, kAiHeight));
+        const auto result = BackgroundMask::Cutout(*AiPicture(), kAiWidth, kAiHeight, output);
         benchmark::DoNotOptimize(result->data());
       });
 }

@@ -25,7 +25,7 @@ std::shared_ptr<const BackgroundRemover::Bytes> RemoveBackground(OnnxSession& se
     OnnxRunPlan(session, {inputNames.front()}, {&inputTensor}, {outputNames.front()}, {&outputTensor})
         .Run(OnnxRunOptions());
   }
-  return BackgroundMask::ApplyAlpha(picture, *BackgroundMask::Alpha(output, width, height));
+  return BackgroundMask::Cutout(picture, width, height, output);
 }
 
 }  // namespace

@@ -55,8 +55,25 @@ PELMORANT_PIXEL_KERNEL void MergeMaskRow(const std::uint8_t* __restrict row, std
   for (std::size_t i = 0; i < count; ++i) merged[i] |= row[i];
 }
 
+// Whether any of `count` mask bytes is painted, 32 at a time.
+PELMORANT_PIXEL_KERNEL bool AnyPainted(const std::uint8_t* mask, std::size_t count) {
+  typedef std::uint8_t MaskBlock __attribute__((vector_size(32)));
+  std::size_t i = 0;
+  MaskBlock any = {};
+  for (; i + sizeof(MaskBlock) <= count; i += sizeof(MaskBlock)) {
+    MaskBlock block;
+    std::memcpy(&block, mask + i, sizeof block);
+    any |= block;
+  }
+  for (; i < count; ++i) any[0] |= mask[i];
+  for (std::size_t k = 0; k < sizeof(MaskBlock); ++k) {
+    if (any[k] != 0) return true;
+  }
+  return false;
+}
+
 // 1 in each model cell over the box where some pixel is painted, else 0: each cell row's mask
-// rows merged into one, then each cell's columns looked at in it.
+// rows merged into one, then each cell's columns looked at in it (none in a row painted nowhere).
 void MarkPaintedCells(std::span<const std::uint8_t> mask, std::int32_t width, const AreaBox& box,
                       std::span<float> maskInput) {
   constexpr std::int32_t kSide = AreaMask::kSide;
@@ -69,10 +86,58 @@ void MarkPaintedCells(std::span<const std::uint8_t> mask, std::int32_t width, co
     for (std::int32_t y = rows.Begin; y < rows.End; ++y) {
       MergeMaskRow(mask.data() + static_cast<std::size_t>(box.Y + y) * width + box.X, merged.size(), merged.data());
     }
+    float* cells = maskInput.data() + static_cast<std::size_t>(i) * kSide;
+    if (!AnyPainted(merged.data(), merged.size())) {
+      std::fill_n(cells, kSide, 0.0f);
+      continue;
+    }
     for (std::int32_t j = 0; j < kSide; ++j) {
       const bool painted = std::any_of(merged.begin() + columns[j].Begin, merged.begin() + columns[j].End,
                                        [](std::uint8_t v) { return v != 0; });
-      maskInput[static_cast<std::size_t>(i) * kSide + j] = painted ? 1.0f : 0.0f;
+      cells[j] = painted ? 1.0f : 0.0f;
+    }
+  }
+}
+
+// A box row's colours from the model: the red, green and blue planes' two rows around it,
+// interpolated along the row, and the weight between them.
+struct PaintedRow {
+  const float* Top[3];
+  const float* Bottom[3];
+  float Weight;
+};
+
+// Each pixel of a box row whose mask byte is not 0 takes its colour from `row`: channel c (red,
+// green, blue: bytes 2, 1, 0) as ToByte(top + (bottom - top) x weight), as Bilinear and ToByte
+// compute it; alpha and unpainted pixels are kept. Eight pixels at a time.
+PELMORANT_PIXEL_KERNEL void PaintRow(const PaintedRow& row, const std::uint8_t* __restrict mask, std::int32_t count,
+                                     std::uint8_t* __restrict pixels) {
+  typedef float FloatBlock __attribute__((vector_size(32)));
+  typedef std::uint32_t WordBlock __attribute__((vector_size(32)));
+  typedef std::uint8_t MaskLanes __attribute__((vector_size(8)));
+  const float weight = row.Weight;
+  std::int32_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    MaskLanes painted;
+    std::memcpy(&painted, mask + x, sizeof painted);
+    WordBlock words;
+    std::memcpy(&words, pixels + 4 * static_cast<std::size_t>(x), sizeof words);
+    WordBlock coloured = words & 0xFF000000u;
+    for (int c = 0; c < 3; ++c) {
+      FloatBlock top, bottom;
+      std::memcpy(&top, row.Top[c] + x, sizeof top);
+      std::memcpy(&bottom, row.Bottom[c] + x, sizeof bottom);
+      coloured |= ToByteLanes<WordBlock>(top + (bottom - top) * weight) << (8 * (2 - c));
+    }
+    const auto chosen = reinterpret_cast<WordBlock>(__builtin_convertvector(painted, WordBlock) != 0u);
+    words = (coloured & chosen) | (words & ~chosen);
+    std::memcpy(pixels + 4 * static_cast<std::size_t>(x), &words, sizeof words);
+  }
+  for (; x < count; ++x) {
+    if (mask[x] == 0) continue;
+    for (int c = 0; c < 3; ++c) {
+      pixels[4 * static_cast<std::size_t>(x) + 2 - c] =
+          ToByte(row.Top[c][x] + (row.Bottom[c][x] - row.Top[c][x]) * weight);
     }
   }
 }
@@ -144,17 +209,19 @@ std::shared_ptr<PhotoPixels::Bytes> AreaMask::WriteBack(std::span<const std::uin
   }
   std::shared_ptr<PhotoPixels::Bytes> result = RecycledBytes::Take(picture.size());
   std::memcpy(result->data(), picture.data(), picture.size());
-  const float* planes[] = {output.data(), output.data() + kMaskValues, output.data() + 2 * kMaskValues};
   const std::vector<ModelCells::SamplePoint> columns = ModelCells::SampleRow(box.Width, kSide);
+  std::vector<ModelCells::LerpedRows> planes;
+  for (std::size_t c = 0; c < 3; ++c) planes.emplace_back(output.data() + c * kMaskValues, kSide, columns);
   for (std::int32_t y = 0; y < box.Height; ++y) {
-    const ModelCells::SamplePoint row = ModelCells::Sample(y, box.Height, kSide);
     const std::size_t rowStart = static_cast<std::size_t>(box.Y + y) * width + box.X;
-    for (std::int32_t x = 0; x < box.Width; ++x) {
-      if (mask[rowStart + x] == 0) continue;
-      std::uint8_t* pixel = result->data() + (rowStart + x) * 4;
-      // Red is byte 2 of BGRA, blue byte 0.
-      for (int c = 0; c < 3; ++c) pixel[2 - c] = ToByte(ModelCells::Bilinear(planes[c], kSide, row, columns[x]));
+    if (!AnyPainted(mask.data() + rowStart, box.Width)) continue;
+    const ModelCells::SamplePoint row = ModelCells::Sample(y, box.Height, kSide);
+    PaintedRow painted{{}, {}, row.Weight};
+    for (int c = 0; c < 3; ++c) {
+      painted.Top[c] = planes[c].Row(row.Lower, row.Upper);
+      painted.Bottom[c] = planes[c].Row(row.Upper, row.Lower);
     }
+    PaintRow(painted, mask.data() + rowStart, box.Width, result->data() + rowStart * 4);
   }
   return result;
 }

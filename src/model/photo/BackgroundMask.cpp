@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,10 @@
 #include "model/photo/PixelBytes.h"
 #include "model/photo/RecycledBytes.h"
 #include "platform/core/PixelKernel.h"
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace pelmorant {
 namespace {
@@ -24,9 +29,8 @@ constexpr double kBackgroundMeans[] = {0.485, 0.456, 0.406};
 constexpr double kBackgroundDeviations[] = {0.229, 0.224, 0.225};
 
 // Vectors of the compiler's own, built for each instruction set the pixel kernels are built for.
-typedef std::uint8_t ByteBlock __attribute__((vector_size(32)));
 typedef float FloatBlock __attribute__((vector_size(32)));
-typedef std::int32_t IntBlock __attribute__((vector_size(32)));
+typedef std::uint32_t WordBlock __attribute__((vector_size(32)));
 typedef std::uint8_t ByteLanes __attribute__((vector_size(8)));
 
 // The logistic matte of the model's raw scores, in a buffer of the calling thread.
@@ -62,103 +66,136 @@ PELMORANT_PIXEL_KERNEL std::pair<float, float> LowestAndHighest(const float* val
   return {lowest, highest};
 }
 
-// One matte row interpolated along a picture row: out[x] = row[lower[x]] + (row[upper[x]] -
-// row[lower[x]]) * weight[x], as ModelCells::Bilinear computes each row's value.
-PELMORANT_PIXEL_KERNEL void LerpMatteRow(const float* __restrict row, const std::int32_t* __restrict lower,
-                                         const std::int32_t* __restrict upper, const float* __restrict weight,
-                                         std::int32_t width, float* __restrict out) {
-  for (std::int32_t x = 0; x < width; ++x) out[x] = row[lower[x]] + (row[upper[x]] - row[lower[x]]) * weight[x];
+// values[i] = 1 / (1 + values[i]) for each of `count` values.
+PELMORANT_PIXEL_KERNEL void Reciprocals(float* values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) values[i] = 1.0f / (1.0f + values[i]);
 }
 
-// One picture row of alpha bytes between two interpolated matte rows, stretched from lo..lo +
-// range to 0..255 (`scale` = 255 / range), eight at a time. Adding and taking away 1.5 x 2^23 rounds a value of 0..255
-// to the nearest integer, halves to even, as ToByte does (in the default rounding mode).
-PELMORANT_PIXEL_KERNEL void AlphaRow(const float* top, const float* bottom, float weight, float lo, float scale,
-                                     std::int32_t width, std::uint8_t* out) {
-  constexpr float kRounder = 12582912.0f;
-  const auto alphaOf = [=](auto upper, auto lower) {
-    const auto value = upper + (lower - upper) * weight;
-    auto scaled = (value - lo) * scale;
-    scaled = scaled > 0.0f ? scaled : 0.0f;
-    scaled = scaled < 255.0f ? scaled : 255.0f;
-    return (scaled + kRounder) - kRounder;
-  };
-  constexpr std::int32_t kLanes = sizeof(FloatBlock) / sizeof(float);
-  std::int32_t x = 0;
-  for (; x + kLanes <= width; x += kLanes) {
+// Where a picture row's alpha bytes come from: two interpolated matte rows, the weight between
+// them, and the stretch from lo..lo + range to 0..255 (Scale = 255 / range).
+struct MatteLine {
+  const float* Top;
+  const float* Bottom;
+  float Weight, Lo, Scale;
+
+  std::uint8_t At(std::size_t x) const { return ToByte((Top[x] + (Bottom[x] - Top[x]) * Weight - Lo) * Scale); }
+
+  // The alpha bytes of pixels x..x + 7, one a lane, as At gives them.
+  [[gnu::always_inline]] WordBlock Lanes(std::size_t x) const {
     FloatBlock upper, lower;
-    std::memcpy(&upper, top + x, sizeof upper);
-    std::memcpy(&lower, bottom + x, sizeof lower);
-    // Each lane's value is 0..255, so its low byte is the value: those eight bytes taken out.
-    const auto words = reinterpret_cast<ByteBlock>(__builtin_convertvector(alphaOf(upper, lower), IntBlock));
-    const ByteLanes bytes = __builtin_shufflevector(words, words, 0, 4, 8, 12, 16, 20, 24, 28);
+    std::memcpy(&upper, Top + x, sizeof upper);
+    std::memcpy(&lower, Bottom + x, sizeof lower);
+    return ToByteLanes<WordBlock>((upper + (lower - upper) * Weight - Lo) * Scale);
+  }
+};
+
+// Alpha bytes given one per pixel.
+struct GivenAlpha {
+  const std::uint8_t* Bytes;
+
+  std::uint8_t At(std::size_t x) const { return Bytes[x]; }
+
+  [[gnu::always_inline]] WordBlock Lanes(std::size_t x) const {
+    ByteLanes bytes;
+    std::memcpy(&bytes, Bytes + x, sizeof bytes);
+    return __builtin_convertvector(bytes, WordBlock);
+  }
+};
+
+// One picture row of alpha bytes, eight at a time.
+PELMORANT_PIXEL_KERNEL void AlphaRow(const MatteLine& line, std::int32_t width, std::uint8_t* out) {
+  std::int32_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const ByteLanes bytes = __builtin_convertvector(line.Lanes(x), ByteLanes);
     std::memcpy(out + x, &bytes, sizeof bytes);
   }
-  for (; x < width; ++x) out[x] = ToByte((top[x] + (bottom[x] - top[x]) * weight - lo) * scale);
+  for (; x < width; ++x) out[x] = line.At(x);
 }
 
-// The matte rows interpolated along the picture's width, the two last used kept: picture rows
-// read pairs of matte rows that repeat or move on by one.
-class LerpedMatteRows {
+// Stores a block at a 32-byte boundary past the cache where the processor can (in two SSE2
+// halves, which every x86-64 processor runs), else plainly.
+[[gnu::always_inline]] inline void StreamBlock(WordBlock block, std::uint8_t* at) {
+#if defined(__x86_64__)
+  typedef long long HalfBlock __attribute__((vector_size(16)));
+  const auto halves = reinterpret_cast<HalfBlock*>(&block);
+  _mm_stream_si128(reinterpret_cast<__m128i*>(at), halves[0]);
+  _mm_stream_si128(reinterpret_cast<__m128i*>(at + 16), halves[1]);
+#else
+  std::memcpy(at, &block, sizeof block);
+#endif
+}
+
+// out = picture with each pixel's alpha a multiplied by its byte m from `alpha`: (a m + 127) /
+// 255, colours kept. Eight pixels a step, the division a multiplication by 32,897 / 2^23 (exact
+// for every a m + 127, which is below 2^16), stored past the cache: the copy is not read again
+// soon, and a store that skips the cache spares reading each line before it is written.
+template <typename Alpha>
+PELMORANT_PIXEL_KERNEL void MultiplyAlpha(const std::uint8_t* __restrict picture, const Alpha alpha, std::size_t pixels,
+                                          std::uint8_t* __restrict out) {
+  const auto onePixel = [&](std::size_t i) {
+    std::uint32_t pixel;
+    std::memcpy(&pixel, picture + 4 * i, 4);
+    pixel = (pixel & 0x00FFFFFFu) | (((pixel >> 24) * alpha.At(i) + 127) / 255) << 24;
+    std::memcpy(out + 4 * i, &pixel, 4);
+  };
+  std::size_t i = 0;
+  // Single pixels up to the first 32-byte boundary of `out`, where the streamed stores must start.
+  for (; i < pixels && reinterpret_cast<std::uintptr_t>(out + 4 * i) % sizeof(WordBlock) != 0; ++i) onePixel(i);
+  for (; i + 8 <= pixels; i += 8) {
+    WordBlock block;
+    std::memcpy(&block, picture + 4 * i, sizeof block);
+    // x * 65,794 is (x * 32,897 / 2^23, rounded down) * 2^24 plus less than 2^24, below 2^32.
+    const WordBlock scaled = (((block >> 24) * alpha.Lanes(i) + 127) * 65794u) & 0xFF000000u;
+    StreamBlock((block & 0x00FFFFFFu) | scaled, out + 4 * i);
+  }
+  for (; i < pixels; ++i) onePixel(i);
+#if defined(__x86_64__)
+  _mm_sfence();  // the streamed stores seen by all before the copy is handed on
+#endif
+}
+
+// The alpha bytes of a width x height picture's rows from the model's raw scores: the logistic
+// matte, its lowest and highest, and the matte rows interpolated along the picture's width.
+class AlphaRows {
  public:
-  LerpedMatteRows(const float* matte, std::int32_t width, const std::vector<ModelCells::SamplePoint>& columns)
-      : matte_(matte), width_(width), lower_(width), upper_(width), weight_(width) {
-    for (std::int32_t x = 0; x < width; ++x) {
-      lower_[x] = columns[x].Lower;
-      upper_[x] = columns[x].Upper;
-      weight_[x] = columns[x].Weight;
+  AlphaRows(std::span<const float> output, std::int32_t width, std::int32_t height)
+      : width_(width), height_(height), matte_(MatteOfThisThread()) {
+    if (output.size() != BackgroundMask::kOutputValues) {
+      throw ArgumentError("The model output holds " + std::to_string(BackgroundMask::kOutputValues) + " values.",
+                          "output");
     }
-    for (auto& slot : slots_) slot.resize(width);
+    ModelCells::CheckSides(width, height);
+    matte_.resize(BackgroundMask::kOutputValues);
+    // The exponentials first, then the divisions eight at a time (the same steps as Logistic).
+    std::transform(output.begin(), output.end(), matte_.begin(), [](float v) { return std::exp(-v); });
+    Reciprocals(matte_.data(), matte_.size());
+    // The logistic only rises, so the matte's lowest and highest are those of the raw scores.
+    const auto [lowest, highest] = LowestAndHighest(output.data(), output.size());
+    lo_ = Logistic(lowest);
+    range_ = Logistic(highest) - lo_;
+    if (!Flat())
+      lerped_.emplace(matte_.data(), BackgroundMask::kSide, ModelCells::SampleRow(width, BackgroundMask::kSide));
   }
 
-  // Matte row `index`, keeping row `keep` if it is one of the two held.
-  const float* Row(std::int32_t index, std::int32_t keep) {
-    for (int s = 0; s < 2; ++s) {
-      if (indices_[s] == index) return slots_[s].data();
-    }
-    const int s = indices_[0] == keep ? 1 : 0;
-    LerpMatteRow(matte_ + static_cast<std::size_t>(index) * BackgroundMask::kSide, lower_.data(), upper_.data(),
-                 weight_.data(), width_, slots_[s].data());
-    indices_[s] = index;
-    return slots_[s].data();
+  // Whether the matte is (nearly) the same everywhere: every alpha is 255 then, and Line is not called.
+  bool Flat() const { return range_ < 1e-6f; }
+
+  // Where picture row y's alpha bytes come from; rows are asked for top to bottom.
+  MatteLine Line(std::int32_t y) {
+    const ModelCells::SamplePoint row = ModelCells::Sample(y, height_, BackgroundMask::kSide);
+    const float* top = lerped_->Row(row.Lower, row.Upper);
+    const float* bottom = lerped_->Row(row.Upper, row.Lower);
+    return MatteLine{top, bottom, row.Weight, lo_, 255.0f / range_};
   }
 
  private:
-  const float* matte_;
-  std::int32_t width_;
-  std::vector<std::int32_t> lower_, upper_;
-  std::vector<float> weight_;
-  std::vector<float> slots_[2];
-  std::int32_t indices_[2] = {-1, -1};
-};
+  static float Logistic(float v) { return 1.0f / (1.0f + std::exp(-v)); }
 
-// out = picture with each alpha byte a multiplied by mask m: (a m + 127) / 255, sixteen pixels at
-// a time in 16-bit lanes (a m + 127 is at most 65,152).
-PELMORANT_PIXEL_KERNEL void MultiplyAlpha(const std::uint8_t* __restrict picture, const std::uint8_t* __restrict mask,
-                                          std::size_t pixels, std::uint8_t* __restrict out) {
-  typedef std::uint32_t PixelBlock __attribute__((vector_size(64)));
-  typedef std::uint16_t AlphaBlock __attribute__((vector_size(32)));
-  typedef std::uint8_t MaskBlock __attribute__((vector_size(16)));
-  constexpr std::size_t kPixels = sizeof(MaskBlock);
-  std::size_t i = 0;
-  for (; i + kPixels <= pixels; i += kPixels) {
-    PixelBlock block;
-    MaskBlock masks;
-    std::memcpy(&block, picture + 4 * i, sizeof block);
-    std::memcpy(&masks, mask + i, sizeof masks);
-    const AlphaBlock alphas = __builtin_convertvector(block >> 24, AlphaBlock);
-    const AlphaBlock scaled = (alphas * __builtin_convertvector(masks, AlphaBlock) + 127) / 255;
-    block = (block & 0x00FFFFFFu) | (__builtin_convertvector(scaled, PixelBlock) << 24);
-    std::memcpy(out + 4 * i, &block, sizeof block);
-  }
-  for (; i < pixels; ++i) {
-    std::uint32_t pixel;
-    std::memcpy(&pixel, picture + 4 * i, 4);
-    const std::uint32_t alpha = ((pixel >> 24) * mask[i] + 127) / 255;
-    pixel = (pixel & 0x00FFFFFFu) | (alpha << 24);
-    std::memcpy(out + 4 * i, &pixel, 4);
-  }
-}
+  std::int32_t width_, height_;
+  std::vector<float>& matte_;
+  float lo_ = 0, range_ = 0;
+  std::optional<ModelCells::LerpedRows> lerped_;
+};
 
 }  // namespace
 
@@ -182,39 +219,40 @@ void BackgroundMask::ModelInput(std::span<const std::uint8_t> picture, std::int3
 
 std::shared_ptr<PhotoPixels::Bytes> BackgroundMask::Alpha(std::span<const float> output, std::int32_t width,
                                                           std::int32_t height) {
-  if (output.size() != kOutputValues) {
-    throw ArgumentError("The model output holds " + std::to_string(kOutputValues) + " values.", "output");
-  }
-  ModelCells::CheckSides(width, height);
-  std::vector<float>& matte = MatteOfThisThread();
-  matte.resize(kOutputValues);
-  const auto logistic = [](float v) { return 1.0f / (1.0f + std::exp(-v)); };
-  std::transform(output.begin(), output.end(), matte.begin(), logistic);
-  // The logistic only rises, so the matte's lowest and highest are those of the raw scores.
-  const auto [lowest, highest] = LowestAndHighest(output.data(), output.size());
-  const float lo = logistic(lowest);
-  const float range = logistic(highest) - lo;
-  const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  std::shared_ptr<PhotoPixels::Bytes> alpha = RecycledBytes::Take(pixels);
-  if (range < 1e-6f) {
+  AlphaRows rows(output, width, height);
+  std::shared_ptr<PhotoPixels::Bytes> alpha = RecycledBytes::Take(static_cast<std::size_t>(width) * height);
+  if (rows.Flat()) {
     std::fill(alpha->begin(), alpha->end(), 255);
     return alpha;
   }
-  LerpedMatteRows rows(matte.data(), width, ModelCells::SampleRow(width, kSide));
-  for (std::int32_t y = 0; y < height; ++y) {
-    const ModelCells::SamplePoint row = ModelCells::Sample(y, height, kSide);
-    const float* top = rows.Row(row.Lower, row.Upper);
-    const float* bottom = rows.Row(row.Upper, row.Lower);
-    AlphaRow(top, bottom, row.Weight, lo, 255.0f / range, width, alpha->data() + static_cast<std::size_t>(y) * width);
-  }
+  for (std::int32_t y = 0; y < height; ++y)
+    AlphaRow(rows.Line(y), width, alpha->data() + static_cast<std::size_t>(y) * width);
   return alpha;
+}
+
+std::shared_ptr<PhotoPixels::Bytes> BackgroundMask::Cutout(std::span<const std::uint8_t> picture, std::int32_t width,
+                                                           std::int32_t height, std::span<const float> output) {
+  AlphaRows rows(output, width, height);
+  ModelCells::CheckPicture(picture, width, height);
+  // A flat matte keeps every alpha: (a x 255 + 127) / 255 = a.
+  std::shared_ptr<PhotoPixels::Bytes> result = RecycledBytes::Take(picture.size());
+  if (rows.Flat()) {
+    std::memcpy(result->data(), picture.data(), picture.size());
+    return result;
+  }
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  for (std::int32_t y = 0; y < height; ++y) {
+    MultiplyAlpha(picture.data() + y * stride, rows.Line(y), static_cast<std::size_t>(width),
+                  result->data() + y * stride);
+  }
+  return result;
 }
 
 std::shared_ptr<PhotoPixels::Bytes> BackgroundMask::ApplyAlpha(std::span<const std::uint8_t> picture,
                                                                std::span<const std::uint8_t> alpha) {
   if (picture.size() != 4 * alpha.size()) throw ArgumentError("The mask needs one value per pixel.", "alpha");
   std::shared_ptr<PhotoPixels::Bytes> result = RecycledBytes::Take(picture.size());
-  MultiplyAlpha(picture.data(), alpha.data(), alpha.size(), result->data());
+  MultiplyAlpha(picture.data(), GivenAlpha{alpha.data()}, alpha.size(), result->data());
   return result;
 }
 

@@ -34,6 +34,12 @@ class BackgroundMask {
   // mask value / 255.
   static std::shared_ptr<PhotoPixels::Bytes> ApplyAlpha(std::span<const std::uint8_t> picture,
                                                         std::span<const std::uint8_t> alpha);
+
+  // ApplyAlpha(picture, Alpha(output, width, height)) in one pass over the picture: each row's
+  // alpha is made and applied while the row is in the cache, with no picture-sized alpha array.
+  // Argument errors as Alpha's, then for a picture of the wrong size ("picture").
+  static std::shared_ptr<PhotoPixels::Bytes> Cutout(std::span<const std::uint8_t> picture, std::int32_t width,
+                                                    std::int32_t height, std::span<const float> output);
 };
 
 }  // namespace pelmorant

@@ -21,6 +21,44 @@ std::string SizeText(std::int32_t width, std::int32_t height) {
   return std::to_string(width) + "x" + std::to_string(height);
 }
 
+// Vectors of the compiler's own, built for each instruction set the pixel kernels are built for.
+typedef float LerpFloats __attribute__((vector_size(32)));
+typedef std::int32_t LerpPicks __attribute__((vector_size(32)));
+constexpr std::int32_t kLerpBlock = sizeof(LerpFloats) / sizeof(float);
+
+// One plane row interpolated along a picture row: out[x] = row[lower[x]] + (row[upper[x]] -
+// row[lower[x]]) * weight[x], as Bilinear computes each row's value.
+PELMORANT_PIXEL_KERNEL void LerpRow(const float* __restrict row, const std::int32_t* __restrict lower,
+                                    const std::int32_t* __restrict upper, const float* __restrict weight,
+                                    std::int32_t width, float* __restrict out) {
+  for (std::int32_t x = 0; x < width; ++x) out[x] = row[lower[x]] + (row[upper[x]] - row[lower[x]]) * weight[x];
+}
+
+// steps[j] = row[j + 1] - row[j], and 0 for the last cell, where a sample's upper cell is its
+// lower one: a plane row's difference to the next cell.
+PELMORANT_PIXEL_KERNEL void CellSteps(const float* __restrict row, std::int32_t cells, float* __restrict steps) {
+  for (std::int32_t j = 0; j + 1 < cells; ++j) steps[j] = row[j + 1] - row[j];
+  steps[cells - 1] = 0;
+}
+
+// LerpRow for `blocks` blocks of eight picture columns whose lower cells lie in the eight cells
+// from their block's base on: each block reads those eight cells and their steps once and picks
+// its lanes from them.
+PELMORANT_PIXEL_KERNEL void LerpWindows(const float* __restrict row, const float* __restrict steps,
+                                        const std::int32_t* __restrict bases, const std::int32_t* __restrict picks,
+                                        const float* __restrict weight, std::size_t blocks, float* __restrict out) {
+  for (std::size_t b = 0; b < blocks; ++b) {
+    LerpFloats cells, cellSteps, weights;
+    LerpPicks pick;
+    std::memcpy(&cells, row + bases[b], sizeof cells);
+    std::memcpy(&cellSteps, steps + bases[b], sizeof cellSteps);
+    std::memcpy(&weights, weight + kLerpBlock * b, sizeof weights);
+    std::memcpy(&pick, picks + kLerpBlock * b, sizeof pick);
+    const LerpFloats lerped = __builtin_shuffle(cells, pick) + __builtin_shuffle(cellSteps, pick) * weights;
+    std::memcpy(out + kLerpBlock * b, &lerped, sizeof lerped);
+  }
+}
+
 // sums[i] = row[i], or sums[i] += row[i], for each of `count` bytes: the first picture row of a
 // cell row, or another one, into its column sums.
 template <typename Sum>
@@ -245,6 +283,57 @@ std::vector<SamplePoint> SampleRow(std::int32_t side, std::int32_t cells) {
   std::vector<SamplePoint> points(side);
   for (std::int32_t k = 0; k < side; ++k) points[k] = Sample(k, side, cells);
   return points;
+}
+
+LerpedRows::LerpedRows(const float* plane, std::int32_t cells, const std::vector<SamplePoint>& columns)
+    : plane_(plane),
+      cells_(cells),
+      width_(static_cast<std::int32_t>(columns.size())),
+      lower_(columns.size()),
+      upper_(columns.size()),
+      weight_(columns.size()) {
+  for (std::int32_t x = 0; x < width_; ++x) {
+    lower_[x] = columns[x].Lower;
+    upper_[x] = columns[x].Upper;
+    weight_[x] = columns[x].Weight;
+  }
+  for (auto& slot : slots_) slot.resize(columns.size());
+  PlanWindows();
+}
+
+const float* LerpedRows::Row(std::int32_t index, std::int32_t keep) {
+  for (int s = 0; s < 2; ++s) {
+    if (indices_[s] == index) return slots_[s].data();
+  }
+  const int s = indices_[0] == keep ? 1 : 0;
+  const float* row = plane_ + static_cast<std::size_t>(index) * cells_;
+  const std::size_t windowed = kLerpBlock * bases_.size();
+  if (windowed > 0) {
+    CellSteps(row, cells_, steps_.data());
+    LerpWindows(row, steps_.data(), bases_.data(), picks_.data(), weight_.data(), bases_.size(), slots_[s].data());
+  }
+  LerpRow(row, lower_.data() + windowed, upper_.data() + windowed, weight_.data() + windowed,
+          width_ - static_cast<std::int32_t>(windowed), slots_[s].data() + windowed);
+  indices_[s] = index;
+  return slots_[s].data();
+}
+
+// Windows for each whole block of eight columns when every block's lower cells fit in one (as
+// they do where the picture side is at least about as long as the plane's; a window starts at
+// most eight cells before the row's end), else none.
+void LerpedRows::PlanWindows() {
+  const std::int32_t lastBase = cells_ - kLerpBlock;
+  for (std::int32_t x = 0; x + kLerpBlock <= width_; x += kLerpBlock) {
+    const std::int32_t base = std::min(lower_[x], lastBase);
+    if (lower_[x + kLerpBlock - 1] - base >= kLerpBlock) {
+      bases_.clear();
+      picks_.clear();
+      return;
+    }
+    bases_.push_back(base);
+    for (std::int32_t k = 0; k < kLerpBlock; ++k) picks_.push_back(lower_[x + k] - base);
+  }
+  steps_.resize(cells_);
 }
 
 void CheckSides(std::int32_t width, std::int32_t height) {

@@ -34,6 +34,31 @@ SamplePoint Sample(std::int32_t k, std::int32_t side, std::int32_t cells);
 // Sample for every index of a side, made once per call so that the pixel loops only look up.
 std::vector<SamplePoint> SampleRow(std::int32_t side, std::int32_t cells);
 
+// The rows of a cells x cells plane (at least 8 cells) interpolated along a picture side whose
+// pixels read it at `columns`, as Bilinear does first, the two last asked for kept: picture rows
+// read pairs of plane rows that repeat or move on by one.
+class LerpedRows {
+ public:
+  LerpedRows(const float* plane, std::int32_t cells, const std::vector<SamplePoint>& columns);
+
+  // Plane row `index` interpolated, keeping row `keep` if it is one of the two held.
+  const float* Row(std::int32_t index, std::int32_t keep);
+
+ private:
+  void PlanWindows();
+
+  const float* plane_;
+  std::int32_t cells_, width_;
+  std::vector<std::int32_t> lower_, upper_;
+  std::vector<float> weight_;
+  // Blocks of eight columns whose lower cells lie in the eight cells from their base on: each
+  // block's base and its eight picks (lower - base).
+  std::vector<std::int32_t> bases_, picks_;
+  std::vector<float> steps_;
+  std::vector<float> slots_[2];
+  std::int32_t indices_[2] = {-1, -1};
+};
+
 // The value of a cells x cells plane at a row and column sample point.
 inline float Bilinear(const float* plane, std::int32_t cells, const SamplePoint& row, const SamplePoint& column) {
   const float* upper = plane + static_cast<std::int64_t>(row.Lower) * cells;

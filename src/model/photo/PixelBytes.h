@@ -25,6 +25,16 @@ inline std::uint8_t ToByte(float v) {
   return static_cast<std::uint8_t>(static_cast<std::int32_t>((v + 0x1p23f) - 0x1p23f));
 }
 
+// ToByte of each lane of a vector of floats (the compiler's own vectors), in the low byte of a
+// 32-bit lane of Words: after the clamp, adding 2^23 leaves the rounded value in the low bits of
+// the sum's bits.
+template <typename Words, typename Floats>
+[[gnu::always_inline]] inline Words ToByteLanes(Floats v) {
+  v = v > 0.0f ? v : 0.0f;
+  v = v < 255.0f ? v : 255.0f;
+  return reinterpret_cast<Words>(v + 0x1p23f) & 0xFFu;
+}
+
 // A whole number of pixels for a size: rounded, halves to even, at least 1 (NaN gives 1).
 inline std::int32_t PixelCount(double value) { return std::max(1, SaturatingCast<std::int32_t>(RoundHalfEven(value))); }
 

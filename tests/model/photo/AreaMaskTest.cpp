@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "model/photo/ModelCells.h"
+#include "model/photo/PixelBytes.h"
 #include "support/ArgumentErrors.h"
 
 namespace pelmorant {
@@ -145,6 +147,44 @@ TEST(AreaMaskTest, WriteBackChangesOnlyPaintedPixelsInsideTheBox) {
       const Bytes expected =
           changed ? Bytes{12, 255, 10, picture[at + 3]} : Bytes(picture.begin() + at, picture.begin() + at + 4);
       EXPECT_EQ(Bytes(result.begin() + at, result.begin() + at + 4), expected) << x << "," << y;
+    }
+  }
+}
+
+// Random colours, a random sparse mask (with rows painted nowhere) and boxes narrower and wider
+// than the model's side, against Bilinear and ToByte one pixel at a time.
+TEST(AreaMaskTest, WriteBackEqualsTheBilinearSampleAtEveryPaintedPixel) {
+  unsigned seed = 3;
+  const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  std::vector<float> output(AreaMask::kImageValues);
+  for (float& v : output) v = static_cast<float>(next() % 30000) / 100.0f - 20.0f;
+  for (const AreaBox box :
+       {AreaBox{3, 2, 600, 7}, AreaBox{0, 5, 300, 4}, AreaBox{1, 0, 1037, 3}, AreaBox{2, 1, 13, 9}}) {
+    const std::int32_t width = box.X + box.Width + 2;
+    const std::int32_t height = box.Y + box.Height + 1;
+    Bytes picture(static_cast<std::size_t>(width) * height * 4);
+    for (std::uint8_t& byte : picture) byte = static_cast<std::uint8_t>(next());
+    Bytes mask(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+      if ((i / width) % 3 != 1 && next() % 4 == 0) mask[i] = static_cast<std::uint8_t>(1 + next() % 255);
+    }
+    const Bytes result = *AreaMask::WriteBack(picture, width, height, mask, box, output);
+    for (std::int32_t y = 0; y < height; ++y) {
+      for (std::int32_t x = 0; x < width; ++x) {
+        const std::size_t at = static_cast<std::size_t>(y) * width + x;
+        Bytes expected(picture.begin() + at * 4, picture.begin() + at * 4 + 4);
+        const bool inside = x >= box.X && x < box.X + box.Width && y >= box.Y && y < box.Y + box.Height;
+        if (inside && mask[at] != 0) {
+          const ModelCells::SamplePoint row = ModelCells::Sample(y - box.Y, box.Height, AreaMask::kSide);
+          const ModelCells::SamplePoint column = ModelCells::Sample(x - box.X, box.Width, AreaMask::kSide);
+          for (int c = 0; c < 3; ++c) {
+            expected[2 - c] =
+                ToByte(ModelCells::Bilinear(output.data() + c * kAreaPlane, AreaMask::kSide, row, column));
+          }
+        }
+        ASSERT_EQ(Bytes(result.begin() + at * 4, result.begin() + at * 4 + 4), expected)
+            << box.ToString() << " " << x << "," << y;
+      }
     }
   }
 }

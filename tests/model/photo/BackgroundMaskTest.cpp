@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/photo/ModelCells.h"
+#include "model/photo/PixelBytes.h"
 #include "support/ArgumentErrors.h"
 
 namespace pelmorant {
@@ -209,7 +211,56 @@ TEST(BackgroundMaskTest, FastPathsMatchThePlainFormulasOnRandomPictures) {
                               static_cast<std::uint8_t>((picture[4 * i + 3] * alpha[i] + 127) / 255)};
       ASSERT_EQ(Bytes(applied.begin() + 4 * i, applied.begin() + 4 * i + 4), expected) << i;
     }
+    EXPECT_EQ(*BackgroundMask::Cutout(picture, size.width, size.height, output), applied);
   }
+}
+
+// Every alpha byte against the same float steps taken one pixel at a time: the logistic of each
+// cell, the bilinear sample, the stretch and the rounding. Widths below and above the matte's, with
+// partial blocks, and rows that start off any vector boundary.
+TEST(BackgroundMaskTest, AlphaAndCutoutEqualTheFloatStepsPerPixel) {
+  struct Size {
+    std::int32_t width, height;
+  };
+  for (const Size size : {Size{1037, 3}, Size{4001, 2}, Size{1023, 3}, Size{13, 1031}, Size{1, 1}, Size{9, 2}}) {
+    std::vector<float> output(kBackgroundPlane);
+    unsigned seed = 11u * size.width;
+    for (float& v : output) v = static_cast<float>((seed = seed * 1103515245u + 12345u) >> 16) / 3000.0f - 10.0f;
+    const auto logistic = [](float v) { return 1.0f / (1.0f + std::exp(-v)); };
+    const auto [lowest, highest] = std::minmax_element(output.begin(), output.end());
+    const float lo = logistic(*lowest), scale = 255.0f / (logistic(*highest) - lo);
+    Bytes expected(static_cast<std::size_t>(size.width) * size.height);
+    for (std::int32_t y = 0; y < size.height; ++y) {
+      const ModelCells::SamplePoint row = ModelCells::Sample(y, size.height, 1024);
+      for (std::int32_t x = 0; x < size.width; ++x) {
+        const ModelCells::SamplePoint column = ModelCells::Sample(x, size.width, 1024);
+        const auto m = [&](std::int32_t r, std::int32_t c) { return logistic(output[r * 1024 + c]); };
+        const float top =
+            m(row.Lower, column.Lower) + (m(row.Lower, column.Upper) - m(row.Lower, column.Lower)) * column.Weight;
+        const float bottom =
+            m(row.Upper, column.Lower) + (m(row.Upper, column.Upper) - m(row.Upper, column.Lower)) * column.Weight;
+        expected[static_cast<std::size_t>(y) * size.width + x] =
+            ToByte((top + (bottom - top) * row.Weight - lo) * scale);
+      }
+    }
+    ASSERT_EQ(*BackgroundMask::Alpha(output, size.width, size.height), expected) << size.width << "x" << size.height;
+    const Bytes picture = RandomPicture(size.width, size.height, 5u * size.height);
+    EXPECT_EQ(*BackgroundMask::Cutout(picture, size.width, size.height, output),
+              *BackgroundMask::ApplyAlpha(picture, expected))
+        << size.width << "x" << size.height;
+  }
+}
+
+TEST(BackgroundMaskTest, CutoutOfAConstantOutputCopiesThePictureAndRefusesWrongSizes) {
+  const std::vector<float> output(kBackgroundPlane, -2.0f);
+  const Bytes picture = RandomPicture(5, 3, 3);
+  EXPECT_EQ(*BackgroundMask::Cutout(picture, 5, 3, output), picture);
+  ExpectArgumentError([&] { BackgroundMask::Cutout(picture, 5, 3, std::vector<float>(5)); },
+                      "The model output holds 1048576 values.", "output");
+  ExpectArgumentError([&] { BackgroundMask::Cutout(picture, 5, 2, output); }, "A 5x2 BGRA picture is 40 bytes.",
+                      "picture");
+  ExpectArgumentError<ArgumentOutOfRangeError>([&] { BackgroundMask::Cutout(picture, 0, 3, output); },
+                                               ArgumentOutOfRangeError::kDefaultMessage, "width");
 }
 
 }  // namespace
