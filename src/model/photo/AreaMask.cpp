@@ -92,9 +92,9 @@ void MarkPaintedCells(std::span<const std::uint8_t> mask, std::int32_t width, co
       continue;
     }
     for (std::int32_t j = 0; j < kSide; ++j) {
-      const bool painted = std::any_of(merged.begin() + columns[j].Begin, merged.begin() + columns[j].End,
-                                       [](std::uint8_t v) { return v != 0; });
-      cells[j] = painted ? 1.0f : 0.0f;
+      std::uint8_t painted = 0;  // merged without a branch: cells are a column or two wide
+      for (std::int32_t x = columns[j].Begin; x < columns[j].End; ++x) painted |= merged[x];
+      cells[j] = painted != 0 ? 1.0f : 0.0f;
     }
   }
 }

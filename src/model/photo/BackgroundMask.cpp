@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/core/ArgumentError.h"
+#include "model/photo/MatteExp.h"
 #include "model/photo/ModelCells.h"
 #include "model/photo/PixelBytes.h"
 #include "model/photo/RecycledBytes.h"
@@ -167,7 +168,7 @@ class AlphaRows {
     ModelCells::CheckSides(width, height);
     matte_.resize(BackgroundMask::kOutputValues);
     // The exponentials first, then the divisions eight at a time (the same steps as Logistic).
-    std::transform(output.begin(), output.end(), matte_.begin(), [](float v) { return std::exp(-v); });
+    ExpOfNegated(output.data(), matte_.data(), output.size());
     Reciprocals(matte_.data(), matte_.size());
     // The logistic only rises, so the matte's lowest and highest are those of the raw scores.
     const auto [lowest, highest] = LowestAndHighest(output.data(), output.size());
