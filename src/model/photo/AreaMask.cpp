@@ -80,6 +80,7 @@ void MarkPaintedCells(std::span<const std::uint8_t> mask, std::int32_t width, co
   std::vector<ModelCells::Range> columns(kSide);
   for (std::int32_t j = 0; j < kSide; ++j) columns[j] = ModelCells::Cover(j, box.Width, kSide);
   std::vector<std::uint8_t> merged(box.Width);
+  std::vector<std::int32_t> paintedBefore(static_cast<std::size_t>(box.Width) + 1, 0);
   for (std::int32_t i = 0; i < kSide; ++i) {
     const ModelCells::Range rows = ModelCells::Cover(i, box.Height, kSide);
     std::fill(merged.begin(), merged.end(), 0);
@@ -91,10 +92,10 @@ void MarkPaintedCells(std::span<const std::uint8_t> mask, std::int32_t width, co
       std::fill_n(cells, kSide, 0.0f);
       continue;
     }
+    // Painted columns counted up to each column, so that each cell compares two counts.
+    for (std::int32_t x = 0; x < box.Width; ++x) paintedBefore[x + 1] = paintedBefore[x] + (merged[x] != 0 ? 1 : 0);
     for (std::int32_t j = 0; j < kSide; ++j) {
-      std::uint8_t painted = 0;  // merged without a branch: cells are a column or two wide
-      for (std::int32_t x = columns[j].Begin; x < columns[j].End; ++x) painted |= merged[x];
-      cells[j] = painted != 0 ? 1.0f : 0.0f;
+      cells[j] = paintedBefore[columns[j].End] != paintedBefore[columns[j].Begin] ? 1.0f : 0.0f;
     }
   }
 }

@@ -128,14 +128,24 @@ PELMORANT_PIXEL_KERNEL void SumAcrossCells(const Sum* __restrict columnSums, con
     std::memcpy(&lanes, at, sizeof lanes);
     return __builtin_convertvector(lanes, PixelSums);
   };
+  const auto store = [&](std::int32_t j, const PixelSums& pixels) {
+    std::memcpy(blue + j, &pixels[0], sizeof(float));
+    std::memcpy(green + j, &pixels[1], sizeof(float));
+    std::memcpy(red + j, &pixels[2], sizeof(float));
+  };
+  if (narrowest == 1) {  // boxes up to twice the grid's side: no loop over a cell's columns
+    for (std::int32_t j = 0; j < cells; ++j) {
+      const Sum* at = columnSums + 4 * static_cast<std::size_t>(begins[j]);
+      store(j, columnAt(at) + (columnAt(at + 4) & wider[j]));
+    }
+    return;
+  }
   for (std::int32_t j = 0; j < cells; ++j) {
     const Sum* at = columnSums + 4 * static_cast<std::size_t>(begins[j]);
     // 32 bits hold any cell of a picture that fits in memory.
     PixelSums pixels = columnAt(at + 4 * static_cast<std::size_t>(narrowest)) & wider[j];
     for (std::int32_t x = 0; x < narrowest; ++x) pixels += columnAt(at + 4 * static_cast<std::size_t>(x));
-    std::memcpy(blue + j, &pixels[0], sizeof(float));
-    std::memcpy(green + j, &pixels[1], sizeof(float));
-    std::memcpy(red + j, &pixels[2], sizeof(float));
+    store(j, pixels);
   }
 }
 
@@ -144,6 +154,7 @@ PELMORANT_PIXEL_KERNEL void SumAcrossCells(const Sum* __restrict columnSums, con
 PELMORANT_PIXEL_KERNEL void ScaleCellSums(const double* __restrict shares, double scale, double offset,
                                           std::int32_t count, float* values) {
   typedef std::uint32_t Sums4 __attribute__((vector_size(16)));
+  typedef std::int32_t Signed4 __attribute__((vector_size(16)));
   typedef double Doubles4 __attribute__((vector_size(32)));
   typedef float Floats4 __attribute__((vector_size(16)));
   std::int32_t j = 0;
@@ -152,8 +163,10 @@ PELMORANT_PIXEL_KERNEL void ScaleCellSums(const double* __restrict shares, doubl
     Doubles4 cellShares;
     std::memcpy(&cellSums, values + j, sizeof cellSums);
     std::memcpy(&cellShares, shares + j, sizeof cellShares);
-    const Floats4 scaled =
-        __builtin_convertvector(__builtin_convertvector(cellSums, Doubles4) * (scale * cellShares) - offset, Floats4);
+    // The sums as doubles through signed lanes (which convert in one step): u = (u - 2^31) + 2^31, exactly.
+    const Doubles4 sums =
+        __builtin_convertvector(reinterpret_cast<Signed4>(cellSums ^ 0x80000000u), Doubles4) + 2147483648.0;
+    const Floats4 scaled = __builtin_convertvector(sums * (scale * cellShares) - offset, Floats4);
     std::memcpy(values + j, &scaled, sizeof scaled);
   }
   for (; j < count; ++j) {
