@@ -309,8 +309,17 @@ PELMORANT_AVX512_VERSION inline __attribute__((always_inline)) void TransposeLan
   }
 }
 
-// The sixteen-byte lanes of `block` into entries `at`, `at` + 16, `at` + 32 and `at` + 48 (of 16
-// bytes each) of `entries`, those below `count` only.
+// The sixteen-byte lanes of `block` into the entries (of 16 bytes each) at `to`, `to` + 16 x 16,
+// `to` + 32 x 16 and `to` + 48 x 16.
+PELMORANT_AVX512_VERSION void StoreLanes(__m512i block, std::uint8_t* to) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm512_maskz_extracti32x4_epi32(0xF, block, 0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 256), _mm512_maskz_extracti32x4_epi32(0xF, block, 1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 512), _mm512_maskz_extracti32x4_epi32(0xF, block, 2));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 768), _mm512_maskz_extracti32x4_epi32(0xF, block, 3));
+}
+
+// The same for entries `at`, `at` + 16, `at` + 32 and `at` + 48 of `entries`, those below `count`
+// only.
 PELMORANT_AVX512_VERSION void StoreLanes(__m512i block, std::uint8_t* entries, int at, int count) {
   std::uint8_t* to = entries + 16 * std::size_t(at);
   if (at < count) _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm512_maskz_extracti32x4_epi32(0xF, block, 0));
@@ -339,15 +348,22 @@ PELMORANT_AVX512_VERSION void FilterRows(const std::uint8_t* source, std::size_t
   for (int y = 0; y < height; y += 16) {
     const int band = std::min(16, height - y);
     // Rows past the window's end repeat its last row; they are read, never written.
-    const auto rowAt = [&](int i) { return source + sourcePitch * std::size_t(y + std::min(i, band - 1)); };
+    const std::uint8_t* in[16];
+    for (int i = 0; i < 16; ++i) in[i] = source + sourcePitch * std::size_t(y + std::min(kReversed[i], band - 1));
+    std::uint8_t* entries = columns + 16 * std::size_t(radius);
+    const int whole = width & ~63;
     for (int c = 0; c < width; c += 64) {
       const __mmask64 mask = SixtyFourOf(width - c);
       __m512i x[16];
 #pragma GCC unroll 16
-      for (int i = 0; i < 16; ++i) x[i] = _mm512_maskz_loadu_epi8(mask, rowAt(kReversed[i]) + c);
+      for (int i = 0; i < 16; ++i) x[i] = _mm512_maskz_loadu_epi8(mask, in[i] + c);
       TransposeLanes(x);
+      if (c < whole) {
 #pragma GCC unroll 16
-      for (int k = 0; k < 16; ++k) StoreLanes(x[k], columns + 16 * std::size_t(radius), c + k, width);
+        for (int k = 0; k < 16; ++k) StoreLanes(x[k], entries + 16 * std::size_t(c + k));
+      } else {
+        for (int k = 0; k < 16; ++k) StoreLanes(x[k], entries, c + k, width);
+      }
     }
     for (int p = 1; p <= radius; ++p) {
       const int after = width - 1 + p;
@@ -363,13 +379,16 @@ PELMORANT_AVX512_VERSION void FilterRows(const std::uint8_t* source, std::size_t
     // Meanwhile the next band is fetched, four of its lines a round: sixteen rows at once are more
     // streams than the prefetchers follow.
     const int lineCount = (width + 63) / 64, nextRows = std::min(16, height - y - 16);
+    int fetchRow = 0, fetchLine = 0;
     int x = 0;
     for (; x + 16 <= width; x += 16) {
-      for (int line = x / 4; line < x / 4 + 4; ++line) {
-        if (line / lineCount < nextRows) {
-          _mm_prefetch(reinterpret_cast<const char*>(source + sourcePitch * std::size_t(y + 16 + line / lineCount) +
-                                                     64 * std::size_t(line % lineCount)),
-                       _MM_HINT_T0);
+      for (int n = 0; n < 4 && fetchRow < nextRows; ++n) {
+        _mm_prefetch(reinterpret_cast<const char*>(source + sourcePitch * std::size_t(y + 16 + fetchRow) +
+                                                   64 * std::size_t(fetchLine)),
+                     _MM_HINT_T0);
+        if (++fetchLine == lineCount) {
+          fetchLine = 0;
+          ++fetchRow;
         }
       }
       std::uint8_t* to = means + 16 * MeanEntry(x);
@@ -395,8 +414,12 @@ PELMORANT_AVX512_VERSION void FilterRows(const std::uint8_t* source, std::size_t
 #pragma GCC unroll 16
       for (int i = 0; i < 16; ++i) x[i] = _mm512_loadu_si512(means + 16 * std::size_t(c + 4 * i));
       TransposeLanes(x);
+      if (band == 16 && c < whole) {
 #pragma GCC unroll 16
-      for (int k = 0; k < band; ++k) _mm512_mask_storeu_epi8(window + pitch * std::size_t(y + k) + c, mask, x[k]);
+        for (int k = 0; k < 16; ++k) _mm512_storeu_si512(window + pitch * std::size_t(y + k) + c, x[k]);
+      } else {
+        for (int k = 0; k < band; ++k) _mm512_mask_storeu_epi8(window + pitch * std::size_t(y + k) + c, mask, x[k]);
+      }
     }
   }
 }

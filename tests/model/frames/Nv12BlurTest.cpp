@@ -282,7 +282,8 @@ void Blur(std::span<std::uint8_t> nv12, int width, int height, const PixelRect& 
 // The blur against its first implementation on random frames, in every instruction set the
 // processor runs: whole frames, small and clipped regions, frames narrower or shorter than the
 // filter, chroma radii of 1, windows a little wider than the vector strips or narrower, bands
-// across the whole width (their luma written straight into the frame, the rows around kept).
+// across the whole width (their luma written straight into the frame, the rows around kept),
+// windows of whole 64-column blocks and sixteen-row bands only.
 TEST(Nv12BlurTest, EqualsTheFirstImplementationOnRandomFrames) {
   struct Case {
     int width, height;
@@ -293,7 +294,7 @@ TEST(Nv12BlurTest, EqualsTheFirstImplementationOnRandomFrames) {
       {640, 360, {13, 17, 101, 77}},    {640, 360, {0, 0, 640, 360}},       {2, 2, {0, 0, 2, 2}},
       {4, 1000, {0, 10, 4, 900}},       {1000, 4, {3, 0, 990, 4}},          {30, 30, {-5, -5, 100, 100}},
       {66, 34, {1, 1, 9, 9}},           {130, 40, {0, 0, 130, 40}},         {96, 20, {10, 2, 60, 16}},
-      {62, 50, {0, 0, 62, 50}},         {640, 360, {0, 100, 640, 120}},
+      {62, 50, {0, 0, 62, 50}},         {640, 360, {0, 100, 640, 120}},     {256, 64, {0, 0, 256, 64}},
   };
   for (const InstructionSet set : {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
     if (!Runs(set)) continue;
