@@ -9,12 +9,12 @@
 #include "model/core/ManualDispatcher.h"
 #include "model/core/ThreadPool.h"
 #include "support/Files.h"
-#include "support/PrivateXServer.h"
 #include "support/RunEventsUntil.h"
 #include "support/RunTask.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SpawnedProgram.h"
 #include "support/TempFolder.h"
+#include "support/X11GuiApplication.h"
 
 namespace pelmorant {
 namespace {
@@ -24,19 +24,8 @@ using Bytes = std::vector<std::uint8_t>;
 // One X server and one Qt application on it for the suite; `xclip` is the other program.
 class QtClipboardX11Test : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    environment_ = new testing::ScopedEnvironment{{"QT_QPA_PLATFORM", "xcb"}};
-    server_ = new testing::PrivateXServer();
-    static int argc = 1;
-    static char name[] = "pelmorant-clipboard-tests";
-    static char* argv[] = {name, nullptr};
-    application_ = new QGuiApplication(argc, argv);
-  }
-  static void TearDownTestSuite() {
-    delete application_;
-    delete server_;
-    delete environment_;
-  }
+  static void SetUpTestSuite() { display_ = new testing::X11GuiApplication("pelmorant-clipboard-tests"); }
+  static void TearDownTestSuite() { delete display_; }
 
   template <typename T>
   T Run(Task<T> task) {
@@ -58,9 +47,7 @@ class QtClipboardX11Test : public ::testing::Test {
     return owner;
   }
 
-  static inline testing::ScopedEnvironment* environment_ = nullptr;
-  static inline testing::PrivateXServer* server_ = nullptr;
-  static inline QGuiApplication* application_ = nullptr;
+  static inline testing::X11GuiApplication* display_ = nullptr;
 
   testing::TempFolder folder_;
   ThreadPool pool_{1, "clipboard test pool"};
