@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -11,6 +12,7 @@
 
 #include "engine/camera/VirtualCamera.h"
 #include "engine/install/CameraInstall.h"
+#include "platform/core/NamedEvent.h"
 #include "platform/process/BackgroundProcess.h"
 #include "platform/shm/SharedSection.h"
 #include "support/FakePrograms.h"
@@ -128,6 +130,46 @@ TEST_F(PelmorantProgramTest, ATestRunLivesInTheTrayLogsItsStartAndEndsOnSigterm)
   EXPECT_NE(log.find("): Live Source Synthetic test pattern, virtual camera False.\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Z Quit: done.\r\n"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(Runtime() / VirtualCamera::OwnerMarkerName));
+}
+
+TEST_F(PelmorantProgramTest, ASecondRunOfTheSameInstanceEndsAtOnceUnloggedAndOthersRunBesideIt) {
+  const fs::path data = root_ / "first data";
+  const std::vector<std::string> first = {"--test-pattern", "--section-name",
+                                          "Pelmorant.OutputFeed.0123456789abcdef0123456789abcdef", "--data-dir",
+                                          data.string()};
+  SpawnedProgram program(PELMORANT_PROGRAM, first, errors_.Path());
+  WaitUntilRunning();
+  const std::string logBefore = ReadText(data / "logs" / "app.log");
+
+  SpawnedProgram second(PELMORANT_PROGRAM, first, errors_.Path());
+  const int secondStatus = second.Wait();
+  EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0) << secondStatus;
+  EXPECT_EQ(ReadText(data / "logs" / "app.log"), logBefore) << "the second run wrote nothing";
+
+  const fs::path otherData = root_ / "other data";
+  SpawnedProgram other(PELMORANT_PROGRAM,
+                       {"--test-pattern", "--section-name", "Pelmorant.OutputFeed.fedcba9876543210fedcba9876543210",
+                        "--data-dir", otherData.string()},
+                       errors_.Path());
+  WaitUntilRunning();
+  EXPECT_TRUE(other.Running() && program.Running()) << "two instance names run side by side";
+
+  // The tray's quit from outside, as a command line on its socket.
+  const std::array<int, 1> quit{3};
+  ASSERT_TRUE(NamedEvent::Set(Runtime(), "Pelmorant.Tray.Pelmorant.OutputFeed.fedcba9876543210fedcba9876543210", quit));
+  const int otherStatus = other.Wait();
+  EXPECT_TRUE(WIFEXITED(otherStatus) && WEXITSTATUS(otherStatus) == 0) << otherStatus;
+  const int status = program.Terminate();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  const std::string log = ReadText(data / "logs" / "app.log");
+  const std::size_t quitting = log.find("Z Quitting.\r\n");
+  const std::size_t stopped = log.find("Z Engine stopped: Live Source released.\r\n");
+  EXPECT_NE(quitting, std::string::npos) << log;
+  EXPECT_NE(stopped, std::string::npos) << log;
+  EXPECT_LT(quitting, stopped) << log;
+  EXPECT_FALSE(fs::exists(Runtime() / "Pelmorant.App.Pelmorant.OutputFeed.0123456789abcdef0123456789abcdef"));
+  EXPECT_FALSE(fs::exists(Runtime() / "Pelmorant.App.Show.Pelmorant.OutputFeed.0123456789abcdef0123456789abcdef"));
 }
 
 TEST_F(PelmorantProgramTest, WithoutADisplayItSaysSoAndEnds) {

@@ -1,6 +1,7 @@
 #include "Pelmorant.App/shell/ProgramRun.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -11,25 +12,47 @@
 #include "Pelmorant.App/shell/App.h"
 #include "Pelmorant.App/shell/AppCameraInstaller.h"
 #include "Pelmorant.App/shell/AppOptions.h"
+#include "Pelmorant.App/shell/EngineAdapter.h"
 #include "Pelmorant.App/shell/ErrorBox.h"
+#include "Pelmorant.App/shell/NamedEventThread.h"
 #include "Pelmorant.App/shell/QtDispatcher.h"
+#include "Pelmorant.App/shell/QuitSteps.h"
+#include "Pelmorant.App/shell/SingleInstance.h"
+#include "Pelmorant.App/shell/StandInBorderWindow.h"
 #include "Pelmorant.App/shell/StateIcons.h"
+#include "Pelmorant.App/shell/ViewModelFollower.h"
+#include "engine/background/BackgroundEffect.h"
+#include "engine/background/BackgroundLiveSource.h"
+#include "engine/background/OnnxSegmenter.h"
 #include "engine/camera/PelmorantEngine.h"
 #include "engine/live/CameraLiveSource.h"
 #include "engine/live/ClipLiveSource.h"
 #include "engine/live/SyntheticLiveSource.h"
+#include "model/addons/IAddOnStore.h"
+#include "model/core/ExceptionText.h"
 #include "model/core/RunOffThread.h"
+#include "model/core/StartedOperation.h"
 #include "model/core/ThreadPool.h"
 #include "model/data/AppDataFolder.h"
+#include "model/framing/CameraFraming.h"
+#include "model/time/Clock.h"
 #include "model/time/TimeProvider.h"
+#include "platform/core/KnownFolders.h"
+#include "platform/core/RuntimeFolder.h"
 #include "platform/core/StopSignals.h"
 #include "platform/core/Threads.h"
+#include "platform/desktop/CaptureExclusion.h"
 #include "platform/desktop/TrayIcon.h"
 #include "platform/desktop/X11Display.h"
+#include "platform/process/Programs.h"
 #include "viewmodels/addons/AddOns.h"
 #include "viewmodels/camera/CameraSetup.h"
 #include "viewmodels/main/IndicatorKind.h"
+#include "viewmodels/main/MainViewModel.h"
 #include "viewmodels/main/Version.h"
+#include "viewmodels/preferences/AppPreferences.h"
+#include "viewmodels/services/InMemoryStartup.h"
+#include "viewmodels/services/RunKeyStartup.h"
 #include "viewmodels/services/Updater.h"
 
 namespace pelmorant {
@@ -57,15 +80,23 @@ bool PrepareDisplay() {
 // Everything one run holds, in the order it is made and (reversed) let go.
 class ProgramRun {
  public:
-  ProgramRun(AppOptions options, std::vector<std::string> arguments)
+  ProgramRun(AppOptions options, std::vector<std::string> arguments, std::filesystem::path runtimeFolder,
+             ExistenceMarker marker)
       : options_(std::move(options)),
         arguments_(std::move(arguments)),
+        runtimeFolder_(std::move(runtimeFolder)),
+        marker_(std::move(marker)),
         app_(std::make_shared<QtDispatcher>(),
-             {.ShowErrorBox = ShowErrorBox, .Quit = [this] { app_.Forget(QuitAsync(0)); }}) {
+             {.ShowErrorBox = ShowErrorBox, .Quit = [this] { app_.Forget(QuitAsync()); }}) {
     app_.Fatal().Install();
   }
 
   int Run() {
+    // Listening starts once the marker is ours, before anything else can take long.
+    const std::string instance = options_.InstanceName();
+    showRequests_.emplace("Pelmorant show request",
+                          NamedEvent::Create(runtimeFolder_, SingleInstance::ShowEventName(instance)),
+                          [this](const NamedEvent::Received&) { app_.Ui()->Post([this] { ShowWindow(); }); });
     app_.OpenLog(std::make_shared<RollingLog>(std::filesystem::path(options_.DataFolder) / "logs" / "app.log",
                                               kLogLimitBytes, std::make_shared<SystemTimeProvider>()));
     app_.Log("Pelmorant starting" +
@@ -75,40 +106,69 @@ class ProgramRun {
                                                  std::make_shared<const HttpClient>(), pool_);
     updater_ = std::move(updater);
     app_.Log(updateLine);
-    tray_.emplace(options_.InstanceName(), [this](const std::string& line) { app_.Log(line); });
-    tray_->SetCommandHandler([this](int command) {
-      if (command == TrayIcon::kQuitCommand) app_.Forget(QuitAsync(0));
-    });
+    tray_.emplace(instance, [this](const std::string& line) { app_.Log(line); });
+    tray_->SetCommandHandler([this](int command) { OnTrayCommand(command); });
+    follower_.emplace(ViewModelFollower::Shell{.Tray = &*tray_,
+                                               .Border = &border_,
+                                               .Log = [this](const std::string& line) { app_.Log(line); },
+                                               .Quitting = [this] { return Quitting(); }});
+    background_ = BackgroundEffect::Create([this] { return OnnxSegmenter::Load(AddOnFolder("ai")); },
+                                           [this](const std::string& line) { app_.Log(line); }, SharedPool());
+    trayCommands_.emplace("Pelmorant tray commands",
+                          NamedEvent::Create(runtimeFolder_, SingleInstance::TrayCommandsName(instance)),
+                          [this](const NamedEvent::Received& received) {
+                            app_.Ui()->Post([this, commands = received.Commands] {
+                              for (const int command : commands) OnTrayCommand(command);
+                            });
+                          });
     tray_->Update(StateIcons::For(static_cast<std::int32_t>(IndicatorKind::CameraUnavailable)), "Pelmorant: starting");
     stopSignals_ = StartNamedThread("Pelmorant stop signals", ThreadPriority::Normal, [this](std::stop_token stop) {
       // Logout sends SIGTERM: both signals quit without asking.
       while (!stop.stop_requested()) {
         if (StopSignals::WaitForOne(std::chrono::milliseconds(500)))
-          app_.Ui()->Post([this] { app_.Forget(QuitAsync(0)); });
+          app_.Ui()->Post([this] { app_.Forget(QuitAsync()); });
       }
     });
     app_.Forget(StartEngineAsync());
     const int code = QApplication::exec();
     stopSignals_.request_stop();
     if (stopSignals_.joinable()) stopSignals_.join();
-    tray_.reset();
+    // Work left running past the quit's limit may still touch what the run holds: end the
+    // process without letting any of it go.
+    if (quitSteps_.LeftWorkRunning()) std::_Exit(code);
     return code;
   }
 
  private:
-  std::shared_ptr<ILiveSource> MakeLiveSource() {
+  bool Quitting() { return app_.Quitting().load() != 0; }
+
+  void OnTrayCommand(int command) {
+    if (Quitting()) return;
+    if (command == TrayIcon::kOpenCommand) ShowWindow();
+    if (command == TrayIcon::kQuitCommand) app_.Forget(QuitAsync(true));
+  }
+
+  // Brings the main window forward.
+  void ShowWindow() {}
+
+  std::shared_ptr<ILiveSource> MakeLiveSource(const Result<AppPreferences>& preferences) {
     if (options_.TestPattern && options_.TestClip) return std::make_shared<ClipLiveSource>(*options_.TestClip);
     if (options_.TestPattern) return std::make_shared<SyntheticLiveSource>();
-    return std::make_shared<CameraLiveSource>(CreateV4l2CameraDevices(), std::nullopt,
+    // Preferences that did not load mean the system's default camera.
+    const std::optional<std::string> saved = preferences.Ok() ? preferences.Value().LiveSource : std::nullopt;
+    return std::make_shared<CameraLiveSource>(CreateV4l2CameraDevices(),
+                                              CameraLiveSource::RequestFor(saved.value_or(std::string())),
                                               [this](const std::string& line) { app_.Log(line); });
   }
 
   // Whether the installed virtual camera can be used (never in test runs, which make none).
   Task<bool> EnsureCameraAsync() {
     if (options_.TestPattern) co_return false;
-    installer_ = std::make_shared<AppCameraInstaller>(
-        CameraInstall(CameraInstallLocations::ForThisProgram(), Elevation()), pool_);
-    setup_ = std::make_unique<CameraSetup>(installer_, *app_.Ui());
+    if (!setup_) {
+      installer_ = std::make_shared<AppCameraInstaller>(
+          CameraInstall(CameraInstallLocations::ForThisProgram(), Elevation()), pool_);
+      setup_ = std::make_shared<CameraSetup>(installer_, *app_.Ui());
+    }
     const bool usable = co_await setup_->EnsureAtStartAsync(true);
     if (setup_->Notice()) app_.Log("Camera install: " + *setup_->Notice());
     if (!usable) {
@@ -119,48 +179,212 @@ class ProgramRun {
     co_return usable && installer_->InstalledVersion().has_value();
   }
 
+  // Starts the engine unless a start runs already, which the caller then joins.
   Task<> StartEngineAsync() {
+    if (start_->Done()) start_ = StartedOperation::Start(GuardedStartAsync());
+    return start_->JoinAsync(*app_.Ui());
+  }
+
+  // The start, whose every failure is shown rather than thrown.
+  Task<> GuardedStartAsync() {
+    std::exception_ptr failure;
+    try {
+      co_await CoreStartAsync();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    app_.Log("Engine start failed unexpectedly: " + DescribeException(failure));
+    if (const std::shared_ptr<PelmorantEngine> engine = app_.Engine()) {
+      app_.SetEngine(nullptr);
+      co_await engine->DisposeAsync().WaitAsync(*app_.Ui());
+    }
+    ShowStartupError("Pelmorant could not start: " + ExceptionMessage(failure));
+  }
+
+  void ShowStartupError(const std::string& message) {
+    tray_->Update(StateIcons::For(static_cast<std::int32_t>(IndicatorKind::CameraUnavailable)),
+                  "Pelmorant: not running (see the window)");
+    ShowErrorBox(message);
+  }
+
+  Task<> CoreStartAsync() {
+    if (app_.Engine() || Quitting()) co_return;
     // The pool outlives the catalogue, which the quit stops first.
-    addOns_ = app_.NewAddOns(options_.DataFolder, PELMORANT_ADDONS_URL,
-                             std::shared_ptr<IExecutor>(std::shared_ptr<IExecutor>(), &pool_));
+    if (!addOns_) {
+      addOns_ = app_.NewAddOns(options_.DataFolder, PELMORANT_ADDONS_URL,
+                               std::shared_ptr<IExecutor>(std::shared_ptr<IExecutor>(), &pool_));
+    }
+    const Result<AppPreferences> preferences = AppPreferences::TryLoad(options_.DataFolder);
+    if (preferences.Ok()) {
+      background_->SetBlurStrength(std::clamp(preferences.Value().BlurStrength, 0, BackgroundEffect::kMaxBlurStrength));
+    }
+    const std::shared_ptr<ILiveSource> liveSource =
+        std::make_shared<BackgroundLiveSource>(MakeLiveSource(preferences), background_, framing_);
     EngineOptions options;
     options.DataFolder = options_.DataFolder;
     options.SectionName = options_.SectionName;
     options.CreateVirtualCamera = co_await EnsureCameraAsync();
-    const std::shared_ptr<ILiveSource> liveSource = MakeLiveSource();
     const PelmorantEngine::Log log = [this](const std::string& line) { app_.Log(line); };
     const EngineStartResult started = co_await RunOffThread<EngineStartResult>(
         pool_, *app_.Ui(), [&] { return PelmorantEngine::StartAsync(options, liveSource, log); });
     if (!started.Engine) {
       const std::string error = started.Error.value_or("The camera engine did not start.");
       app_.Log("Engine did not start: " + error);
-      ShowErrorBox("Pelmorant could not start: " + error);
-      co_await QuitAsync(1);
+      ShowStartupError(error);
       co_return;
     }
     app_.SetEngine(started.Engine);
-    if (app_.Quitting().load() != 0) co_return;
+    framing_->SetFaceProvider([engine = started.Engine] { return engine->LatestLiveSighting(); });
+    if (Quitting()) co_return;
     started.Engine->Error.Subscribe([this](const EngineMessage& message) { app_.Log(message.Text); });
-    tray_->Update(StateIcons::For(static_cast<std::int32_t>(IndicatorKind::Live)), "Pelmorant");
+    co_await AttachViewModelAsync(started.Engine);
     app_.Log(std::string("Engine started (Pelmorant ") + kVersion + "): Live Source " + liveSource->Name() +
-             ", virtual camera " + (options.CreateVirtualCamera ? "True" : "False") + ".");
+             ", virtual camera " + (started.Engine->HasVirtualCamera() ? "True" : "False") + ".");
     ReportToConsole("Pelmorant is running: Output Feed " + started.Engine->FeedName() + ", virtual camera " +
-                    (options.CreateVirtualCamera ? "on" : "off") + ". SIGINT or SIGTERM ends it.");
+                    (started.Engine->HasVirtualCamera() ? "on" : "off") + ". SIGINT or SIGTERM ends it.");
+    app_.Forget(viewModel_->CheckForUpdatesAsync());
   }
 
-  // Stops the engine and ends the event loop with `code`; only the first quit runs.
-  Task<> QuitAsync(int code) {
-    if (app_.Quitting().exchange(1) != 0) co_return;
-    app_.Log("Quit: stopping.");
-    if (addOns_) co_await addOns_->StopAsync();
-    if (const std::shared_ptr<PelmorantEngine> engine = app_.Engine()) {
-      co_await engine->DisposeAsync().WaitAsync(*app_.Ui());
-      app_.SetEngine(nullptr);
+  // The folder of the add-on `id`: where it is installed, else where it would be.
+  std::filesystem::path AddOnFolder(const std::string& id) const {
+    if (const AddOn* addOn = addOns_ ? addOns_->Find(id) : nullptr) {
+      if (std::optional<std::filesystem::path> folder = addOns_->Store().Folder(*addOn)) return *folder;
     }
-    ApplyUpdateAtExit(false);
+    return std::filesystem::path(options_.DataFolder) / "AddOns" / id;
+  }
+
+  std::shared_ptr<IExecutor> SharedPool() { return std::shared_ptr<IExecutor>(std::shared_ptr<IExecutor>(), &pool_); }
+
+  // Builds the main view model over the running engine, hands it its services and follows it.
+  Task<> AttachViewModelAsync(std::shared_ptr<PelmorantEngine> engine) {
+    const std::filesystem::path dataFolder = options_.DataFolder;
+    const std::filesystem::path programFolder = CurrentProgram().parent_path();
+    const auto log = [this](const std::string& line) { app_.Log(line); };
+    auto host = std::make_shared<EngineAdapter>(EngineAdapter::Setup{
+        .Engine = engine,
+        .TestRun = options_.TestPattern,
+        .TestClip = options_.TestClip ? std::optional<std::filesystem::path>(*options_.TestClip) : std::nullopt,
+        .DataFolder = dataFolder,
+        .ProgramFolder = programFolder,
+        .Background = background_,
+        .Framing = framing_,
+        .Cameras = CreateV4l2CameraDevices(),
+        .Pool = SharedPool(),
+        .AppLog = log,
+        .BackgroundModelFolder = [this] { return AddOnFolder("ai"); }});
+    std::shared_ptr<IStartupRegistration> startup;
+    if (options_.TestPattern) {
+      startup = std::make_shared<InMemoryStartup>(log);
+    } else {
+      startup = std::make_shared<RunKeyStartup>(RunKeyStartup::ForThisUser());
+    }
+    std::shared_ptr<MainViewModel> viewModel = MainViewModel::Create(
+        host, startup, dataFolder, programFolder, std::make_shared<SystemTimeProvider>(), app_.Ui(), SharedPool());
+    viewModel->SetAddOns(addOns_);
+    viewModel->SetCamera(setup_);
+    viewModel->SetUpdater(updater_);
+    viewModel->SetPersona(nullptr, PersonaRestore{});
+    viewModel->SetDefaultSnapshotFolder(
+        (options_.TestPattern ? dataFolder / "snapshots" : KnownFolders::Pictures() / "Pelmorant").string());
+    viewModel_ = viewModel;
+    viewModel->SubscribePropertyChanged(
+        [this](Observable&, const PropertyChangedEventArgs& args) { OnViewModelChanged(args.PropertyName); });
+    app_.SetErrorBar([this](const std::string& text) {
+      if (viewModel_) viewModel_->ShowError(text);
+    });
+    co_await viewModel->InitializeAsync();
+    engine->SetWatchFace(viewModel->WatchesFace());
+    if (options_.TestPattern) viewModel->SetHotkey({.Text = "", .Error = "off in test mode"});
+    follower_->UpdateTray(TrayState::Of(*viewModel));
+    follower_->UpdateStandInBorder(viewModel->ShowStandInBorder(),
+                                   [this](std::string text) { viewModel_->ShowError(std::move(text)); });
+  }
+
+  // Keeps the tray, the border and face watching in step with the view model.
+  void OnViewModelChanged(std::string_view property) {
+    if (!viewModel_ || !follower_) return;
+    for (const FollowedPart part : ViewModelFollower::PartsFollowing(property)) {
+      switch (part) {
+        case FollowedPart::Tray:
+          follower_->UpdateTray(TrayState::Of(*viewModel_));
+          break;
+        case FollowedPart::StandInBorder:
+          follower_->UpdateStandInBorder(viewModel_->ShowStandInBorder(),
+                                         [this](std::string text) { viewModel_->ShowError(std::move(text)); });
+          break;
+        case FollowedPart::FaceWatching:
+          if (const std::shared_ptr<PelmorantEngine> engine = app_.Engine())
+            engine->SetWatchFace(viewModel_->WatchesFace());
+          break;
+      }
+    }
+  }
+
+  // A quit request: none while a confirmation is open or the quit runs.
+  Task<> QuitAsync(bool confirm) {
+    if (confirming_ || Quitting()) co_return;
+    (void)confirm;  // nothing asks yet: no window holds unsaved work
+    co_await QuitAsync();
+  }
+
+  // The quit sequence, once per process: every step runs whatever the earlier ones did.
+  Task<> QuitAsync() {
+    if (app_.Quitting().exchange(1) != 0) co_return;
+    app_.Log("Quitting.");
+    std::vector<QuitStep> steps;
+    steps.push_back({.Name = "letting the Stand-In border go", .Run = [this]() -> Task<> {
+                       border_.Hide();
+                       co_return;
+                     }});
+    steps.push_back({.Name = "stopping the screen recording", .Run = [this]() -> Task<> {
+                       if (!viewModel_) co_return;
+                       const std::optional<std::string> saved = co_await viewModel_->StopScreenRecordingForQuit();
+                       if (saved) app_.Log("Screen recording saved at Quit: " + *saved);
+                     }});
+    steps.push_back({.Name = "stopping the add-on downloads", .Run = [this]() -> Task<> {
+                       if (addOns_) co_await addOns_->StopAsync();
+                     }});
+    steps.push_back({.Name = "waiting for the engine start",
+                     .Run = [this]() -> Task<> { co_await start_->JoinAsync(*app_.Ui()); }});
+    steps.push_back({.Name = "stopping the engine", .Run = [this] { return StopEngineAsync(); }});
+    steps.push_back({.Name = "letting the background effect go", .Run = [this]() -> Task<> {
+                       background_->Dispose();
+                       co_return;
+                     }});
+    steps.push_back({.Name = "handing the update over", .Run = [this]() -> Task<> {
+                       ApplyUpdateAtExit(false);
+                       co_return;
+                     }});
+    steps.push_back({.Name = "removing the tray icon", .Run = [this]() -> Task<> {
+                       trayCommands_.reset();
+                       follower_.reset();
+                       tray_.reset();
+                       co_return;
+                     }});
+    steps.push_back({.Name = "releasing the single-instance mutex", .Run = [this]() -> Task<> {
+                       showRequests_.reset();
+                       marker_.Release();
+                       co_return;
+                     }});
+    co_await quitSteps_.RunAsync(std::move(steps));
     app_.Log("Quit: done.");
     ReportToConsole("Pelmorant stopped.");
-    QApplication::exit(code);
+    QApplication::exit(0);
+  }
+
+  Task<> StopEngineAsync() {
+    const std::shared_ptr<PelmorantEngine> engine = app_.Engine();
+    if (!engine) co_return;
+    if (engine->IsRecording()) {
+      app_.Log(
+          "A recording was in progress at Quit: the engine finishes it if it is long enough, otherwise discards it.");
+    }
+    const bool heldCamera = engine->HasVirtualCamera();
+    co_await engine->DisposeAsync().WaitAsync(*app_.Ui());
+    app_.SetEngine(nullptr);
+    app_.Log(std::string("Engine stopped: ") + (heldCamera ? "virtual camera removed, " : "") +
+             "Live Source released.");
   }
 
   // Hands a downloaded update to the update hook, which applies it once this process has ended.
@@ -177,14 +401,28 @@ class ProgramRun {
 
   const AppOptions options_;
   const std::vector<std::string> arguments_;
+  const std::filesystem::path runtimeFolder_;
+  ExistenceMarker marker_;
   App app_;
-  ThreadPool pool_{2};
+  SystemClock clock_;
+  QuitSteps quitSteps_{clock_, *app_.Ui(), [this](const std::string& line) { app_.Log(line); }};
+  bool confirming_ = false;
+  std::shared_ptr<StartedOperation> start_ = StartedOperation::Completed();
   std::shared_ptr<Updater> updater_;
   std::shared_ptr<AddOns> addOns_;
   std::shared_ptr<AppCameraInstaller> installer_;
-  std::unique_ptr<CameraSetup> setup_;
+  std::shared_ptr<CameraSetup> setup_;
+  StandInBorderWindow border_{CreateCaptureExclusion()};
   std::optional<TrayIcon> tray_;
+  std::optional<ViewModelFollower> follower_;  // while the tray exists
+  // Shared by every Live Source of the run.
+  const std::shared_ptr<CameraFraming> framing_ = std::make_shared<CameraFraming>();
+  std::shared_ptr<BackgroundEffect> background_;
+  std::shared_ptr<MainViewModel> viewModel_;
+  std::optional<NamedEventThread> showRequests_, trayCommands_;
   std::jthread stopSignals_;
+  // Last, so that it is drained and joined before the rest of the run goes.
+  ThreadPool pool_{2};
 };
 
 }  // namespace
@@ -201,7 +439,12 @@ int RunProgram(int argc, char** argv) {
     ShowErrorBox(*options.Error());
     return 1;
   }
-  ProgramRun run(std::move(options).Value(), arguments);
+  // A second run of the same instance only brings the first one's window forward, and writes
+  // nothing to the log.
+  const std::filesystem::path runtimeFolder = RuntimeFolder::Default();
+  std::optional<ExistenceMarker> marker = SingleInstance::Take(runtimeFolder, options.Value().InstanceName());
+  if (!marker) return 0;
+  ProgramRun run(std::move(options).Value(), arguments, runtimeFolder, std::move(*marker));
   return run.Run();
 }
 
