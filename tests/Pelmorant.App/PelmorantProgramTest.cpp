@@ -5,16 +5,20 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "engine/camera/VirtualCamera.h"
 #include "engine/install/CameraInstall.h"
 #include "platform/core/NamedEvent.h"
 #include "platform/process/BackgroundProcess.h"
 #include "platform/shm/SharedSection.h"
+#include "support/CommandOutput.h"
 #include "support/FakePrograms.h"
 #include "support/Files.h"
 #include "support/IsolatedFontSettings.h"
@@ -61,6 +65,26 @@ class PelmorantProgramTest : public ::testing::Test {
 
   fs::path Runtime() const { return root_ / "xdg-run" / "pelmorant"; }
 
+  // Whether a window of a test run is on the screen.
+  static bool WindowViewable() {
+    try {
+      return CommandOutput("xwininfo -name 'Pelmorant (test mode)' 2>/dev/null").find("IsViewable") !=
+             std::string::npos;
+    } catch (const std::exception&) {
+      return false;  // no such window
+    }
+  }
+
+  // Waits up to a minute until `done`.
+  static bool WaitFor(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
   const TempFolder root_;
   const ScopedEnvironment environment_{{"XDG_DATA_HOME", (root_ / "data").string()},
                                        {"XDG_RUNTIME_DIR", (root_ / "xdg-run").string()},
@@ -68,6 +92,9 @@ class PelmorantProgramTest : public ::testing::Test {
                                        {"PELMORANT_SYSTEM_CONFIG", (root_ / "etc").string()},
                                        // No session bus: Qt docks through the X11 tray protocol.
                                        {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+                                       // The window draws without OpenGL: the GL driver Qt loads on
+                                       // X11 leaves allocations the leak check cannot name.
+                                       {"QT_QUICK_BACKEND", "software"},
                                        ChildLeakCheckOptions()};
   IsolatedFontSettings fonts_;
   LinePipe errors_;
@@ -83,7 +110,7 @@ std::string FeedNameOf(const std::string& running) {
 }
 
 TEST_F(PelmorantProgramTest, WithoutAnInstalledCameraTheEngineRunsWithoutOneUntilStopped) {
-  SpawnedProgram program(PELMORANT_PROGRAM, {}, errors_.Path());
+  SpawnedProgram program(PELMORANT_PROGRAM, {"--minimized"}, errors_.Path());
   const std::string running = WaitUntilRunning();
   EXPECT_NE(running.find(", virtual camera off."), std::string::npos) << running;
   EXPECT_TRUE(SharedSection::Open(FeedNameOf(running), SharedAccess::ReadOnly).has_value());
@@ -96,7 +123,7 @@ TEST_F(PelmorantProgramTest, WithoutAnInstalledCameraTheEngineRunsWithoutOneUnti
 
 TEST_F(PelmorantProgramTest, WithTheInstalledCameraTheEngineRunsItsHostUntilStopped) {
   InstallCamera();
-  SpawnedProgram program(PELMORANT_PROGRAM, {}, errors_.Path());
+  SpawnedProgram program(PELMORANT_PROGRAM, {"--minimized"}, errors_.Path());
   const std::string running = WaitUntilRunning();
   EXPECT_NE(running.find(", virtual camera on."), std::string::npos) << running;
   EXPECT_TRUE(fs::exists(Runtime() / VirtualCamera::OwnerMarkerName));
@@ -134,22 +161,25 @@ TEST_F(PelmorantProgramTest, ATestRunLivesInTheTrayLogsItsStartAndEndsOnSigterm)
 
 TEST_F(PelmorantProgramTest, ASecondRunOfTheSameInstanceEndsAtOnceUnloggedAndOthersRunBesideIt) {
   const fs::path data = root_ / "first data";
-  const std::vector<std::string> first = {"--test-pattern", "--section-name",
-                                          "Pelmorant.OutputFeed.0123456789abcdef0123456789abcdef", "--data-dir",
-                                          data.string()};
+  const std::vector<std::string> first = {"--minimized",    "--test-pattern",
+                                          "--section-name", "Pelmorant.OutputFeed.0123456789abcdef0123456789abcdef",
+                                          "--data-dir",     data.string()};
   SpawnedProgram program(PELMORANT_PROGRAM, first, errors_.Path());
   WaitUntilRunning();
+  EXPECT_TRUE(tray_.WaitForDocked(1, std::chrono::minutes(1))) << "the icon is in the tray";
+  EXPECT_FALSE(WindowViewable()) << "a run in the tray shows no window";
   const std::string logBefore = ReadText(data / "logs" / "app.log");
 
   SpawnedProgram second(PELMORANT_PROGRAM, first, errors_.Path());
   const int secondStatus = second.Wait();
   EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0) << secondStatus;
   EXPECT_EQ(ReadText(data / "logs" / "app.log"), logBefore) << "the second run wrote nothing";
+  EXPECT_TRUE(WaitFor([this] { return WindowViewable(); })) << "the first run shows its window";
 
   const fs::path otherData = root_ / "other data";
   SpawnedProgram other(PELMORANT_PROGRAM,
-                       {"--test-pattern", "--section-name", "Pelmorant.OutputFeed.fedcba9876543210fedcba9876543210",
-                        "--data-dir", otherData.string()},
+                       {"--minimized", "--test-pattern", "--section-name",
+                        "Pelmorant.OutputFeed.fedcba9876543210fedcba9876543210", "--data-dir", otherData.string()},
                        errors_.Path());
   WaitUntilRunning();
   EXPECT_TRUE(other.Running() && program.Running()) << "two instance names run side by side";

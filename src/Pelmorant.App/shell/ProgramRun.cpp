@@ -1,6 +1,8 @@
 #include "Pelmorant.App/shell/ProgramRun.h"
 
 #include <QApplication>
+#include <QQmlEngine>
+#include <QQuickWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Pelmorant.App/bindings/RegisterBindings.h"
 #include "Pelmorant.App/shell/App.h"
 #include "Pelmorant.App/shell/AppCameraInstaller.h"
 #include "Pelmorant.App/shell/AppOptions.h"
@@ -21,6 +24,7 @@
 #include "Pelmorant.App/shell/StandInBorderWindow.h"
 #include "Pelmorant.App/shell/StateIcons.h"
 #include "Pelmorant.App/shell/ViewModelFollower.h"
+#include "Pelmorant.App/windows/MainWindow.h"
 #include "engine/background/BackgroundEffect.h"
 #include "engine/background/BackgroundLiveSource.h"
 #include "engine/background/OnnxSegmenter.h"
@@ -45,6 +49,7 @@
 #include "platform/desktop/TrayIcon.h"
 #include "platform/desktop/X11Display.h"
 #include "platform/process/Programs.h"
+#include "viewmodels/addons/AddOnChooser.h"
 #include "viewmodels/addons/AddOns.h"
 #include "viewmodels/camera/CameraSetup.h"
 #include "viewmodels/main/IndicatorKind.h"
@@ -106,12 +111,20 @@ class ProgramRun {
                                                  std::make_shared<const HttpClient>(), pool_);
     updater_ = std::move(updater);
     app_.Log(updateLine);
+    RegisterBindings(qml_, [this](const std::string& line) { app_.Log(line); });
+    window_ = std::make_unique<MainWindow>(qml_, options_.TestPattern);
+    window_->QuitRequested.Subscribe([this] { app_.Forget(QuitAsync(true)); });
+    window_->RetryRequested.Subscribe([this] { app_.Forget(StartEngineAsync()); });
+    window_->CameraRetryRequested.Subscribe([this] { app_.Forget(RetryCameraInstallAsync()); });
     tray_.emplace(instance, [this](const std::string& line) { app_.Log(line); });
     tray_->SetCommandHandler([this](int command) { OnTrayCommand(command); });
-    follower_.emplace(ViewModelFollower::Shell{.Tray = &*tray_,
-                                               .Border = &border_,
-                                               .Log = [this](const std::string& line) { app_.Log(line); },
-                                               .Quitting = [this] { return Quitting(); }});
+    follower_.emplace(ViewModelFollower::Shell{
+        .Tray = &*tray_,
+        .Border = &border_,
+        .Log = [this](const std::string& line) { app_.Log(line); },
+        .Quitting = [this] { return Quitting(); },
+        .ShowStateIcon =
+            [this](IndicatorKind state) { window_->SetStateIcon(StateIcons::For(static_cast<std::int32_t>(state))); }});
     background_ = BackgroundEffect::Create([this] { return OnnxSegmenter::Load(AddOnFolder("ai")); },
                                            [this](const std::string& line) { app_.Log(line); }, SharedPool());
     trayCommands_.emplace("Pelmorant tray commands",
@@ -122,6 +135,7 @@ class ProgramRun {
                             });
                           });
     tray_->Update(StateIcons::For(static_cast<std::int32_t>(IndicatorKind::CameraUnavailable)), "Pelmorant: starting");
+    if (!options_.Minimized) window_->ShowAndActivate();
     stopSignals_ = StartNamedThread("Pelmorant stop signals", ThreadPriority::Normal, [this](std::stop_token stop) {
       // Logout sends SIGTERM: both signals quit without asking.
       while (!stop.stop_requested()) {
@@ -149,7 +163,9 @@ class ProgramRun {
   }
 
   // Brings the main window forward.
-  void ShowWindow() {}
+  void ShowWindow() {
+    if (window_ && !Quitting()) window_->ShowAndActivate();
+  }
 
   std::shared_ptr<ILiveSource> MakeLiveSource(const Result<AppPreferences>& preferences) {
     if (options_.TestPattern && options_.TestClip) return std::make_shared<ClipLiveSource>(*options_.TestClip);
@@ -195,25 +211,33 @@ class ProgramRun {
     }
     if (!failure) co_return;
     app_.Log("Engine start failed unexpectedly: " + DescribeException(failure));
+    border_.Hide();
     if (const std::shared_ptr<PelmorantEngine> engine = app_.Engine()) {
       app_.SetEngine(nullptr);
+      viewModel_.reset();
       co_await engine->DisposeAsync().WaitAsync(*app_.Ui());
     }
     ShowStartupError("Pelmorant could not start: " + ExceptionMessage(failure));
   }
 
   void ShowStartupError(const std::string& message) {
+    window_->ShowStartupError(message);
     tray_->Update(StateIcons::For(static_cast<std::int32_t>(IndicatorKind::CameraUnavailable)),
                   "Pelmorant: not running (see the window)");
-    ShowErrorBox(message);
   }
 
   Task<> CoreStartAsync() {
-    if (app_.Engine() || Quitting()) co_return;
+    if (app_.Engine() || !window_ || Quitting()) co_return;
+    window_->ShowStarting();
     // The pool outlives the catalogue, which the quit stops first.
-    if (!addOns_) {
-      addOns_ = app_.NewAddOns(options_.DataFolder, PELMORANT_ADDONS_URL,
-                               std::shared_ptr<IExecutor>(std::shared_ptr<IExecutor>(), &pool_));
+    if (!addOns_) addOns_ = app_.NewAddOns(options_.DataFolder, PELMORANT_ADDONS_URL, SharedPool());
+    if (!options_.TestPattern && !options_.Minimized && AddOnChooser::IsNeeded(options_.DataFolder, *addOns_)) {
+      chooser_ = AddOnChooser::Create(addOns_, options_.DataFolder);
+      window_->ShowAddOnChooser(chooser_);
+      co_await chooser_->FinishedAsync();
+      chooser_.reset();
+      if (Quitting()) co_return;
+      window_->ShowStarting();
     }
     const Result<AppPreferences> preferences = AppPreferences::TryLoad(options_.DataFolder);
     if (preferences.Ok()) {
@@ -296,6 +320,7 @@ class ProgramRun {
     co_await viewModel->InitializeAsync();
     engine->SetWatchFace(viewModel->WatchesFace());
     if (options_.TestPattern) viewModel->SetHotkey({.Text = "", .Error = "off in test mode"});
+    window_->Attach(viewModel, engine);
     follower_->UpdateTray(TrayState::Of(*viewModel));
     follower_->UpdateStandInBorder(viewModel->ShowStandInBorder(),
                                    [this](std::string text) { viewModel_->ShowError(std::move(text)); });
@@ -321,10 +346,44 @@ class ProgramRun {
     }
   }
 
+  // The camera notice's Try again.
+  Task<> RetryCameraInstallAsync() {
+    if (!setup_) {
+      app_.Log("Camera install, tried again: ");
+      co_return;
+    }
+    if (!co_await setup_->RetryAsync()) {
+      app_.Log("Camera install, tried again: " + setup_->Notice().value_or(std::string()));
+      co_return;
+    }
+    app_.Log("Camera installed after Try again.");
+    const std::shared_ptr<PelmorantEngine> engine = app_.Engine();
+    if (!engine) co_return;
+    const Result<> recreated =
+        co_await RunOffThread<Result<>>(pool_, *app_.Ui(), [engine] { return engine->RecreateVirtualCamera(); });
+    if (recreated.Ok()) {
+      app_.Log("Virtual camera created after the camera install.");
+      co_return;
+    }
+    app_.Log(*recreated.Error());
+    if (viewModel_) viewModel_->SetErrorMessage(*recreated.Error());
+  }
+
   // A quit request: none while a confirmation is open or the quit runs.
   Task<> QuitAsync(bool confirm) {
     if (confirming_ || Quitting()) co_return;
-    (void)confirm;  // nothing asks yet: no window holds unsaved work
+    if (confirm && window_) {
+      confirming_ = true;
+      bool goOn = false;
+      try {
+        goOn = co_await window_->ConfirmQuitWithUnsavedPhotosAsync();
+      } catch (...) {
+        confirming_ = false;
+        throw;
+      }
+      confirming_ = false;
+      if (!goOn) co_return;
+    }
     co_await QuitAsync();
   }
 
@@ -333,6 +392,10 @@ class ProgramRun {
     if (app_.Quitting().exchange(1) != 0) co_return;
     app_.Log("Quitting.");
     std::vector<QuitStep> steps;
+    steps.push_back({.Name = "preparing the main window", .Run = [this]() -> Task<> {
+                       if (window_) window_->PrepareToQuit();
+                       co_return;
+                     }});
     steps.push_back({.Name = "letting the Stand-In border go", .Run = [this]() -> Task<> {
                        border_.Hide();
                        co_return;
@@ -344,6 +407,10 @@ class ProgramRun {
                      }});
     steps.push_back({.Name = "stopping the add-on downloads", .Run = [this]() -> Task<> {
                        if (addOns_) co_await addOns_->StopAsync();
+                     }});
+    steps.push_back({.Name = "abandoning the add-on chooser", .Run = [this]() -> Task<> {
+                       if (chooser_) chooser_->Abandon();
+                       co_return;
                      }});
     steps.push_back({.Name = "waiting for the engine start",
                      .Run = [this]() -> Task<> { co_await start_->JoinAsync(*app_.Ui()); }});
@@ -365,6 +432,10 @@ class ProgramRun {
     steps.push_back({.Name = "releasing the single-instance mutex", .Run = [this]() -> Task<> {
                        showRequests_.reset();
                        marker_.Release();
+                       co_return;
+                     }});
+    steps.push_back({.Name = "closing the main window", .Run = [this]() -> Task<> {
+                       if (window_) window_->Window().close();
                        co_return;
                      }});
     co_await quitSteps_.RunAsync(std::move(steps));
@@ -412,6 +483,9 @@ class ProgramRun {
   std::shared_ptr<AddOns> addOns_;
   std::shared_ptr<AppCameraInstaller> installer_;
   std::shared_ptr<CameraSetup> setup_;
+  QQmlEngine qml_;
+  std::unique_ptr<MainWindow> window_;
+  std::shared_ptr<AddOnChooser> chooser_;  // while it is on screen
   StandInBorderWindow border_{CreateCaptureExclusion()};
   std::optional<TrayIcon> tray_;
   std::optional<ViewModelFollower> follower_;  // while the tray exists

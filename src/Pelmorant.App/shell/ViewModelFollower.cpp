@@ -38,6 +38,7 @@ void ViewModelFollower::UpdateTray(const TrayState& state) {
   shell_.Tray->SetScreenInkText(state.ScreenInkText);
   shell_.Tray->SetUpdateText(state.UpdateText);
   shell_.Tray->Update(StateIcons::For(static_cast<std::int32_t>(state.Indicator)), state.Tooltip);
+  if (shell_.ShowStateIcon) shell_.ShowStateIcon(state.Indicator);
 }
 
 void ViewModelFollower::UpdateStandInBorder(bool wanted, const std::function<void(std::string)>& showError) {

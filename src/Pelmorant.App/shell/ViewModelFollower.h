@@ -36,8 +36,10 @@ class ViewModelFollower {
   struct Shell {
     TrayIcon* Tray = nullptr;  // none in runs without one
     StandInBorderWindow* Border = nullptr;
-    std::function<void(const std::string&)> Log;
-    std::function<bool()> Quitting;
+    std::function<void(const std::string&)> Log{};
+    std::function<bool()> Quitting{};
+    // Shows the state's icon in the main window's title bar.
+    std::function<void(IndicatorKind)> ShowStateIcon{};
   };
 
   explicit ViewModelFollower(Shell shell) : shell_(std::move(shell)) {}
@@ -45,7 +47,7 @@ class ViewModelFollower {
   // The parts a change of `property` updates (names compared exactly; none for the others).
   static std::vector<FollowedPart> PartsFollowing(std::string_view property);
 
-  // Sets the tray's menu texts, icon and tooltip.
+  // Sets the tray's menu texts, icon and tooltip, and the window's state icon.
   void UpdateTray(const TrayState& state);
   // Shows the border while `wanted` (and not quitting), else hides it. A border that could not
   // be shown is not tried again until it has been hidden; its failure is logged and handed to
