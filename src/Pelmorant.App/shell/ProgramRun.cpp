@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,9 @@
 #include <vector>
 
 #include "Pelmorant.App/bindings/RegisterBindings.h"
+#include "Pelmorant.App/controls/CapturePickerWindow.h"
+#include "Pelmorant.App/services/QtClipboard.h"
+#include "Pelmorant.App/services/ScreenCaptureService.h"
 #include "Pelmorant.App/shell/App.h"
 #include "Pelmorant.App/shell/AppCameraInstaller.h"
 #include "Pelmorant.App/shell/AppOptions.h"
@@ -32,6 +36,7 @@
 #include "engine/live/CameraLiveSource.h"
 #include "engine/live/ClipLiveSource.h"
 #include "engine/live/SyntheticLiveSource.h"
+#include "engine/photo/PhotoImagingService.h"
 #include "model/addons/IAddOnStore.h"
 #include "model/core/ExceptionText.h"
 #include "model/core/RunOffThread.h"
@@ -111,6 +116,14 @@ class ProgramRun {
                                                  std::make_shared<const HttpClient>(), pool_);
     updater_ = std::move(updater);
     app_.Log(updateLine);
+    if (updater_) {
+      // Every 4 h, first 4 h after the start.
+      updateTimer_.setInterval(std::chrono::hours(4));
+      QObject::connect(&updateTimer_, &QTimer::timeout, [this] {
+        if (viewModel_ && !Quitting()) app_.Forget(viewModel_->CheckForUpdatesAsync());
+      });
+      updateTimer_.start();
+    }
     RegisterBindings(qml_, [this](const std::string& line) { app_.Log(line); });
     window_ = std::make_unique<MainWindow>(qml_, options_.TestPattern);
     window_->QuitRequested.Subscribe([this] { app_.Forget(QuitAsync(true)); });
@@ -309,6 +322,22 @@ class ProgramRun {
     viewModel->SetCamera(setup_);
     viewModel->SetUpdater(updater_);
     viewModel->SetPersona(nullptr, PersonaRestore{});
+    viewModel->SetPhotoImaging(std::make_shared<PhotoImagingService>(pool_, *app_.Ui(), clipboard_));
+    viewModel->SetScreenCapture(
+        std::make_shared<ScreenCaptureService>(ScreenCaptureService::Setup{
+            .WriteLog = log,
+            .ChoosePart = nullptr,
+            .ShowPickerWindow =
+                [this](std::shared_ptr<CapturePickerViewModel> picker) {
+                  CapturePickerWindow::Show(qml_, std::move(picker), &window_->Window(), app_.Ui(), SharedPool(),
+                                            [this](const std::string& line) { app_.Log(line); });
+                },
+            .TestFolder =
+                options_.TestPattern ? std::optional<std::string>((dataFolder / "recordings").string()) : std::nullopt,
+            .DefaultFolder = (KnownFolders::Videos() / "Pelmorant").string(),
+            .Ui = app_.Ui(),
+            .Pool = SharedPool()}),
+        nullptr);
     viewModel->SetDefaultSnapshotFolder(
         (options_.TestPattern ? dataFolder / "snapshots" : KnownFolders::Pictures() / "Pelmorant").string());
     viewModel_ = viewModel;
@@ -419,6 +448,10 @@ class ProgramRun {
                        background_->Dispose();
                        co_return;
                      }});
+    steps.push_back({.Name = "stopping the update timer", .Run = [this]() -> Task<> {
+                       updateTimer_.stop();
+                       co_return;
+                     }});
     steps.push_back({.Name = "handing the update over", .Run = [this]() -> Task<> {
                        ApplyUpdateAtExit(false);
                        co_return;
@@ -484,6 +517,8 @@ class ProgramRun {
   std::shared_ptr<AppCameraInstaller> installer_;
   std::shared_ptr<CameraSetup> setup_;
   QQmlEngine qml_;
+  QtClipboard clipboard_;
+  QTimer updateTimer_;
   std::unique_ptr<MainWindow> window_;
   std::shared_ptr<AddOnChooser> chooser_;  // while it is on screen
   StandInBorderWindow border_{CreateCaptureExclusion()};
