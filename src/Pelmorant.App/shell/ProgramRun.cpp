@@ -253,6 +253,9 @@ class ProgramRun {
       window_->ShowStarting();
     }
     const Result<AppPreferences> preferences = AppPreferences::TryLoad(options_.DataFolder);
+    if (preferences.Ok() && preferences.Value().PersonaOn) {
+      app_.Log("Persona was on at the last close, but this build does not offer it: starting on the camera.");
+    }
     if (preferences.Ok()) {
       background_->SetBlurStrength(std::clamp(preferences.Value().BlurStrength, 0, BackgroundEffect::kMaxBlurStrength));
     }
@@ -272,7 +275,11 @@ class ProgramRun {
       co_return;
     }
     app_.SetEngine(started.Engine);
-    framing_->SetFaceProvider([engine = started.Engine] { return engine->LatestLiveSighting(); });
+    // Weakly: the framing belongs to the Live Source the engine holds.
+    framing_->SetFaceProvider([weak = std::weak_ptr<PelmorantEngine>(started.Engine)] {
+      const std::shared_ptr<PelmorantEngine> engine = weak.lock();
+      return engine ? engine->LatestLiveSighting() : std::nullopt;
+    });
     if (Quitting()) co_return;
     started.Engine->Error.Subscribe([this](const EngineMessage& message) { app_.Log(message.Text); });
     co_await AttachViewModelAsync(started.Engine);
