@@ -23,25 +23,37 @@
 
 namespace pelmorant::testing {
 
-// An owner window of the given background, made by markup with the controls importable, shown
-// offscreen and active; `setAccent(colour)` changes the skin's accent.
+// Every item below `root` in the scene, depth first.
+inline QList<QQuickItem*> Descendants(QQuickItem* root) {
+  QList<QQuickItem*> all;
+  for (QQuickItem* child : root->childItems()) {
+    all.append(child);
+    all.append(Descendants(child));
+  }
+  return all;
+}
+
+// An owner window of the given background and height holding the markup `content`, made with the
+// controls importable, shown offscreen and active; `setAccent(colour)` changes the skin's accent.
 class ControlsScene {
  public:
-  explicit ControlsScene(const char* background) {
+  explicit ControlsScene(const char* background, const char* content = "", int height = 480) {
     RegisterControls(engine_);
     QQmlComponent component(&engine_);
-    component.setData(QByteArray(R"(
+    const QByteArray markup = QByteArray(R"(
 import QtQuick
+import QtQuick.Controls.Basic
 import Pelmorant.Controls
 Window {
     width: 640
-    height: 480
-    color: ")") + background +
-                          R"("
+    height: )") + QByteArray::number(height) +
+                              R"(
+    color: ")" + background + R"("
     function setAccent(colour) { Skin.skinAccent = colour }
+)" + content + R"(
 }
-)",
-                      QUrl(QStringLiteral("qrc:/tests/Owner.qml")));
+)";
+    component.setData(markup, QUrl(QStringLiteral("qrc:/tests/Owner.qml")));
     window_.reset(qobject_cast<QQuickWindow*>(component.create()));
     if (!window_) {
       ADD_FAILURE() << component.errorString().toStdString();
@@ -53,6 +65,16 @@ Window {
   }
 
   QQuickWindow& Window() const { return *window_; }
+  QQmlEngine& Engine() { return engine_; }
+  // The element of the content named `name`, or null; delegates and popups included (they are
+  // items of the scene, not child objects).
+  QQuickItem* Find(const QString& name) const {
+    if (!window_) return nullptr;
+    for (QQuickItem* item : Descendants(window_->contentItem())) {
+      if (item->objectName() == name) return item;
+    }
+    return nullptr;
+  }
   const std::shared_ptr<QtDispatcher>& Ui() const { return ui_; }
 
   // Starts `task`; RunUntilDone runs the event loop until the task has stored its result.
