@@ -5,14 +5,15 @@ import Pelmorant.Controls
 // The main window's navigation rail: the nine tabs in three captioned groups and Settings, with
 // dividers between the groups, over the collapse button. It shows icons only when the user chose
 // compact (`userCompact`) or when it is too short for the labels (forced); its width follows.
-// `neededHeight` is what it needs as laid out now, for the window to move its bars beside it.
+// `neededHeight` is what it needs as laid out now, for the window to move its bars beside it. It
+// always keeps a selection once it has one; a change of it raises `chosen` with the previous index.
 Rectangle {
     id: rail
 
     property bool userCompact: false
-    property int currentIndex: 0
+    property int selectedIndex: -1
     readonly property var tabs: RailLayout.Tabs()
-    readonly property string selectedTab: tabs[currentIndex]
+    readonly property string selectedTab: selectedIndex >= 0 ? tabs[selectedIndex] : ""
     // The icon of each tab, in rail order.
     readonly property var glyphs: ["\uE714", "\uE81E", "\uE722", "\uE7C8", "\uE786", "\uEB9F", "\uE8D2", "\uE7F4", "\uE713"]
     // The first item of each captioned group, with its caption.
@@ -32,7 +33,7 @@ Rectangle {
 
     // The user asked to flip the compact choice.
     signal compactToggled(bool compact)
-    signal tabChosen(string tab)
+    signal chosen(int previous)
 
     // Places the captions and dividers after a layout of the rail, to whole pixels (halves to
     // even): a caption 3 above its group's first item and centred on it; a divider midway between
@@ -64,8 +65,9 @@ Rectangle {
         divider.x = RailLayout.Round((item.width - divider.width) * 0.5 + x)
     }
 
-    objectName: "RailBorder"
-    width: iconsOnly ? 56 : 88
+    objectName: "Rail"
+    implicitWidth: iconsOnly ? 56 : 88
+    width: implicitWidth
     color: Skin.skinSurface
     border.color: Skin.skinBorder
     onWidthChanged: Qt.callLater(placeGroups)
@@ -109,15 +111,16 @@ Rectangle {
                     tab: modelData
                     glyph: rail.glyphs[index]
                     railIndex: index
-                    selected: rail.currentIndex === index
+                    selected: rail.selectedIndex === index
                     iconsOnly: rail.iconsOnly
                     marginTop: rail.groups.some(group => group[0] === index) ? rail.captionRoom
                                : index === rail.tabs.length - 1 ? rail.settingsRoom : 2
                     onInvoked: {
-                        if (rail.currentIndex === index)
+                        const previous = rail.selectedIndex
+                        if (previous === index)
                             return
-                        rail.currentIndex = index
-                        rail.tabChosen(tab)
+                        rail.selectedIndex = index
+                        rail.chosen(previous)
                     }
                 }
             }

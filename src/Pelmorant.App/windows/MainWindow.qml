@@ -29,6 +29,7 @@ Window {
                 Layout.fillHeight: true
                 tabs: window.tabs
                 main: window.main
+                vm: window.vm
             }
             ColumnLayout {
                 Layout.fillWidth: true

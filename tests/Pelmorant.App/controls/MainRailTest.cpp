@@ -20,7 +20,7 @@ constexpr char kRailScene[] = R"(
         property string log
         height: 900
         onCompactToggled: compact => { log += "compact " + compact + ";"; userCompact = compact }
-        onTabChosen: tab => log += "tab " + tab + ";"
+        onChosen: previous => log += "chosen " + selectedTab + " after " + previous + ";"
     }
 )";
 
@@ -120,7 +120,7 @@ TEST_F(MainRailTest, AClickOrTheAccessibilityPressChoosesATab) {
   EXPECT_EQ(Rail().property("selectedTab").toString(), "Photo");
   // Choosing the chosen tab again changes nothing.
   scene_.Click(Part(QStringLiteral("RailPhoto")));
-  EXPECT_EQ(Log(), "tab Video;tab Photo;");
+  EXPECT_EQ(Log(), "chosen Video after -1;chosen Photo after 4;");
 }
 
 }  // namespace
