@@ -14,8 +14,10 @@
 
 #include "Pelmorant.App/bindings/WindowBindings.h"
 #include "Pelmorant.App/controls/RegisterControls.h"
+#include "Pelmorant.App/controls/WindowSkin.h"
 #include "model/core/BindValue.h"
 #include "model/ink/ScreenInk.h"
+#include "platform/desktop/DesktopAppearance.h"
 #include "viewmodels/addons/AddOnChooser.h"
 #include "viewmodels/addons/AddOns.h"
 #include "viewmodels/main/MainViewModel.h"
@@ -98,6 +100,10 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode) {
   }
   SelectTab(0);
   SetText("TitleText", title);
+  desktop_ = MakePortalAppearance();
+  skin_ = std::make_unique<WindowSkin>(engine, *desktop_);
+  skin_->SetFrameWindow(window_);
+  skin_->ApplyAppearance({});
 
   const double scale = WindowScale();
   window_->resize(LogicalFor(1280, 800, scale));
@@ -287,6 +293,7 @@ void MainWindow::Attach(std::shared_ptr<MainViewModel> viewModel, std::shared_pt
       [this](Observable&, const PropertyChangedEventArgs& args) { OnViewModelChanged(args.PropertyName); });
   bindings_->SetViewModel(std::get<BindObject>(ToBindValue(viewModel_)));
   bindings_->Update();
+  skin_->ApplyAppearance(viewModel_->Appearance());
   ShowArea("MainContent");
   const std::vector<std::string>& tabs = RailTabs::All();
   const auto restored = std::find(tabs.begin(), tabs.end(), viewModel_->SelectedRailTab());
@@ -303,6 +310,8 @@ void MainWindow::OnViewModelChanged(std::string_view name) {
     FollowRecording();
   } else if (name == "IndicatorAnnouncement") {
     AnnounceName("Indicator");
+  } else if (name == "Appearance") {
+    skin_->ApplyAppearance(viewModel_->Appearance());
   }
 }
 

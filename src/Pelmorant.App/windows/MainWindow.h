@@ -22,9 +22,11 @@ class QTimer;
 namespace pelmorant {
 
 class AddOnChooser;
+class DesktopAppearance;
 class MainViewModel;
 class PelmorantEngine;
 class WindowBindings;
+class WindowSkin;
 struct ToastNotice;
 
 // The application's one main window (MainWindow.qml, loaded once, a component per section). The
@@ -158,6 +160,9 @@ class MainWindow final : public QObject {
   bool presentPending_ = false;
   std::optional<InkRect> presentPanel_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The desktop's look and the skin that follows it and the view model's appearance.
+  std::unique_ptr<DesktopAppearance> desktop_;
+  std::unique_ptr<WindowSkin> skin_;
 };
 
 }  // namespace pelmorant

@@ -18,6 +18,11 @@ Window {
         objectName: "Root"
         anchors.fill: parent
 
+        Backdrop {
+            objectName: "Backdrop"
+            anchors.fill: parent
+        }
+
         RowLayout {
             objectName: "MainContent"
             anchors.fill: parent
