@@ -7,10 +7,14 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <variant>
 
+#include "platform/canvas/CanvasFontsMap.h"
+#include "platform/canvas/CanvasTextLayoutPango.h"
 #include "platform/canvas/TextFormatFont.h"
 #include "platform/core/PlatformError.h"
 
@@ -26,18 +30,6 @@ void ThrowIfFailed(const char* call, cairo_status_t status) {
   if (status != CAIRO_STATUS_SUCCESS) {
     throw PlatformError(call, static_cast<int>(status), cairo_status_to_string(status));
   }
-}
-
-// Anti-aliasing and hinting fixed here, so that fontconfig's per-machine settings do not
-// change how text looks.
-void UseMachineIndependentTextRendering(PangoContext* context) {
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  pango_cairo_context_set_font_options(context, options);
-  cairo_font_options_destroy(options);
-  pango_context_set_round_glyph_positions(context, FALSE);
 }
 
 // A laid-out text: wrapped at word ends (inside a word wider than the width) when a width is
@@ -79,13 +71,82 @@ struct CentredLayout : TextLayout {
   }
 };
 
-// Draws a laid-out text with its top-left corner at (x, y) in the colour (see PremultipliedBgra).
-void Show(cairo_t* cairo, const TextLayout& layout, double x, double y, const RgbaColor& color) {
+// Paints with the colour from here on (see PremultipliedBgra).
+void UseColor(cairo_t* cairo, const RgbaColor& color) {
   const auto bytes = PremultipliedBgra({color.R, color.G, color.B, 1});
   cairo_set_source_rgba(cairo, bytes[2] / 255.0, bytes[1] / 255.0, bytes[0] / 255.0, std::clamp<double>(color.A, 0, 1));
+}
+
+// Draws a laid-out text with its top-left corner at (x, y) in the colour.
+void Show(cairo_t* cairo, PangoLayout* layout, double x, double y, const RgbaColor& color) {
+  UseColor(cairo, color);
   cairo_move_to(cairo, x, y);
-  pango_cairo_show_layout(cairo, layout.Layout);
+  pango_cairo_show_layout(cairo, layout);
   ThrowIfFailed("pango_cairo_show_layout", cairo_status(cairo));
+}
+
+// Makes the shape the current path.
+struct ShapePath {
+  cairo_t* Cairo;
+
+  void operator()(const CanvasPolyline& line) const {
+    for (const CanvasPoint& point : line.Points) cairo_line_to(Cairo, point.X, point.Y);
+    if (line.Closed) cairo_close_path(Cairo);
+  }
+  void operator()(const CanvasRoundedRectangle& box) const {
+    const double radius =
+        std::clamp(box.Radius, 0.0, std::min(std::abs(box.Right - box.Left), std::abs(box.Bottom - box.Top)) / 2);
+    if (!(radius > 0)) {
+      cairo_rectangle(Cairo, box.Left, box.Top, box.Right - box.Left, box.Bottom - box.Top);
+      return;
+    }
+    constexpr double kQuarter = M_PI / 2;
+    cairo_new_sub_path(Cairo);
+    cairo_arc(Cairo, box.Right - radius, box.Top + radius, radius, -kQuarter, 0);
+    cairo_arc(Cairo, box.Right - radius, box.Bottom - radius, radius, 0, kQuarter);
+    cairo_arc(Cairo, box.Left + radius, box.Bottom - radius, radius, kQuarter, 2 * kQuarter);
+    cairo_arc(Cairo, box.Left + radius, box.Top + radius, radius, 2 * kQuarter, 3 * kQuarter);
+    cairo_close_path(Cairo);
+  }
+  void operator()(const CanvasEllipse& ellipse) const {
+    if (!(ellipse.RadiusX > 0) || !(ellipse.RadiusY > 0)) {
+      // A flat ellipse is the line across it, so that its stroke still shows.
+      cairo_move_to(Cairo, ellipse.CentreX - ellipse.RadiusX, ellipse.CentreY - ellipse.RadiusY);
+      cairo_line_to(Cairo, ellipse.CentreX + ellipse.RadiusX, ellipse.CentreY + ellipse.RadiusY);
+      return;
+    }
+    cairo_save(Cairo);
+    cairo_translate(Cairo, ellipse.CentreX, ellipse.CentreY);
+    cairo_scale(Cairo, ellipse.RadiusX, ellipse.RadiusY);
+    cairo_new_sub_path(Cairo);
+    cairo_arc(Cairo, 0, 0, 1, 0, 2 * M_PI);
+    cairo_close_path(Cairo);
+    cairo_restore(Cairo);
+  }
+};
+
+cairo_line_cap_t CairoCap(CanvasLineCap cap) {
+  switch (cap) {
+    case CanvasLineCap::Round:
+      return CAIRO_LINE_CAP_ROUND;
+    case CanvasLineCap::Square:
+      return CAIRO_LINE_CAP_SQUARE;
+    case CanvasLineCap::Flat:
+      break;
+  }
+  return CAIRO_LINE_CAP_BUTT;
+}
+
+cairo_line_join_t CairoJoin(CanvasLineJoin join) {
+  switch (join) {
+    case CanvasLineJoin::Round:
+      return CAIRO_LINE_JOIN_ROUND;
+    case CanvasLineJoin::Bevel:
+      return CAIRO_LINE_JOIN_BEVEL;
+    case CanvasLineJoin::Miter:
+      break;
+  }
+  return CAIRO_LINE_JOIN_MITER;
 }
 
 }  // namespace
@@ -93,32 +154,31 @@ void Show(cairo_t* cairo, const TextLayout& layout, double x, double y, const Rg
 struct Canvas2D::Surface {
   cairo_surface_t* Picture = nullptr;
   cairo_t* Cairo = nullptr;
-  PangoFontMap* FontMap = nullptr;
+  std::shared_ptr<CanvasFonts> Fonts;
   PangoContext* Context = nullptr;
 
   Surface() = default;
   Surface(const Surface&) = delete;
   Surface& operator=(const Surface&) = delete;
   ~Surface() {
-    if (Context) g_object_unref(Context);
-    if (FontMap) g_object_unref(FontMap);
     if (Cairo) cairo_destroy(Cairo);
     if (Picture) cairo_surface_destroy(Picture);
   }
 };
 
-Canvas2D::Canvas2D(int width, int height) : surface_(std::make_unique<Surface>()) {
+Canvas2D::Canvas2D(int width, int height) : Canvas2D(width, height, std::make_shared<CanvasFonts>()) {}
+
+Canvas2D::Canvas2D(int width, int height, std::shared_ptr<CanvasFonts> fonts) : surface_(std::make_unique<Surface>()) {
   if (width <= 0) throw std::invalid_argument("width");
   if (height <= 0) throw std::invalid_argument("height");
+  if (!fonts) throw std::invalid_argument("fonts");
   surface_->Picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   ThrowIfFailed("cairo_image_surface_create", cairo_surface_status(surface_->Picture));
   surface_->Cairo = cairo_create(surface_->Picture);
   ThrowIfFailed("cairo_create", cairo_status(surface_->Cairo));
-  // A font map of its own, so that a canvas does not depend on the thread that made it.
-  surface_->FontMap = pango_cairo_font_map_new();
-  surface_->Context = pango_font_map_create_context(surface_->FontMap);
+  surface_->Fonts = std::move(fonts);
+  surface_->Context = surface_->Fonts->map_->Context;
   pango_cairo_update_context(surface_->Cairo, surface_->Context);
-  UseMachineIndependentTextRendering(surface_->Context);
 }
 
 Canvas2D::~Canvas2D() = default;
@@ -160,13 +220,13 @@ void Canvas2D::DrawTextCentred(std::string_view text, const TextFormat& format, 
   cairo_save(surface_->Cairo);
   cairo_rectangle(surface_->Cairo, clip.X, clip.Y, clip.Width, clip.Height);
   cairo_clip(surface_->Cairo);
-  Show(surface_->Cairo, layout, box.X, layout.Top, color);
+  Show(surface_->Cairo, layout.Layout, box.X, layout.Top, color);
   cairo_restore(surface_->Cairo);
 }
 
 void Canvas2D::DrawText(std::string_view text, const TextFormat& format, const RgbaColor& color) {
   const TextLayout layout(surface_->Context, text, format.font_->Description, Width(), PANGO_ALIGN_LEFT);
-  Show(surface_->Cairo, layout, 0, 0, color);
+  Show(surface_->Cairo, layout.Layout, 0, 0, color);
 }
 
 CanvasSize Canvas2D::MeasureText(std::string_view text, const TextFormat& format) {
@@ -205,6 +265,45 @@ int Canvas2D::TextCentredLines(std::string_view text, const TextFormat& format, 
   pango_layout_iter_free(iterator);
   return count;
 }
+
+void Canvas2D::Fill(const CanvasShape& shape, const RgbaColor& color) {
+  cairo_t* cairo = surface_->Cairo;
+  cairo_new_path(cairo);
+  std::visit(ShapePath{cairo}, shape);
+  UseColor(cairo, color);
+  cairo_fill(cairo);
+  ThrowIfFailed("cairo_fill", cairo_status(cairo));
+}
+
+void Canvas2D::Stroke(const CanvasShape& shape, const CanvasStroke& stroke, const RgbaColor& color) {
+  cairo_t* cairo = surface_->Cairo;
+  cairo_new_path(cairo);
+  std::visit(ShapePath{cairo}, shape);
+  UseColor(cairo, color);
+  cairo_set_line_width(cairo, stroke.Width);
+  cairo_set_line_cap(cairo, CairoCap(stroke.Cap));
+  cairo_set_line_join(cairo, CairoJoin(stroke.Join));
+  cairo_set_miter_limit(cairo, stroke.MiterLimit);
+  cairo_stroke(cairo);
+  ThrowIfFailed("cairo_stroke", cairo_status(cairo));
+}
+
+void Canvas2D::DrawTextLayout(const CanvasTextLayout& layout, double x, double y, const RgbaColor& color) {
+  Show(surface_->Cairo, layout.layout_->Pango, x, y, color);
+}
+
+void Canvas2D::DrawCanvas(Canvas2D& source, double x, double y) {
+  cairo_t* cairo = surface_->Cairo;
+  cairo_surface_flush(source.surface_->Picture);
+  cairo_save(cairo);
+  cairo_set_source_surface(cairo, source.surface_->Picture, x, y);
+  cairo_pattern_set_filter(cairo_get_source(cairo), CAIRO_FILTER_BILINEAR);
+  cairo_paint(cairo);
+  cairo_restore(cairo);
+  ThrowIfFailed("cairo_paint", cairo_status(cairo));
+}
+
+const std::shared_ptr<CanvasFonts>& Canvas2D::Fonts() const { return surface_->Fonts; }
 
 std::span<const std::uint8_t> Canvas2D::Pixels() {
   cairo_surface_flush(surface_->Picture);

@@ -5,6 +5,9 @@
 #include <span>
 #include <string_view>
 
+#include "platform/canvas/CanvasFonts.h"
+#include "platform/canvas/CanvasShape.h"
+#include "platform/canvas/CanvasTextLayout.h"
 #include "platform/canvas/RgbaColor.h"
 #include "platform/canvas/TextFormat.h"
 
@@ -43,15 +46,17 @@ struct CanvasTextLine {
   CanvasArea Ink;
 };
 
-// A picture in premultiplied BGRA (4 bytes a pixel: blue, green, red, alpha) that text is
-// drawn into with anti-aliasing, one unit a pixel. Text is shaped the same on every machine:
+// A picture in premultiplied BGRA (4 bytes a pixel: blue, green, red, alpha) that text, shapes
+// and other canvases are drawn into with anti-aliasing, one unit a pixel. Text is shaped the same on every machine:
 // grey-scale anti-aliasing, no hinting, glyphs at their exact (fractional) positions.
 // Used by one thread at a time.
 class Canvas2D {
  public:
-  // A transparent canvas. Fails with std::invalid_argument unless both sides are positive;
-  // PlatformError when the picture cannot be made.
+  // A transparent canvas drawing text with fonts of its own. Fails with std::invalid_argument
+  // unless both sides are positive; PlatformError when the picture cannot be made.
   Canvas2D(int width, int height);
+  // The same, drawing text with the given fonts, which it keeps alive.
+  Canvas2D(int width, int height, std::shared_ptr<CanvasFonts> fonts);
   ~Canvas2D();
   Canvas2D(const Canvas2D&) = delete;
   Canvas2D& operator=(const Canvas2D&) = delete;
@@ -87,6 +92,22 @@ class Canvas2D {
   // `lines`; returns how many there are.
   int TextCentredLines(std::string_view text, const TextFormat& format, const CanvasBox& box,
                        std::span<CanvasTextLine> lines);
+
+  // Fills the shape in the colour (see PremultipliedBgra) over what is there.
+  void Fill(const CanvasShape& shape, const RgbaColor& color);
+  // Draws the shape's outline in the colour over what is there.
+  void Stroke(const CanvasShape& shape, const CanvasStroke& stroke, const RgbaColor& color);
+
+  // Draws a laid-out text (made with this canvas's fonts) over what is there, the layout's origin
+  // at (x, y).
+  void DrawTextLayout(const CanvasTextLayout& layout, double x, double y, const RgbaColor& color);
+
+  // Draws the other canvas over this one with its top-left corner at (x, y), which need not be
+  // whole: pixels between are interpolated linearly.
+  void DrawCanvas(Canvas2D& source, double x, double y);
+
+  // The fonts this canvas draws text with.
+  const std::shared_ptr<CanvasFonts>& Fonts() const;
 
   // The picture: Height() rows of Stride() bytes, valid until the next drawing call.
   std::span<const std::uint8_t> Pixels();

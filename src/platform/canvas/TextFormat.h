@@ -20,6 +20,7 @@ class TextFormat {
 
  private:
   friend class Canvas2D;
+  friend class CanvasTextLayout;
   struct Font;
 
   std::string family_;
