@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/core/ArgumentError.h"
+#include "model/frames/Nv12BlurAvx2.h"
 #include "model/frames/RoundedDivide.h"
 #include "platform/core/PixelKernel.h"
 
@@ -31,20 +32,6 @@ struct Plane {
 // A rectangle by its edges, right and bottom exclusive.
 struct Edges {
   int X0, Y0, X1, Y1;
-};
-
-// Where a column pass writes its output rows: rows First..End - 1 straight into the frame (row
-// First at Frame, FramePitch bytes apart), every other row k at Window + WindowPitch x k.
-struct RowsOut {
-  std::uint8_t* Window = nullptr;
-  std::size_t WindowPitch = 0;
-  std::uint8_t* Frame = nullptr;
-  std::size_t FramePitch = 0;
-  int First = 0, End = 0;
-
-  std::uint8_t* Row(int k) const {
-    return k >= First && k < End ? Frame + FramePitch * std::size_t(k - First) : Window + WindowPitch * std::size_t(k);
-  }
 };
 
 // The working buffers of the calling thread, grown when a larger window comes.
@@ -106,67 +93,7 @@ PELMORANT_PIXEL_KERNEL void Scatter(const std::uint8_t* __restrict in, int count
 
 #if PELMORANT_HAS_AVX2_VERSION
 
-// The vector kernels. With AVX2 the column filter goes a strip of 32 columns at a time, its sums
-// held in four registers of eight all the way down the window. The first sums count row 0 once
-// and rows 1..r twice, since -j reflects to where j does. Means are computed as RoundedDivide
-// does, in the same single-precision steps.
 namespace avx2 {
-
-// Eight at a time: the totals within the eight by two shifted adds per 128-bit lane and the low
-// lane's last total added to the high lane, then the total so far; that total moves on by the
-// eight's last one, a chain of one add.
-PELMORANT_AVX2_VERSION void RunningTotals(const std::uint8_t* x, int count, std::int32_t total, std::int32_t* totals) {
-  __m256i carry = _mm256_set1_epi32(total);
-  const __m256i last = _mm256_set1_epi32(7);
-  int j = 0;
-  for (; j + 8 <= count; j += 8) {
-    __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + j)));
-    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
-    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
-    const __m256i lanesLast = _mm256_shuffle_epi32(v, 0xFF);
-    v = _mm256_add_epi32(v, _mm256_permute2x128_si256(lanesLast, lanesLast, 0x08));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(totals + j), _mm256_add_epi32(v, carry));
-    carry = _mm256_add_epi32(carry, _mm256_permutevar8x32_epi32(v, last));
-  }
-  RunningTotalsScalar(x + j, count - j, _mm256_cvtsi256_si32(carry), totals + j);
-}
-
-// The column filter of 32 columns.
-
-PELMORANT_AVX2_VERSION __m256i Widen(const std::uint8_t* bytes) {
-  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)));
-}
-
-PELMORANT_AVX2_VERSION __m256i Means(__m256i sums, __m256 offset, __m256 inverse) {
-  return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(sums), offset), inverse));
-}
-
-PELMORANT_AVX2_VERSION void ColumnStrip(const std::uint8_t* source, const RowsOut& out, std::size_t at,
-                                        std::size_t width, int height, int radius, const int* rows,
-                                        RoundedDivide divide) {
-  source += at;
-  const __m256 offset = _mm256_set1_ps(divide.Offset), inverse = _mm256_set1_ps(divide.Inverse);
-  __m256i twice[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
-  for (int j = 1; j <= radius; ++j) {
-    const std::uint8_t* in = source + width * rows[radius + j];
-    for (int q = 0; q < 4; ++q) twice[q] = _mm256_add_epi32(twice[q], Widen(in + 8 * q));
-  }
-  __m256i sums[4];
-  const std::uint8_t* first = source + width * rows[radius];
-  for (int q = 0; q < 4; ++q) sums[q] = _mm256_add_epi32(Widen(first + 8 * q), _mm256_slli_epi32(twice[q], 1));
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  for (int k = 0; k < height; ++k) {
-    const __m256i low = _mm256_packus_epi32(Means(sums[0], offset, inverse), Means(sums[1], offset, inverse));
-    const __m256i high = _mm256_packus_epi32(Means(sums[2], offset, inverse), Means(sums[3], offset, inverse));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.Row(k) + at),
-                        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order));
-    const std::uint8_t* entering = source + width * rows[k + 2 * radius + 1];
-    const std::uint8_t* leaving = source + width * rows[k];
-    for (int q = 0; q < 4; ++q) {
-      sums[q] = _mm256_add_epi32(sums[q], _mm256_sub_epi32(Widen(entering + 8 * q), Widen(leaving + 8 * q)));
-    }
-  }
-}
 
 // Samples back into an interleaved chroma plane, byte x to byte 2x: sixteen at a time widened to
 // 16-bit lanes and blended into the even bytes, the odd ones (the other component) kept. A vector
@@ -472,7 +399,6 @@ void ScatterPairs(InstructionSet set, const std::uint8_t* in, int count, std::ui
 void RunningTotals(InstructionSet set, const std::uint8_t* x, int count, std::int32_t total, std::int32_t* totals) {
 #if PELMORANT_HAS_AVX2_VERSION
   if (set == InstructionSet::Avx512) return avx512::RunningTotals(x, count, total, totals);
-  if (set == InstructionSet::Avx2) return avx2::RunningTotals(x, count, total, totals);
 #endif
   RunningTotalsScalar(x, count, total, totals);
 }
@@ -517,6 +443,7 @@ void FilterRows(InstructionSet set, const std::uint8_t* source, std::size_t sour
       std::uint8_t* means = Grown(buffers.Means, 16 * ((std::size_t(width) + 63) & ~std::size_t{63}));
       return avx512::FilterRows(source, sourcePitch, window, width, height, radius, divide, columns, means);
     }
+    if (set == InstructionSet::Avx2 && FilterRowsAvx2(source, sourcePitch, window, width, height, radius)) return;
   }
 #endif
   const int size = 2 * radius + 1;
@@ -563,9 +490,9 @@ void FilterColumns(const std::uint8_t* source, const RowsOut& out, int width, in
   }
 }
 
-// The column filter in `set`: AVX-512 along whole rows; AVX2 in strips of 32 from the left, the
-// last one moved back to end at the right edge (its columns come out the same twice); a window
-// narrower than a strip, or a box too large for RoundedDivide, goes through FilterColumns.
+// The column filter in `set`: AVX-512 along whole rows; AVX2 by FilterColumnsAvx2 where it takes
+// the window; a box too large for RoundedDivide, or a window AVX2 does not take, goes through
+// FilterColumns.
 template <typename Divide>
 void FilterColumns(InstructionSet set, const std::uint8_t* source, const RowsOut& out, int width, int height,
                    int radius, const int* rows, Divide divide, WorkBuffers& buffers) {
@@ -575,13 +502,7 @@ void FilterColumns(InstructionSet set, const std::uint8_t* source, const RowsOut
       return avx512::FilterColumns(source, out, std::size_t(width), height, radius, rows, divide,
                                    Grown(buffers.Sums, std::size_t(width)));
     }
-    if (set == InstructionSet::Avx2 && width >= 32) {
-      for (int column = 0;; column += 32) {
-        const int at = std::min(column, width - 32);
-        avx2::ColumnStrip(source, out, std::size_t(at), std::size_t(width), height, radius, rows, divide);
-        if (at == width - 32) return;
-      }
-    }
+    if (set == InstructionSet::Avx2 && FilterColumnsAvx2(source, out, width, height, radius, rows)) return;
   }
 #endif
   FilterColumns(source, out, width, height, radius, rows, divide, buffers);

@@ -283,11 +283,14 @@ void Blur(std::span<std::uint8_t> nv12, int width, int height, const PixelRect& 
 // processor runs: whole frames, small and clipped regions, frames narrower or shorter than the
 // filter, chroma radii of 1, windows a little wider than the vector strips or narrower, bands
 // across the whole width (their luma written straight into the frame, the rows around kept),
-// windows of whole 64-column blocks and sixteen-row bands only.
+// windows of whole 64-column blocks and sixteen-row bands only, the largest box whose sums fit 16
+// bits (255 samples) and the smallest one past it (257), and frames of only 0 and 255, whose box
+// sums reach both ends of their range.
 TEST(Nv12BlurTest, EqualsTheFirstImplementationOnRandomFrames) {
   struct Case {
     int width, height;
     PixelRect region;
+    bool extremes = false;
   };
   const Case cases[] = {
       {1920, 1080, {0, 0, 1920, 1080}}, {1920, 1080, {760, 390, 400, 300}}, {1920, 1080, {1700, 900, 400, 300}},
@@ -295,17 +298,22 @@ TEST(Nv12BlurTest, EqualsTheFirstImplementationOnRandomFrames) {
       {4, 1000, {0, 10, 4, 900}},       {1000, 4, {3, 0, 990, 4}},          {30, 30, {-5, -5, 100, 100}},
       {66, 34, {1, 1, 9, 9}},           {130, 40, {0, 0, 130, 40}},         {96, 20, {10, 2, 60, 16}},
       {62, 50, {0, 0, 62, 50}},         {640, 360, {0, 100, 640, 120}},     {256, 64, {0, 0, 256, 64}},
+      {34, 600, {0, 0, 34, 600}},       {1920, 1016, {0, 0, 1920, 1016}},   {1920, 1024, {0, 0, 1920, 1024}},
+      {1920, 1080, {0, 0, 1920, 1080}, true}, {1920, 1016, {0, 0, 1920, 1016}, true},
+      {640, 360, {0, 0, 640, 360}, true},
   };
   for (const InstructionSet set : {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
     if (!Runs(set)) continue;
     std::uint32_t seed = 40;
     for (const auto& c : cases) {
-      const auto original = RandomBytes(std::size_t(c.width) * c.height * 3 / 2, ++seed);
+      auto original = RandomBytes(std::size_t(c.width) * c.height * 3 / 2, ++seed);
+      if (c.extremes) std::ranges::for_each(original, [](auto& b) { b = b < 128 ? 0 : 255; });
       auto actual = original, expected = original, best = original;
       Nv12Blur::Blur(set, actual, c.width, c.height, c.region);
       Nv12Blur::Blur(best, c.width, c.height, c.region);
       first::Blur(expected, c.width, c.height, c.region);
-      EXPECT_TRUE(actual == expected) << int(set) << ": " << c.width << "x" << c.height << " " << c.region.ToString();
+      EXPECT_TRUE(actual == expected) << int(set) << ": " << c.width << "x" << c.height << " " << c.region.ToString()
+                                      << (c.extremes ? " extremes" : "");
       EXPECT_TRUE(best == expected) << c.width << "x" << c.height << " " << c.region.ToString();
     }
   }

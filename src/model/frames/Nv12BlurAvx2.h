@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pelmorant::Nv12Blur {
+
+// Where a column pass writes its output rows: rows First..End - 1 straight into the frame (row
+// First at Frame, FramePitch bytes apart), every other row k at Window + WindowPitch x k.
+struct RowsOut {
+  std::uint8_t* Window = nullptr;
+  std::size_t WindowPitch = 0;
+  std::uint8_t* Frame = nullptr;
+  std::size_t FramePitch = 0;
+  int First = 0, End = 0;
+
+  std::uint8_t* Row(int k) const {
+    return k >= First && k < End ? Frame + FramePitch * std::size_t(k - First) : Window + WindowPitch * std::size_t(k);
+  }
+};
+
+// The blur's box filters in AVX2, sixteen boxes side by side in 16-bit lanes. Output k of a line
+// is the rounded mean (sum + size / 2) / size of the 2r + 1 samples around k, positions beyond the
+// ends reflected. Each returns false and does nothing when it does not take the window: narrower
+// than 32 samples, or a box of more than 4,095 samples.
+
+// Every row of `source` (rows `sourcePitch` apart; may be `window` itself) into `window`.
+bool FilterRowsAvx2(const std::uint8_t* source, std::size_t sourcePitch, std::uint8_t* window, int width,
+                    int height, int radius);
+
+// Every column of `source` (rows `width` apart) into `out`; `rows[p + radius]` is the row that
+// position p reflects to, for p in -radius..height + radius.
+bool FilterColumnsAvx2(const std::uint8_t* source, const RowsOut& out, int width, int height, int radius,
+                       const int* rows);
+
+}  // namespace pelmorant::Nv12Blur
