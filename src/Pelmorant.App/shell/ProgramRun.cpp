@@ -24,9 +24,11 @@
 #include "Pelmorant.App/shell/NamedEventThread.h"
 #include "Pelmorant.App/shell/QtDispatcher.h"
 #include "Pelmorant.App/shell/QuitSteps.h"
+#include "Pelmorant.App/shell/ShellHotkeys.h"
 #include "Pelmorant.App/shell/SingleInstance.h"
 #include "Pelmorant.App/shell/StandInBorderWindow.h"
 #include "Pelmorant.App/shell/StateIcons.h"
+#include "Pelmorant.App/shell/TrayCommands.h"
 #include "Pelmorant.App/shell/ViewModelFollower.h"
 #include "Pelmorant.App/windows/MainWindow.h"
 #include "engine/background/BackgroundEffect.h"
@@ -116,6 +118,13 @@ class ProgramRun {
                                                  std::make_shared<const HttpClient>(), pool_);
     updater_ = std::move(updater);
     app_.Log(updateLine);
+    hotkeys_.emplace(ShellHotkeys::Setup{.TestRun = options_.TestPattern,
+                                         .Log = [this](const std::string& line) { app_.Log(line); },
+                                         .Ui = app_.Ui(),
+                                         .Pool = SharedPool(),
+                                         .Quitting = &app_.Quitting(),
+                                         // This build has no Screen Ink to draw with while it is held.
+                                         .SetHolding = [](bool) {}});
     if (updater_) {
       // Every 4 h, first 4 h after the start.
       updateTimer_.setInterval(std::chrono::hours(4));
@@ -171,8 +180,14 @@ class ProgramRun {
 
   void OnTrayCommand(int command) {
     if (Quitting()) return;
-    if (command == TrayIcon::kOpenCommand) ShowWindow();
-    if (command == TrayIcon::kQuitCommand) app_.Forget(QuitAsync(true));
+    RunTrayCommand(command, {.TestRun = options_.TestPattern,
+                             .Log = [this](const std::string& line) { app_.Log(line); },
+                             .Ui = app_.Ui(),
+                             .ShowWindow = [this] { ShowWindow(); },
+                             .ViewModel = [this] { return viewModel_; },
+                             .Quit = [this] { app_.Forget(QuitAsync(true)); },
+                             .SyntheticSource = [this] { return synthetic_.lock(); },
+                             .StartHoldPoll = [this](const HotkeySettings& hotkeys) { hotkeys_->StartHoldPoll(hotkeys); }});
   }
 
   // Brings the main window forward.
@@ -182,7 +197,11 @@ class ProgramRun {
 
   std::shared_ptr<ILiveSource> MakeLiveSource(const Result<AppPreferences>& preferences) {
     if (options_.TestPattern && options_.TestClip) return std::make_shared<ClipLiveSource>(*options_.TestClip);
-    if (options_.TestPattern) return std::make_shared<SyntheticLiveSource>();
+    if (options_.TestPattern) {
+      auto synthetic = std::make_shared<SyntheticLiveSource>();
+      synthetic_ = synthetic;
+      return synthetic;
+    }
     // Preferences that did not load mean the system's default camera.
     const std::optional<std::string> saved = preferences.Ok() ? preferences.Value().LiveSource : std::nullopt;
     return std::make_shared<CameraLiveSource>(CreateV4l2CameraDevices(),
@@ -355,7 +374,7 @@ class ProgramRun {
     });
     co_await viewModel->InitializeAsync();
     engine->SetWatchFace(viewModel->WatchesFace());
-    if (options_.TestPattern) viewModel->SetHotkey({.Text = "", .Error = "off in test mode"});
+    hotkeys_->Attach(viewModel, *engine);
     window_->Attach(viewModel, engine);
     follower_->UpdateTray(TrayState::Of(*viewModel));
     follower_->UpdateStandInBorder(viewModel->ShowStandInBorder(),
@@ -436,6 +455,14 @@ class ProgramRun {
                        border_.Hide();
                        co_return;
                      }});
+    steps.push_back({.Name = "stopping the hold poll", .Run = [this]() -> Task<> {
+                       hotkeys_->StopHoldPoll();
+                       co_return;
+                     }});
+    steps.push_back({.Name = "releasing the screen recording hotkey", .Run = [this]() -> Task<> {
+                       hotkeys_->StopRegistering();
+                       co_return;
+                     }});
     steps.push_back({.Name = "stopping the screen recording", .Run = [this]() -> Task<> {
                        if (!viewModel_) co_return;
                        const std::optional<std::string> saved = co_await viewModel_->StopScreenRecordingForQuit();
@@ -451,6 +478,10 @@ class ProgramRun {
     steps.push_back({.Name = "waiting for the engine start",
                      .Run = [this]() -> Task<> { co_await start_->JoinAsync(*app_.Ui()); }});
     steps.push_back({.Name = "stopping the engine", .Run = [this] { return StopEngineAsync(); }});
+    steps.push_back({.Name = "letting the hotkeys go", .Run = [this]() -> Task<> {
+                       hotkeys_->Dispose();
+                       co_return;
+                     }});
     steps.push_back({.Name = "letting the background effect go", .Run = [this]() -> Task<> {
                        background_->Dispose();
                        co_return;
@@ -534,6 +565,9 @@ class ProgramRun {
   // Shared by every Live Source of the run.
   const std::shared_ptr<CameraFraming> framing_ = std::make_shared<CameraFraming>();
   std::shared_ptr<BackgroundEffect> background_;
+  std::weak_ptr<SyntheticLiveSource> synthetic_;  // test runs
+  // Before the view model, whose events it follows.
+  std::optional<ShellHotkeys> hotkeys_;
   std::shared_ptr<MainViewModel> viewModel_;
   std::optional<NamedEventThread> showRequests_, trayCommands_;
   std::jthread stopSignals_;

@@ -43,7 +43,12 @@ std::vector<std::string> Hotkey::Caps() const {
   return caps;
 }
 
-bool Hotkey::IsWindowsKey() const { return (Modifiers == kAlt && Key == 115) || (Modifiers == kShift && Key == 121); }
+bool Hotkey::IsWindowsKey() const {
+  // The X server itself switches to a text console on Ctrl+Alt+F1 to F12, before any program
+  // sees the press.
+  const bool consoleSwitch = Modifiers == (kCtrl | kAlt) && Key >= 112 && Key <= 123;
+  return (Modifiers == kAlt && Key == 115) || (Modifiers == kShift && Key == 121) || consoleSwitch;
+}
 
 bool Hotkey::IsValidPress() const {
   if ((Modifiers & ~kPressModifiers) != 0 || IsWindowsKey()) return false;

@@ -31,7 +31,8 @@ struct Hotkey {
   std::string Describe() const;
   // The Describe text split at every "+", empty pieces kept; none for the empty hotkey.
   std::vector<std::string> Caps() const;
-  // Alt+F4 and Shift+F10, which the desktop itself uses.
+  // Alt+F4 and Shift+F10, which the desktop itself uses, and Ctrl+Alt+F1 to F12, on which the
+  // X server switches consoles.
   bool IsWindowsKey() const;
   // Only Alt, Ctrl and Shift, not a desktop combination, and either a digit or letter with at
   // least two of the three, or F1 to F24 with any of them.

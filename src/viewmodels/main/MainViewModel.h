@@ -36,16 +36,19 @@
 #include "model/overlays/Overlay.h"
 #include "model/photo/IPhotoImaging.h"
 #include "model/settings/AppearanceSettings.h"
+#include "model/settings/HotkeySettings.h"
 #include "model/settings/CameraSettingChoice.h"
 #include "model/time/TimeProvider.h"
 #include "viewmodels/edit/EditClock.h"
 #include "viewmodels/main/CameraSettingItem.h"
 #include "viewmodels/main/ClipItemViewModel.h"
+#include "viewmodels/main/HotkeyRow.h"
 #include "viewmodels/main/IndicatorKind.h"
 #include "viewmodels/main/PersonaRestore.h"
 #include "viewmodels/main/PetActionItem.h"
 #include "viewmodels/main/PetChoice.h"
 #include "viewmodels/main/ScreenRecordingState.h"
+#include "viewmodels/main/ShortcutRow.h"
 #include "viewmodels/main/ToastNotice.h"
 #include "viewmodels/overlays/OverlayItemViewModel.h"
 #include "viewmodels/overlays/OverlayRectItem.h"
@@ -101,6 +104,8 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   using CameraSettingList = ObservableList<std::shared_ptr<CameraSettingItem>>;
   // Setting name -> the user's choice, of one camera.
   using CameraChoices = std::map<std::string, CameraSettingChoice>;
+  using HotkeyList = ObservableList<std::shared_ptr<HotkeyRow>>;
+  using ShortcutList = ObservableList<std::shared_ptr<ShortcutRow>>;
 
   // Makes the view model on the UI thread (`ui`'s) and subscribes it to the engine's events.
   // Blocking calls run on `pool`. Touches no file.
@@ -529,6 +534,53 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   void SavePersona();
   void PersonaUpdated();
 
+  // ---- Hotkeys page ----
+
+  // One row per action, in the enumeration's order.
+  const std::shared_ptr<HotkeyList>& Hotkeys() const;
+  // The combinations in force (empty settings: every action at its default).
+  const HotkeySettings& CurrentHotkeys() const;
+  bool IsCapturingHotkey() const;
+  // Takes the saved combinations, cleaned, and shows them.
+  void InitializeHotkeys();
+  // The user's new combination for `action` (the empty hotkey: none): why it was refused, or
+  // none when it is in force (saved and announced through HotkeysChanged when it changed). The
+  // refusal stays in the row's Status.
+  std::optional<std::string> SetHotkey(HotkeyAction action, Hotkey hotkey);
+  // Every action back to its default, every refusal cleared.
+  void ResetAllHotkeys();
+  // How the registration of the action's hotkey went. A combination another program holds, just
+  // chosen by the user, is also said in the error bar until a later registration works.
+  void SetHotkeyStatus(HotkeyAction action, const HotkeyStatus& status);
+  // The page's capture of a combination for one row; the fixed actions never capture.
+  void BeginHotkeyCapture(HotkeyAction action);
+  void EndHotkeyCapture();
+  // A key pressed or released on the page while a row captures: `key` a virtual-key code,
+  // `modifiers` the bits held (Ctrl 2, Alt 1, Shift 4). True when the page should take the key.
+  bool HotkeyCaptureKeyDown(std::int32_t key, std::int32_t modifiers);
+  bool HotkeyCaptureKeyUp(std::int32_t key, std::int32_t modifiers);
+  // Keeps, saves and shows `settings`, then raises HotkeysChanged.
+  void ChangeHotkeys(HotkeySettings settings);
+  void RefreshHotkeyRows();
+
+  static std::string HotkeyTitle(HotkeyAction action);
+  // The group heading above the first row of a group.
+  static std::optional<std::string> HotkeyHeader(HotkeyAction action);
+  // The modifier bit a virtual key sets (left and right Shift, Ctrl and Alt too); 0 for others.
+  static std::int32_t ModifierOf(std::int32_t key);
+  static std::string ModifiersOnlyReason(HotkeyAction action);
+  // Why `hotkey` does not suit `action`.
+  static std::string InvalidHotkeyReason(HotkeyAction action, Hotkey hotkey);
+
+  Event<HotkeySettings> HotkeysChanged;
+  // The first row began capturing; the capture ended.
+  Event<> HotkeyCaptureStarted;
+  Event<> HotkeyCaptureEnded;
+
+  // The hotkeys beside the screen tools and the text tools, kept in step with the combinations.
+  const std::shared_ptr<ShortcutList>& ScreenToolShortcuts() const;
+  const std::shared_ptr<ShortcutList>& TextShortcuts() const;
+
   // ---- Present hotkeys ----
 
   // Asks the screen-ink wiring to run a command (a Snapshot, a text grab); nothing without it.
@@ -705,6 +757,10 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   Task<> RenderDrawingAsync(std::shared_ptr<DrawingState> state);
   Task<> RenderLockedAsync(std::shared_ptr<DrawingState> state, std::optional<std::filesystem::path>& newPath);
 
+  // Hotkeys page: the rows, made once by the constructor.
+  void MakeHotkeyRows();
+  HotkeyRow& RowOf(HotkeyAction action) const;
+
   // Screen recording.
   void InitializeScreenRecording();
   Task<std::optional<ScreenCaptureStart>> PickAndStartAsync(std::shared_ptr<IScreenCapture> service,
@@ -848,6 +904,17 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
 
   // Photo.
   std::shared_ptr<PhotoViewModel> photo_;
+
+  // Hotkeys page.
+  HotkeySettings hotkeys_;
+  const std::shared_ptr<HotkeyList> hotkeyRows_ = std::make_shared<HotkeyList>();
+  const std::shared_ptr<ShortcutList> screenToolShortcuts_ = std::make_shared<ShortcutList>();
+  const std::shared_ptr<ShortcutList> textShortcuts_ = std::make_shared<ShortcutList>();
+  std::optional<HotkeyAction> capturing_;
+  // The action the user set last, until its registration is reported.
+  std::optional<HotkeyAction> setByUser_;
+  // The last conflict this block put into the error bar.
+  std::optional<std::string> hotkeyConflict_;
 
   // Screen recording.
   ScreenRecordingState screen_;

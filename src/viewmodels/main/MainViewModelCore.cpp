@@ -31,6 +31,7 @@ MainViewModel::MainViewModel(Passkey, std::shared_ptr<IPelmorantEngine> engine,
       ui_(std::move(ui)),
       pool_(std::move(pool)) {
   ReadEngineState();
+  MakeHotkeyRows();
 }
 
 MainViewModel::~MainViewModel() {

@@ -36,6 +36,7 @@ Task<> MainViewModel::InitializeAsync() {
   RefreshOverlays();
   InitializeScreenRecording();
   InitializeAppearance();
+  InitializeHotkeys();
 }
 
 }  // namespace pelmorant

@@ -17,6 +17,11 @@ const BindMemberList& MainViewModel::BindableMembers() {
           .OneWay("SnapshotFolder", &M::SnapshotFolder)
           .OneWay("SnapshotButtonToolTip", &M::SnapshotButtonToolTip)
           .OneWay("GrabTextButtonToolTip", &M::GrabTextButtonToolTip)
+          .OneTime("ScreenToolShortcuts", &M::ScreenToolShortcuts)
+          .OneTime("TextShortcuts", &M::TextShortcuts)
+          // Hotkeys page.
+          .OneTime("Hotkeys", &M::Hotkeys)
+          .OneWay("IsCapturingHotkey", &M::IsCapturingHotkey)
           // Stand-In Clips.
           .OneTime("Clips", &M::Clips)
           .OneWay("SelectedClip", &M::SelectedClip)

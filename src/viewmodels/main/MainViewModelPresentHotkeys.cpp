@@ -1,14 +1,13 @@
 // The present-hotkeys block of the main view model: the tool tips that name the hotkeys of the
-// Snapshot and the text grab, and the request that starts them on the screen.
-#include "model/settings/HotkeySettings.h"
+// Snapshot and the text grab, the tools' shortcut rows, and the request that starts them on the
+// screen.
 #include "viewmodels/main/MainViewModel.h"
 
 namespace pelmorant {
 namespace {
 
 // The text, then the action's hotkey in brackets when it has one.
-std::string WithPresentHotkey(const std::optional<AppPreferences>& preferences, std::string text, HotkeyAction action) {
-  const HotkeySettings settings = preferences && preferences->Hotkeys ? *preferences->Hotkeys : HotkeySettings{};
+std::string WithPresentHotkey(const HotkeySettings& settings, std::string text, HotkeyAction action) {
   const Hotkey hotkey = settings.Get(action);
   if (!hotkey.IsEmpty()) text += " (" + hotkey.Describe() + ")";
   return text;
@@ -18,16 +17,19 @@ std::string WithPresentHotkey(const std::optional<AppPreferences>& preferences, 
 
 std::string MainViewModel::SnapshotButtonToolTip() const {
   CheckThread("SnapshotButtonToolTip");
-  return WithPresentHotkey(preferences_, "Take a Snapshot: drag around a part of the screen", HotkeyAction::Snapshot);
+  return WithPresentHotkey(hotkeys_, "Take a Snapshot: drag around a part of the screen", HotkeyAction::Snapshot);
 }
 
 std::string MainViewModel::GrabTextButtonToolTip() const {
   CheckThread("GrabTextButtonToolTip");
-  return WithPresentHotkey(preferences_, "Copy the text in a part of the screen", HotkeyAction::CaptureText);
+  return WithPresentHotkey(hotkeys_, "Copy the text in a part of the screen", HotkeyAction::CaptureText);
 }
 
 void MainViewModel::NotifyPresentHotkeys() {
   CheckThread("NotifyPresentHotkeys");
+  for (const auto* list : {&screenToolShortcuts_, &textShortcuts_}) {
+    for (const std::shared_ptr<ShortcutRow>& row : (*list)->Items()) row->SetKeys(hotkeys_.Get(row->Action()).Caps());
+  }
   Notify({"SnapshotButtonToolTip", "GrabTextButtonToolTip"});
 }
 

@@ -37,6 +37,12 @@ std::string PressReason(bool altAloneAllowed) {
          "two of Ctrl, Alt and Shift (or an F key), so typing and shortcuts like Ctrl+V are never taken.";
 }
 
+std::string Desktop() { return "the desktop"; }
+
+std::string BelongsToDesktop() { return " belongs to " + Desktop() + ": choose another combination."; }
+
+std::string HolderUnknown() { return Desktop() + " does not say which"; }
+
 std::string CameraHint() {
   return "In " + MeetingApps() + " or your other meeting app, choose " + "Pelmorant" + " as the camera.";
 }

@@ -27,6 +27,8 @@ std::string MeetingApps();
 std::string Computer();
 // Where screen recordings go: the Videos folder's own name + "/Pelmorant".
 std::string RecordingsFolder();
+// What owns the combinations no program can take.
+std::string Desktop();
 
 // The texts.
 std::string KeepRunning();
@@ -36,6 +38,10 @@ std::string HoldReason();
 std::string WheelReason();
 // The advice for a pressed hotkey; `altAloneAllowed` for the one action that also takes Alt alone.
 std::string PressReason(bool altAloneAllowed);
+// Follows a combination the desktop keeps for itself.
+std::string BelongsToDesktop();
+// Stands for the name of the program that holds a combination, which X11 never tells.
+std::string HolderUnknown();
 std::string CameraHint();
 std::string SystemSound();
 std::string RecordingsSaved();

@@ -51,7 +51,12 @@ TEST(HotkeyTest, WhichCombinationsArePresses) {
       {{0, 120}, true, false},                  // F9 alone
       {{kAlt, 115}, false, false},              // Alt+F4
       {{kShift, 121}, false, false},            // Shift+F10
-      {{kCtrl | kAlt, 115}, true, false},       // Ctrl+Alt+F4
+      {{kCtrl | kAlt, 115}, false, false},      // Ctrl+Alt+F4: a console switch
+      {{kCtrl | kAlt, 112}, false, false},      // Ctrl+Alt+F1
+      {{kCtrl | kAlt, 123}, false, false},      // Ctrl+Alt+F12
+      {{kCtrl | kAlt, 124}, true, false},       // Ctrl+Alt+F13
+      {{kCtrl | kAlt | kShift, 114}, true, false},  // Ctrl+Alt+Shift+F3
+      {{kCtrl, 114}, true, false},              // Ctrl+F3
       {{kCtrl, 'D'}, false, false},             // one modifier with a letter
       {{kCtrl | kAlt, 'D'}, true, false},
       {{kAlt, 'T'}, false, true},

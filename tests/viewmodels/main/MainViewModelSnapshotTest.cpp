@@ -212,12 +212,9 @@ TEST_F(MainViewModelSnapshotTest, ToolTipsNameThePresentHotkeys) {
        "Copy the text in a part of the screen"},
   };
   for (const Case& c : cases) {
-    AppPreferences next = *vm_->Preferences();
-    next.Hotkeys = HotkeySettings{std::make_shared<const std::map<std::string, Hotkey>>(c.Keys)};
-    vm_->SavePreferences(std::move(next));
     raised_.clear();
-    vm_->NotifyPresentHotkeys();
-    EXPECT_EQ(raised_, (std::vector<std::string>{"SnapshotButtonToolTip", "GrabTextButtonToolTip"})) << c.Name;
+    vm_->ChangeHotkeys(HotkeySettings{std::make_shared<const std::map<std::string, Hotkey>>(c.Keys)});
+    EXPECT_TRUE(WasRaised("SnapshotButtonToolTip") && WasRaised("GrabTextButtonToolTip")) << c.Name;
     EXPECT_EQ(vm_->SnapshotButtonToolTip(), c.Snapshot) << c.Name;
     EXPECT_EQ(vm_->GrabTextButtonToolTip(), c.GrabText) << c.Name;
   }

@@ -40,6 +40,8 @@ TEST(PlatformTextTest, EachTextInTheLinuxDesktopsWords) {
        "Use Alt, or two of Ctrl, Alt and Shift (or an F key), so typing and shortcuts like Ctrl+V are never taken."},
       {"PressReason", [] { return PlatformText::PressReason(false); },
        "Use two of Ctrl, Alt and Shift (or an F key), so typing and shortcuts like Ctrl+V are never taken."},
+      {"BelongsToDesktop", PlatformText::BelongsToDesktop, " belongs to the desktop: choose another combination."},
+      {"HolderUnknown", PlatformText::HolderUnknown, "the desktop does not say which"},
       {"CameraHint", PlatformText::CameraHint,
        "In Teams, Zoom or your other meeting app, choose Pelmorant as the camera."},
       {"SystemSound", PlatformText::SystemSound, "System sound (what your computer plays)"},

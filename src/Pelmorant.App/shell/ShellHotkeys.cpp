@@ -1,0 +1,131 @@
+#include "Pelmorant.App/shell/ShellHotkeys.h"
+
+#include <exception>
+
+#include "engine/camera/PelmorantEngine.h"
+#include "viewmodels/main/MainViewModel.h"
+
+namespace pelmorant {
+
+namespace {
+
+constexpr std::int32_t kPetModifiers = Hotkey::kAlt | Hotkey::kCtrl | Hotkey::kShift;
+constexpr std::int32_t kSwitchModifiers = Hotkey::kAlt | Hotkey::kCtrl;
+constexpr std::int32_t kSwitchKey = 'S';
+
+}  // namespace
+
+ShellHotkeys::ShellHotkeys(Setup setup)
+    : setup_(std::move(setup)),
+      poll_({.Blocked = [this] { return capturing_.load() || Quitting(); },
+             .OnHolding = [this](bool holding) { setup_.SetHolding(holding); }}) {}
+
+ShellHotkeys::~ShellHotkeys() {
+  poll_.Stop();
+  Dispose();
+}
+
+GlobalHotkey::Post ShellHotkeys::PostToPool() const {
+  return [pool = setup_.Pool](std::function<void()> work) { pool->Post(std::move(work)); };
+}
+
+void ShellHotkeys::PostToViewModel(std::function<void(MainViewModel&)> work) {
+  if (Quitting()) return;
+  setup_.Ui->Post([this, weak = viewModel_, work = std::move(work)] {
+    if (Quitting()) return;
+    if (const std::shared_ptr<MainViewModel> viewModel = weak.lock()) work(*viewModel);
+  });
+}
+
+void ShellHotkeys::Attach(const std::shared_ptr<MainViewModel>& viewModel, PelmorantEngine& engine) {
+  if (setup_.TestRun) {
+    viewModel->SetHotkey(SwitchHotkeyResult{.Text = "", .Error = "off in test mode"});
+  } else {
+    const Result<std::string> registered = engine.RegisterSwitchHotkey(kSwitchModifiers, kSwitchKey);
+    viewModel->SetHotkey(registered.Ok() ? SwitchHotkeyResult{.Text = registered.Value()}
+                                         : SwitchHotkeyResult{.Text = "", .Error = *registered.Error()});
+    RegisterPetHotkeys(viewModel);
+  }
+  RegisterHotkeys(viewModel);
+}
+
+HotkeyService::Actions ShellHotkeys::ActionTable() {
+  HotkeyService::Actions actions;
+  actions[HotkeyAction::RecordScreen] = [this] {
+    PostToViewModel([](MainViewModel& viewModel) { viewModel.Track(viewModel.StartOrStopScreenRecordingAsync()); });
+  };
+  return actions;
+}
+
+void ShellHotkeys::RegisterHotkeys(const std::shared_ptr<MainViewModel>& viewModel) {
+  if (service_ || Quitting()) return;
+  viewModel_ = viewModel;
+  service_.emplace(
+      ActionTable(), setup_.TestRun,
+      [this](HotkeyAction action, const HotkeyStatus& status) {
+        if (const std::shared_ptr<MainViewModel> model = viewModel_.lock()) model->SetHotkeyStatus(action, status);
+      },
+      setup_.Log, PostToPool());
+  viewModel->HotkeysChanged.Subscribe([this](const HotkeySettings& hotkeys) {
+    poll_.SetHotkey(hotkeys.Get(HotkeyAction::FadingDraw));
+    if (service_) service_->Apply(hotkeys);
+  });
+  viewModel->HotkeyCaptureStarted.Subscribe([this] {
+    capturing_.store(true);
+    if (service_) service_->Suspend();
+  });
+  viewModel->HotkeyCaptureEnded.Subscribe([this] {
+    capturing_.store(false);
+    if (service_) service_->Resume();
+  });
+  capturing_.store(false);
+  service_->Apply(viewModel->CurrentHotkeys());
+  if (!setup_.TestRun) StartHoldPoll(viewModel->CurrentHotkeys());
+}
+
+void ShellHotkeys::RegisterPetHotkeys(const std::weak_ptr<MainViewModel>& viewModel) {
+  if (petHotkeysTried_ || Quitting()) return;
+  petHotkeysTried_ = true;
+  for (std::int32_t n = 1; n <= 4; ++n) {
+    const Hotkey hotkey{kPetModifiers, '0' + n};
+    auto press = [this, viewModel, n] {
+      if (Quitting()) return;
+      setup_.Ui->Post([this, viewModel, n] {
+        if (Quitting()) return;
+        if (const std::shared_ptr<MainViewModel> model = viewModel.lock()) model->CommandPetByNumber(n);
+      });
+    };
+    GlobalHotkey::Registration registration =
+        GlobalHotkey::Register(hotkey.Modifiers, hotkey.Key, hotkey.Describe(), std::move(press), PostToPool());
+    if (!registration.Hotkey) {
+      setup_.Log("Pet hotkey not available: " + *registration.Error);
+      continue;
+    }
+    petHotkeys_.push_back(std::move(registration.Hotkey));
+  }
+}
+
+void ShellHotkeys::StartHoldPoll(const HotkeySettings& hotkeys) {
+  poll_.SetHotkey(hotkeys.Get(HotkeyAction::FadingDraw));
+  poll_.Start();
+}
+
+void ShellHotkeys::StopRegistering() {
+  if (!service_) return;
+  service_->StopRegistering();
+  service_->Release(HotkeyAction::RecordScreen);
+}
+
+void ShellHotkeys::Dispose() {
+  if (service_) service_->Dispose();
+  for (const std::unique_ptr<GlobalHotkey>& hotkey : petHotkeys_) {
+    try {
+      hotkey->Dispose();
+    } catch (const std::exception& error) {
+      setup_.Log("Hotkey " + hotkey->Description() + " did not unregister: " + error.what());
+    }
+  }
+  petHotkeys_.clear();
+}
+
+}  // namespace pelmorant

@@ -1,0 +1,73 @@
+#include "Pelmorant.App/shell/TrayCommands.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/live/SyntheticLiveSource.h"
+#include "platform/desktop/TrayIcon.h"
+#include "viewmodels/main/MainViewModel.h"
+
+namespace pelmorant {
+
+namespace {
+
+constexpr int kUiFaultCommand = 101;
+constexpr int kBackgroundFaultCommand = 102;
+constexpr int kStallCommand = 103;
+constexpr int kHoldPollCommand = 104;
+
+void RunTestCommand(int id, const TrayCommandTargets& targets) {
+  switch (id) {
+    case kUiFaultCommand:
+      targets.Ui->Post([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        throw std::logic_error("Test fault thrown on the UI thread.");
+      });
+      return;
+    case kBackgroundFaultCommand:
+      std::thread([] { throw std::logic_error("Test fault thrown on a background thread."); }).detach();
+      return;
+    case kHoldPollCommand:
+      if (const std::shared_ptr<MainViewModel> viewModel = targets.ViewModel()) {
+        targets.Log("Test: polling the fading-draw hold.");
+        targets.StartHoldPoll(viewModel->CurrentHotkeys());
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+void RunTrayCommand(int id, const TrayCommandTargets& targets) {
+  switch (id) {
+    case TrayIcon::kOpenCommand:
+      targets.ShowWindow();
+      return;
+    case TrayIcon::kSwitchCommand:
+      if (const std::shared_ptr<MainViewModel> viewModel = targets.ViewModel()) viewModel->Switch();
+      return;
+    case TrayIcon::kQuitCommand:
+      targets.Quit();
+      return;
+    case TrayIcon::kUpdateCommand:
+      if (const std::shared_ptr<MainViewModel> viewModel = targets.ViewModel(); viewModel && viewModel->IsUpdateReady())
+        viewModel->RequestRestartToUpdate();
+      return;
+    case kStallCommand:
+      // Only test runs make a synthetic Live Source.
+      if (const std::shared_ptr<SyntheticLiveSource> source = targets.SyntheticSource()) {
+        source->SetStalled(!source->Stalled());
+        targets.Log(std::string("Test fault: synthetic Live Source ") +
+                    (source->Stalled() ? "stopped delivering" : "delivering again") + ".");
+      }
+      return;
+    default:
+      if (targets.TestRun) RunTestCommand(id, targets);
+      return;
+  }
+}
+
+}  // namespace pelmorant

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "model/core/Executor.h"
+#include "model/settings/HotkeySettings.h"
+
+namespace pelmorant {
+
+class MainViewModel;
+class SyntheticLiveSource;
+
+// What the tray's commands reach. A getter may give none (no view model yet, no synthetic Live
+// Source); a command whose object is missing does nothing.
+struct TrayCommandTargets {
+  bool TestRun = false;
+  std::function<void(const std::string&)> Log;
+  // Where work that fails is reported (the reporting dispatcher).
+  std::shared_ptr<Dispatcher> Ui;
+  std::function<void()> ShowWindow;
+  std::function<std::shared_ptr<MainViewModel>()> ViewModel;
+  // The quit, asking first when there is something to lose.
+  std::function<void()> Quit;
+  std::function<std::shared_ptr<SyntheticLiveSource>()> SyntheticSource;
+  std::function<void(const HotkeySettings&)> StartHoldPoll;
+};
+
+// The tray commands by id: 1 shows the window, 2 switches, 3 quits, 5 restarts to a ready
+// update; test runs also take 101 (a failure on the UI thread), 102 (a failure on a background
+// thread, which ends the program), 103 (the synthetic Live Source stops or resumes delivering)
+// and 104 (the fading-draw poll starts). Every other id does nothing. UI thread.
+void RunTrayCommand(int id, const TrayCommandTargets& targets);
+
+}  // namespace pelmorant
