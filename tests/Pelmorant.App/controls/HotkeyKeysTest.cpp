@@ -2,10 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QInputDevice>
+
 namespace pelmorant {
 namespace {
 
 // X key symbols as the display names them in key events.
+// Key events name their keyboard; the default one would be made for the process and kept.
+const QInputDevice& Keyboard() {
+  static const QInputDevice keyboard("test keyboard", 1, QInputDevice::DeviceType::Keyboard);
+  return keyboard;
+}
+
+// A key event as the display delivers it, for a Qt key and an X key symbol.
+QKeyEvent KeyEvent(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, quint32 keysym) {
+  return QKeyEvent(type, key, modifiers, 0, keysym, 0, QString(), false, 1, &Keyboard());
+}
+
 constexpr quint32 kShiftR = 0xffe2, kControlL = 0xffe3, kControlR = 0xffe4, kMetaL = 0xffe7, kAltL = 0xffe9,
                   kAltR = 0xffea, kLevel3 = 0xfe03;
 
@@ -30,7 +43,7 @@ TEST(HotkeyKeysTest, QtKeysBecomeTheStoredKeyCodes) {
       {Qt::Key_Period, '.', HotkeyKeys::kOtherKey},
   };
   for (const auto& c : cases) {
-    const QKeyEvent event(QEvent::KeyPress, c.Key, Qt::NoModifier, 0, c.Keysym, 0);
+    const QKeyEvent event = KeyEvent(QEvent::KeyPress, c.Key, Qt::NoModifier, c.Keysym);
     EXPECT_EQ(HotkeyKeys::VirtualKeyOf(event), c.Stored) << std::hex << c.Key << " " << c.Keysym;
   }
 }
@@ -46,8 +59,9 @@ TEST(HotkeyKeysTest, ModifiersBecomeTheStoredBits) {
 // The display reports the modifiers held before the event; a modifier's own event then carries
 // its bit when pressed and not when let go, as the page's capture of a hold expects.
 TEST(HotkeyKeysTest, AModifiersOwnBitFollowsItsPressAndRelease) {
-  const QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::ControlModifier, 0, kShiftR, 0);
-  const QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier, 0, kShiftR, 0);
+  const QKeyEvent press = KeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::ControlModifier, kShiftR);
+  const QKeyEvent release =
+      KeyEvent(QEvent::KeyRelease, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier, kShiftR);
   EXPECT_EQ(HotkeyKeys::ModifierBitsOf(press.modifiers()), 6);
   EXPECT_EQ(HotkeyKeys::ModifierBitsOf(release.modifiers()), 2);
 }
