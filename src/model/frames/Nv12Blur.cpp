@@ -95,6 +95,21 @@ PELMORANT_PIXEL_KERNEL void Scatter(const std::uint8_t* __restrict in, int count
 
 namespace avx2 {
 
+// The even bytes of an interleaved chroma row (the odd ones when `in` starts on an odd byte:
+// the last read stops at the final sample), thirty-two at a time: the low bytes of two vectors of
+// 16-bit lanes packed, which interleaves their 128-bit lanes, and put back in order.
+PELMORANT_AVX2_VERSION void GatherPairs(const std::uint8_t* in, int count, std::uint8_t* out) {
+  const __m256i low = _mm256_set1_epi16(0x00FF);
+  int x = 0;
+  for (; x + 32 < count; x += 32) {
+    const __m256i* at = reinterpret_cast<const __m256i*>(in + 2 * x);
+    const __m256i packed = _mm256_packus_epi16(_mm256_and_si256(_mm256_loadu_si256(at), low),
+                                               _mm256_and_si256(_mm256_loadu_si256(at + 1), low));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permute4x64_epi64(packed, 0xD8));
+  }
+  Gather<2>(in + 2 * x, count - x, out + x);
+}
+
 // Samples back into an interleaved chroma plane, byte x to byte 2x: sixteen at a time widened to
 // 16-bit lanes and blended into the even bytes, the odd ones (the other component) kept. A vector
 // ends on an odd byte, one past the last sample's, so the last sample goes through Scatter.
@@ -382,6 +397,7 @@ PELMORANT_AVX512_VERSION void ScatterPairs(const std::uint8_t* in, int count, st
 void GatherPairs(InstructionSet set, const std::uint8_t* in, int count, std::uint8_t* out) {
 #if PELMORANT_HAS_AVX2_VERSION
   if (set == InstructionSet::Avx512) return avx512::GatherPairs(in, count, out);
+  if (set == InstructionSet::Avx2) return avx2::GatherPairs(in, count, out);
 #endif
   Gather<2>(in, count, out);
 }

@@ -271,15 +271,18 @@ PELMORANT_AVX2_VERSION inline void Store16(std::uint8_t* bytes, __m128i value) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), value);
 }
 
-// The boxes of the sixteen rows of a band around entry `x`, from their exact sums.
+// The boxes of the sixteen rows of a band around entry `x`, from their exact sums: added in 16-bit
+// lanes, 257 entries at a time at most (257 x 255 fits), then in 32-bit ones.
 template <typename Boxes>
 PELMORANT_AVX2_VERSION typename Boxes::State StartAt(const Boxes& form, const std::uint8_t* entries, int x,
                                                      int radius) {
   __m256i low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
-  for (int j = x - radius; j <= x + radius; ++j) {
-    const __m128i samples = Load16(entries + 16 * std::ptrdiff_t(j));
-    low = _mm256_add_epi32(low, _mm256_cvtepu8_epi32(samples));
-    high = _mm256_add_epi32(high, _mm256_cvtepu8_epi32(_mm_srli_si128(samples, 8)));
+  for (int j = x - radius; j <= x + radius;) {
+    const int end = std::min(x + radius + 1, j + 257);
+    __m256i sums = _mm256_setzero_si256();
+    for (; j < end; ++j) sums = _mm256_add_epi16(sums, Widen(entries + 16 * std::ptrdiff_t(j)));
+    low = _mm256_add_epi32(low, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(sums)));
+    high = _mm256_add_epi32(high, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(sums, 1)));
   }
   return form.Start(low, high);
 }
