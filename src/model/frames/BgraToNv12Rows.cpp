@@ -73,11 +73,12 @@ void RowPairScalar(const ColourMatrix& m, const RowPairAt& at, int blocks) {
 // Packing works per 128-bit lane, so the results come out with their 4-byte groups interleaved
 // and are put back in order by one permutation as they are stored.
 //
-// The luma rows ask for the pixels kFetchAhead bytes ahead while they work: the processor's own
-// prefetching falls behind a loop that spends this long on each cache line. Near a row's end the
-// lines asked for are those of the next row.
+// The luma rows and the row pairs ask for the pixels kFetchAhead bytes ahead while they work: the
+// processor's own prefetching falls behind a loop that spends this long on each cache line. The
+// lines come into the second-level cache, which holds the two rows' lines in flight without
+// pushing out the first-level cache's. Near a row's end the lines asked for are those of the next row.
 
-constexpr std::uintptr_t kFetchAhead = 4096;
+constexpr std::uintptr_t kFetchAhead = 8192;
 
 // Where a row of `count` output bytes in vectors of `vectorBytes` starts its rounds: 0, or when it
 // streams and `out` is not aligned, its first aligned byte (even, for U, V pairs). The row then
@@ -92,7 +93,7 @@ inline int AlignedStart(const std::uint8_t* out, int count, bool stream, int vec
 PELMORANT_AVX2_VERSION inline void FetchAhead(const std::uint8_t* bytes, int lines) {
   const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(bytes) + kFetchAhead;
   for (int line = 0; line < lines; ++line)
-    _mm_prefetch(reinterpret_cast<const char*>(address + 64 * line), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(address + 64 * line), _MM_HINT_T1);
 }
 
 // A row of weights as the bytes B, G, R, 0 of one 32-bit lane, for maddubs.
@@ -190,6 +191,33 @@ PELMORANT_AVX2_VERSION void ChromaRow(const ColourMatrix& m, const std::uint8_t*
   if (at > 0) Store(chroma, ChromaVector(u, v, top, bottom));
   for (; at + 32 <= 2 * count; at += 32) Put(chroma + at, ChromaVector(u, v, top + 4 * at, bottom + 4 * at), stream);
   ChromaScalar(m, top + 4 * at, bottom + 4 * at, chroma + at, count - at / 2);
+}
+
+// A row pair in one sweep, 32 pixels of both rows a round: their pixels are loaded once for both
+// luma vectors and the chroma one, and the two rows stream in side by side. Stored past the cache
+// where aligned (see RowPair); all three outputs start their rounds at the same pixel.
+PELMORANT_AVX2_VERSION void RowPairSweep(const ColourMatrix& m, const RowPairAt& at, int blocks) {
+  const int y = PackedWeights(m.Y), u = PackedWeights(m.U), v = PackedWeights(m.V);
+  const int count = 2 * blocks;
+  int c = AlignedStart(at.LumaTop, count, true, 32);
+  if (c > 0) {
+    Store(at.LumaTop, LumaVector(y, at.Top));
+    Store(at.LumaBottom, LumaVector(y, at.Bottom));
+    Store(at.Chroma, ChromaVector(u, v, at.Top, at.Bottom));
+  }
+  for (; c + 32 <= count; c += 32) {
+    const std::uint8_t* top = at.Top + 4 * c;
+    const std::uint8_t* bottom = at.Bottom + 4 * c;
+    FetchAhead(top, 2);
+    FetchAhead(bottom, 2);
+    Put(at.LumaTop + c, LumaVector(y, top), true);
+    Put(at.LumaBottom + c, LumaVector(y, bottom), true);
+    Put(at.Chroma + c, ChromaVector(u, v, top, bottom), true);
+  }
+  LumaScalar(m, at.Top + 4 * c, at.LumaTop + c, count - c);
+  LumaScalar(m, at.Bottom + 4 * c, at.LumaBottom + c, count - c);
+  ChromaScalar(m, at.Top + 4 * c, at.Bottom + 4 * c, at.Chroma + c, (count - c) / 2);
+  _mm_sfence();
 }
 
 }  // namespace avx2
@@ -293,11 +321,6 @@ PELMORANT_AVX512_VERSION void ChromaRow(const ColourMatrix& m, const std::uint8_
 
 // The loader's choice among the versions above.
 // The rows of one instruction set.
-struct Avx2Rows {
-  static constexpr auto Luma = avx2::LumaRow;
-  static constexpr auto Chroma = avx2::ChromaRow;
-};
-
 struct Avx512Rows {
   static constexpr auto Luma = avx512::LumaRow;
   static constexpr auto Chroma = avx512::ChromaRow;
@@ -338,7 +361,7 @@ PELMORANT_AVX512_VERSION void BestRowPair(const ColourMatrix& m, const RowPairAt
 }
 
 PELMORANT_AVX2_VERSION void BestRowPair(const ColourMatrix& m, const RowPairAt& at, int blocks) {
-  StreamedRowPair<Avx2Rows>(m, at, blocks);
+  avx2::RowPairSweep(m, at, blocks);
 }
 
 #endif
@@ -396,7 +419,7 @@ void RowPair(InstructionSet set, const RowPairAt& at, int blocks, ColourSpace sp
   if (!Runs(set)) throw ArgumentError("This processor lacks the instruction set.", "set");
   const ColourMatrix& m = MatrixOf(space);
 #if PELMORANT_HAS_AVX2_VERSION
-  if (set == InstructionSet::Avx2) return StreamedRowPair<Avx2Rows>(m, at, blocks);
+  if (set == InstructionSet::Avx2) return avx2::RowPairSweep(m, at, blocks);
   if (set == InstructionSet::Avx512) return StreamedRowPair<Avx512Rows>(m, at, blocks);
 #endif
   RowPairScalar(m, at, blocks);
