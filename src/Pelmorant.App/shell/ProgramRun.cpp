@@ -39,6 +39,7 @@
 #include "engine/live/ClipLiveSource.h"
 #include "engine/live/SyntheticLiveSource.h"
 #include "engine/photo/PhotoImagingService.h"
+#include "engine/photo/PhotoMarkPainter.h"
 #include "model/addons/IAddOnStore.h"
 #include "model/core/ExceptionText.h"
 #include "model/core/RunOffThread.h"
@@ -349,6 +350,7 @@ class ProgramRun {
     viewModel->SetUpdater(updater_);
     viewModel->SetPersona(nullptr, PersonaRestore{});
     viewModel->SetPhotoImaging(std::make_shared<PhotoImagingService>(pool_, *app_.Ui(), clipboard_));
+    viewModel->SetPhotoMarkRenderer(std::make_shared<PhotoMarkPainter>());
     viewModel->SetScreenCapture(
         std::make_shared<ScreenCaptureService>(ScreenCaptureService::Setup{
             .WriteLog = log,

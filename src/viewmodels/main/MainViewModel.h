@@ -35,6 +35,7 @@
 #include "model/ink/ScreenInkCommand.h"
 #include "model/overlays/Overlay.h"
 #include "model/photo/IPhotoImaging.h"
+#include "model/photo/MarkDrawing.h"
 #include "model/settings/AppearanceSettings.h"
 #include "model/settings/HotkeySettings.h"
 #include "model/settings/CameraSettingChoice.h"
@@ -598,6 +599,10 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   // Makes, wires and keeps the photo editor's view model; std::logic_error without the imaging
   // service (SetPhotoImaging).
   const std::shared_ptr<PhotoViewModel>& NewPhoto();
+  // The painter of the photo editor's marks; without one no mark can be drawn.
+  void SetPhotoMarkRenderer(std::shared_ptr<IPhotoMarkRenderer> renderer);
+  // Writes the photo editor's tool settings into the preferences ("app.json") at once.
+  void SavePhotoToolSettings();
 
   // ---- Snapshot ----
 
@@ -904,6 +909,7 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
 
   // Photo.
   std::shared_ptr<PhotoViewModel> photo_;
+  std::shared_ptr<IPhotoMarkRenderer> markRenderer_;
 
   // Hotkeys page.
   HotkeySettings hotkeys_;

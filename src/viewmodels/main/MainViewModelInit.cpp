@@ -1,6 +1,7 @@
 // The initialisation of the main view model: the Clips, the preferences and each block's saved
 // settings, in a fixed order.
 #include "viewmodels/main/MainViewModel.h"
+#include "viewmodels/photo/PhotoViewModel.h"
 #include "viewmodels/system/SystemCheckRow.h"
 
 namespace pelmorant {
@@ -16,6 +17,7 @@ Task<> MainViewModel::InitializeAsync() {
   } else {
     SetErrorMessage(*loaded.Error() + " Pelmorant's own preferences will not be saved this session.");
   }
+  if (photo_ && preferences_) photo_->RestoreToolSettings(preferences_->Photo);
 
   ConfigureStartAtLogin();
   for (const std::shared_ptr<SystemCheckRow>& row : systemRows_) Log("System check: " + row->AutomationName());

@@ -1,5 +1,5 @@
 // The photo block of the main view model: the photo editor's view model, made once on first use
-// and wired to the main view model's error bar, notices and log.
+// and wired to the main view model's error bar, notices, log, mark painter and preferences.
 #include <stdexcept>
 
 #include "viewmodels/main/MainViewModel.h"
@@ -33,8 +33,26 @@ const std::shared_ptr<PhotoViewModel>& MainViewModel::NewPhoto() {
   photo->SetLog([weak](const std::string& line) {
     if (const auto self = weak.lock()) self->Log(line);
   });
+  photo->SetMarkRenderer(markRenderer_);
+  photo->SetToolSettingsChanged([weak](const PhotoToolSettings&) {
+    if (const auto self = weak.lock()) self->SavePhotoToolSettings();
+  });
   photo_ = std::move(photo);
+  photo_->RestoreToolSettings(preferences_ ? preferences_->Photo : std::nullopt);
   return photo_;
+}
+
+void MainViewModel::SetPhotoMarkRenderer(std::shared_ptr<IPhotoMarkRenderer> renderer) {
+  CheckThread("SetPhotoMarkRenderer");
+  markRenderer_ = std::move(renderer);
+}
+
+void MainViewModel::SavePhotoToolSettings() {
+  CheckThread("SavePhotoToolSettings");
+  if (!preferences_ || !photo_) return;
+  AppPreferences next = *preferences_;
+  next.Photo = photo_->ToolSettings();
+  SavePreferences(std::move(next));
 }
 
 void MainViewModel::SetSnapshotFolder(const std::string& folder) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/core/Event.h"
 #include "model/core/Executor.h"
 #include "model/core/Observable.h"
 #include "model/core/ObservableList.h"
@@ -17,6 +19,7 @@
 #include "model/core/Task.h"
 #include "model/photo/CropAspect.h"
 #include "model/photo/IPhotoImaging.h"
+#include "model/photo/MarkDrawing.h"
 #include "model/photo/PhotoAdjustments.h"
 #include "model/photo/PhotoBlur.h"
 #include "model/photo/PhotoFrame.h"
@@ -24,10 +27,12 @@
 #include "model/photo/PhotoOutput.h"
 #include "model/photo/PhotoRect.h"
 #include "model/photo/PhotoState.h"
+#include "model/settings/PhotoToolSettings.h"
 #include "model/time/DateTimeOffset.h"
 #include "model/time/TimeProvider.h"
 #include "platform/core/Guid.h"
 #include "viewmodels/photo/PhotoStripItem.h"
+#include "viewmodels/photo/PhotoTool.h"
 
 namespace pelmorant {
 
@@ -38,17 +43,18 @@ class BindMemberList;
 // options panel bind to. Its members come in blocks, a source file each: the core (state, strip,
 // pending work), the pictures (listing, opening, choosing, pasting), the history (pending edits,
 // undo and redo, the quit question), saving, the size estimate, copying, dragging out and
-// deleting, the whole-picture edits (crop aspect, turns, straightening, adjustments, blur) and
-// the zoom with the overview.
+// deleting, the whole-picture edits (crop aspect, turns, straightening, adjustments, blur), the
+// zoom with the overview, the tools with their keys and colours, the marks (the editing core,
+// numbers and callouts, texts, drawn marks and the eraser) and the remembered tool settings.
 //
 // Every public member belongs to the UI thread (the thread that made it) and throws
 // std::logic_error elsewhere. Work in flight keeps the view model alive until it ends; work
 // posted back to the UI thread holds it weakly and does nothing once it is gone.
 //
 // Not built yet, and called by these blocks once they are: the AI tools and the area brush
-// (CanUseAi, AiError, KeepAreaMaskOnlyIfStillValid), the tools and marks (CancelEyedropper,
-// NotifyMarks, PasteMarks, PasteTextAsync, CopiedMarksAreNewest), the selection operations beyond
-// the store (SelectPastedAt and the rest) and the remembered tool settings.
+// (CanUseAi, AiError, KeepAreaMaskOnlyIfStillValid; the area mask that Escape and leaving the
+// area brush clear), copying marks (PasteMarks, CopiedMarksAreNewest) and the selection
+// operations beyond SelectPastedAt and ClearPastedSelection (PreviewPasted and the rest).
 class PhotoViewModel final : public Observable, public std::enable_shared_from_this<PhotoViewModel> {
   struct Passkey {};
 
@@ -58,6 +64,24 @@ class PhotoViewModel final : public Observable, public std::enable_shared_from_t
   // The Snapshot folder, asked afresh each time it is needed; none when there is none.
   using FolderCallback = std::function<std::optional<std::string>()>;
   using StripList = ObservableList<std::shared_ptr<PhotoStripItem>>;
+  using ToolSettingsCallback = std::function<void(const PhotoToolSettings&)>;
+
+  struct PaletteColor {
+    std::string_view Name;
+    PhotoColor Color;
+  };
+  // The named colours of every colour row, in order.
+  static constexpr std::array<PaletteColor, 6> Palette = {{{"Blue", {0x0A, 0x6C, 0xFF}},
+                                                           {"Red", {0xE5, 0x3E, 0x3E}},
+                                                           {"Green", {0x2E, 0xA0, 0x43}},
+                                                           {"Yellow", {0xFF, 0xD6, 0x0A}},
+                                                           {"White", {0xFF, 0xFF, 0xFF}},
+                                                           {"Black", {0x1A, 0x1A, 0x1A}}}};
+  // The font families of text marks; the first is the default.
+  static constexpr std::array<std::string_view, 8> Fonts = {
+      "Segoe UI", "Arial", "Calibri", "Consolas", "Georgia", "Times New Roman", "Comic Sans MS", "Impact"};
+  // The options panel's tool buttons, in order.
+  static const std::array<PhotoToolChoice, 11>& Tools();
 
   // The ascending zoom factors that zooming in and out steps through.
   static constexpr double ZoomSteps[] = {0.1,  0.125, 1.0 / 6, 0.25, 1.0 / 3, 0.5, 2.0 / 3, 0.75, 1,
@@ -234,7 +258,174 @@ class PhotoViewModel final : public Observable, public std::enable_shared_from_t
   static double ClampScroll(double offset, double content, double viewport, double margin);
   static bool Valid(double a, double b, double c, double d);
 
+  // ---- Selection beyond the store ----
+
+  // Selects the topmost layer of Current at the point, or nothing; true when one is selected.
+  bool SelectPastedAt(double x, double y);
+  void ClearPastedSelection();
+
+  // ---- Tools, tool keys and colours ----
+
+  PhotoTool Tool() const;
+  void SetTool(PhotoTool tool);
+  // Whether the tool is the active one (IsSelectOn, IsPenOn and the other flags).
+  bool IsToolOn(PhotoTool tool) const;
+  bool IsAnnotateOpen() const;
+  void SetIsAnnotateOpen(bool open);
+  bool IsEyedropperOn() const;
+  const std::vector<PhotoColor>& RecentColors() const;
+  static std::string ToolButtonName(PhotoTool tool);
+  static std::optional<PhotoTool> ToolForKey(char32_t key);
+  static bool ToolKeyIsOurs(bool canvasVisible, bool pictureShown, bool modifierDown, bool lettersTaken,
+                            bool dragging, bool repeat);
+  bool PressToolKey(char32_t key);
+  // Undoes the first pending thing: eyedropper, tool, selection; true when one was undone.
+  bool Escape();
+  bool StartToolEyedropper();
+  void StartEyedropper(std::function<void(PhotoColor)> apply);
+  void CancelEyedropper();
+  bool PickColorAt(double x, double y);
+  void RememberColor(PhotoColor colour);
+  // Set by a colour choice while it is open: the tool settings are reported when it ends.
+  void SetColorChoiceOpen(bool open);
+
+  // ---- Marks: the editing core, numbers and callouts ----
+
+  void SetMarkRenderer(std::shared_ptr<IPhotoMarkRenderer> renderer);
+  Event<> CalloutPlaced;
+  std::string NextNumberText() const;
+  bool ShowsNumberOptions() const;
+  bool HasSelectedCallout() const;
+  bool ShowsCalloutOptions() const;
+  bool SelectedResizesInShape() const;
+  PhotoColor NumberFill() const;
+  void SetNumberFill(PhotoColor colour);
+  PhotoColor NumberOutline() const;
+  void SetNumberOutline(PhotoColor colour);
+  double NumberSize() const;
+  void SetNumberSize(double size);
+  PhotoColor CalloutFill() const;
+  void SetCalloutFill(PhotoColor colour);
+  PhotoColor CalloutInk() const;
+  void SetCalloutInk(PhotoColor colour);
+  double CalloutSize() const;
+  void SetCalloutSize(double size);
+  pelmorant::CalloutShape CalloutShape() const;
+  void SetCalloutShape(pelmorant::CalloutShape shape);
+  bool PlaceNumberAt(double x, double y);
+  bool PlaceCallout(double tailX, double tailY, double x, double y);
+  bool SelectMarkAt(double x, double y);
+  // Draws the mark and adds it with its anchor on the point, selected, as one step.
+  bool Place(const PhotoStatePtr& state, const PhotoMark& mark, double x, double y);
+  void PreviewCalloutText(const std::string& text);
+  void DropPending();
+  void CommitOtherEdits();
+  bool Redraw(const PhotoMark& mark);
+  bool StepMarkSize(std::int32_t steps);
+  // The renderer's drawing, or none (logged, and shown unless quiet) when it cannot draw it.
+  std::optional<MarkDrawing> Draw(const PhotoMark& mark, bool quiet);
+  PhotoStatePtr Resized(const PhotoStatePtr& state, const Guid& id, const PastedPose& oldPose,
+                        const PastedPose& newPose);
+  // The state with its marks drawn for a canvas zoomed to the scale.
+  PhotoStatePtr SharpAt(const PhotoStatePtr& state, double scale);
+  static double AutoNumberSize(const PhotoState& state);
+  static double AutoCalloutSize(const PhotoState& state);
+  void NotifyMarks();
+
+  // ---- Text marks ----
+
+  Event<> TextPlaced;
+  Event<> TextEditStarted;
+  bool HasSelectedText() const;
+  std::optional<std::string> MarkText() const;
+  bool ShowsTextOptions() const;
+  std::optional<PhotoMark> SelectedTextItem() const;
+  std::string TextFont() const;
+  void SetTextFont(const std::string& font);
+  double TextSize() const;
+  void SetTextSize(double size);
+  PhotoColor TextInk() const;
+  void SetTextInk(PhotoColor colour);
+  PhotoColor TextFill() const;
+  void SetTextFill(PhotoColor colour);
+  bool TextBackground() const;
+  void SetTextBackground(bool on);
+  bool TextBold() const;
+  void SetTextBold(bool on);
+  bool TextItalic() const;
+  void SetTextItalic(bool on);
+  bool TextUnderline() const;
+  void SetTextUnderline(bool on);
+  pelmorant::TextAlign TextAlign() const;
+  void SetTextAlign(pelmorant::TextAlign align);
+  pelmorant::TextEffect TextEffect() const;
+  void SetTextEffect(pelmorant::TextEffect effect);
+  bool PlaceTextAt(double x, double y);
+  bool EditTextAt(double x, double y);
+  // Pastes the clipboard's text as a text mark fitted into the crop of the picture with the key.
+  Task<bool> PasteTextAsync(std::optional<std::string> key);
+  PhotoMark NewText(const PhotoState& state, std::string text) const;
+  static double AutoTextSize(double width, double height);
+
+  // ---- Drawn marks and the eraser ----
+
+  std::optional<PhotoMarkKind> ShapeKind() const;
+  bool ShowsShapeOptions() const;
+  PhotoColor ShapeInk() const;
+  void SetShapeInk(PhotoColor colour);
+  double ShapeThickness() const;
+  void SetShapeThickness(double thickness);
+  bool ShowsShapeFill() const;
+  std::optional<PhotoColor> ShapeFill() const;
+  void SetShapeFill(std::optional<PhotoColor> colour);
+  bool ShowsArrowStyle() const;
+  pelmorant::ArrowStyle ArrowStyle() const;
+  void SetArrowStyle(pelmorant::ArrowStyle style);
+  // 0: draw a new shape; 1: move the selected (or newly selected) mark; 2: drag the handle.
+  std::int32_t PressWithDrawnMarkTool(double x, double y, bool onHandle);
+  bool PlaceShape(const std::vector<PhotoPoint>& points, bool shift);
+  static PhotoPoint ConstrainedEnd(PhotoMarkKind kind, PhotoPoint first, PhotoPoint last);
+  double ThicknessFor(PhotoMarkKind kind) const;
+  static double AutoThickness(PhotoMarkKind kind, double width, double height);
+  static std::optional<PhotoMarkKind> DrawnKindOf(PhotoTool tool);
+  void EraseAlong(double x0, double y0, double x1, double y1);
+
+  // ---- Remembered tool settings ----
+
+  void SetToolSettingsChanged(ToolSettingsCallback changed);
+  PhotoToolSettings ToolSettings() const;
+  void RestoreToolSettings(const std::optional<PhotoToolSettings>& settings);
+  void ToolSettingsMayHaveChanged();
+  static bool SameSettings(const PhotoToolSettings& a, const PhotoToolSettings& b);
+  // The member named exactly by the text, or numbered by it in decimal; else the fallback.
+  template <typename E>
+  static E EnumOr(const std::optional<std::string>& text, E fallback) {
+    if (!text) return fallback;
+    for (const auto& [member, name] : EnumMembers<E>::All) {
+      if (name == *text) return member;
+    }
+    const std::optional<std::int32_t> number = DecimalNumber(*text);
+    return number && IsEnumMember(static_cast<E>(*number)) ? static_cast<E>(*number) : fallback;
+  }
+
  private:
+  // The style of one drawn kind.
+  struct DrawStyle {
+    PhotoColor Ink;
+    std::optional<double> Thickness;
+    std::optional<PhotoColor> Fill;
+  };
+  // A drawing made for a zoomed canvas; none when the mark could not be drawn.
+  struct SharpDrawing {
+    PhotoMark Mark;
+    double Scale = 1;
+    std::optional<MarkDrawing> Drawing;
+  };
+
+  static std::optional<std::int32_t> DecimalNumber(std::string_view text);
+  // The text with each line ending ("\r\n", "\n") as a carriage return, the marks' line break.
+  static std::string CarriageReturnLines(std::string_view text);
+
   struct Picture {
     std::string Key;
     std::optional<std::filesystem::path> Path;
@@ -273,6 +464,24 @@ class PhotoViewModel final : public Observable, public std::enable_shared_from_t
   static Task<> EstimateRunAsync(std::weak_ptr<PhotoViewModel> weak);
   void SetEstimatedSizeText(std::optional<std::string> text);
   void SetStatus(std::string text);
+
+  // Marks.
+  double Tolerance() const;
+  // The selected layer's mark when it is of the kind, else none.
+  std::optional<PhotoMark> SelectedMarkOf(PhotoMarkKind kind) const;
+  std::optional<PhotoMark> SelectedMark() const;
+  std::optional<PhotoMark> CommittedMark(const Guid& id) const;
+  // The option pattern's write: the default stored by `store`, the selected mark of the kind
+  // redrawn with `change`.
+  void WriteOption(PhotoMarkKind kind, const std::function<void()>& store,
+                   const std::function<void(PhotoMark&)>& change);
+  // The set size, else the automatic one of Committed's picture, else 24.
+  double SizeOr(const std::optional<double>& size, double (*automatic)(const PhotoState&)) const;
+  void SelectOnly(const Guid& id);
+  // Drawn marks.
+  DrawStyle& StyleOf(PhotoMarkKind kind);
+  const DrawStyle& StyleOf(PhotoMarkKind kind) const;
+  void RestyleDrawn(const std::function<void(DrawStyle&)>& style, const std::function<void(PhotoMark&)>& mark);
 
   std::shared_ptr<IPhotoImaging> imaging_;
   FolderCallback snapshotFolder_;
@@ -313,6 +522,44 @@ class PhotoViewModel final : public Observable, public std::enable_shared_from_t
   std::optional<double> zoom_;
   double fitScale_ = 1.0;
   double displayScale_ = 1.0;
+
+  PhotoTool tool_ = PhotoTool::None;
+  bool annotateOpen_ = true;
+  std::function<void(PhotoColor)> eyedropper_;
+  std::vector<PhotoColor> recentColors_;
+  bool colorChoiceOpen_ = false;
+
+  std::shared_ptr<IPhotoMarkRenderer> markRenderer_;
+  PhotoColor numberFill_{0x0A, 0x6C, 0xFF};
+  PhotoColor numberOutline_{0xFF, 0xFF, 0xFF};
+  std::optional<double> numberSize_;
+  PhotoColor calloutFill_{0xFF, 0xFF, 0xFF};
+  PhotoColor calloutInk_{0x1A, 0x1A, 0x1A};
+  std::optional<double> calloutSize_;
+  pelmorant::CalloutShape calloutShape_ = pelmorant::CalloutShape::Rounded;
+  double sharpScale_ = 1.0;
+  std::vector<SharpDrawing> sharpCache_;
+  std::size_t sharpBytes_ = 0;
+
+  std::string textFont_{Fonts[0]};
+  std::optional<double> textSize_;
+  PhotoColor textInk_{0xE5, 0x3E, 0x3E};
+  PhotoColor textFill_{0xFF, 0xFF, 0xFF};
+  bool textBackground_ = false;
+  bool textBold_ = false;
+  bool textItalic_ = false;
+  bool textUnderline_ = false;
+  pelmorant::TextAlign textAlign_ = pelmorant::TextAlign::Left;
+  pelmorant::TextEffect textEffect_ = pelmorant::TextEffect::None;
+
+  // Pen, Highlighter, Arrow, Rectangle and Ellipse, in that order.
+  std::array<DrawStyle, 5> drawStyles_ = {DrawStyle{{0xE5, 0x3E, 0x3E}}, DrawStyle{{0xFF, 0xD6, 0x0A}},
+                                          DrawStyle{{0xE5, 0x3E, 0x3E}}, DrawStyle{{0xE5, 0x3E, 0x3E}},
+                                          DrawStyle{{0xE5, 0x3E, 0x3E}}};
+  pelmorant::ArrowStyle arrowStyle_ = pelmorant::ArrowStyle::Straight;
+
+  ToolSettingsCallback toolSettingsChanged_;
+  std::optional<PhotoToolSettings> lastToolSettings_;
 
   PendingWorkCount pending_;
 };

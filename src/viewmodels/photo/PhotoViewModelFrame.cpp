@@ -124,7 +124,9 @@ PhotoBlurStyle PhotoViewModel::BlurStyle() const {
   return blurStyle_;
 }
 
-void PhotoViewModel::SetBlurStyle(PhotoBlurStyle style) { Set(blurStyle_, style, "BlurStyle"); }
+void PhotoViewModel::SetBlurStyle(PhotoBlurStyle style) {
+  if (Set(blurStyle_, style, "BlurStyle")) ToolSettingsMayHaveChanged();
+}
 
 bool PhotoViewModel::PushPixels(const PhotoStatePtr& state, PhotoPixels pixels) {
   CheckThread("PushPixels");

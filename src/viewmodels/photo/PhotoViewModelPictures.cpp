@@ -161,6 +161,7 @@ void PhotoViewModel::Show(const std::optional<std::string>& key) {
     shown->History.reset();
   }
   ClearPending();
+  CancelEyedropper();
   currentKey_ = key;
   selection_.clear();
   ++generation_;
@@ -187,7 +188,10 @@ Task<bool> PhotoViewModel::PasteAsync() {
     ShowError("Could not read the picture on the clipboard: " + ExceptionMessage(failure));
     co_return false;
   }
-  if (!picture) co_return false;
+  if (!picture) {
+    Task<bool> pasting = PasteTextAsync(target);
+    co_return co_await std::move(pasting);
+  }
   if (target) co_return AddPasted(*target, std::move(*picture));
 
   const DateTimeOffset now = clock_->LocalNow();

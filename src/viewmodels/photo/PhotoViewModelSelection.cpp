@@ -1,4 +1,5 @@
-// The selection store of the photo view model: the selected layers, filtered by the state shown.
+// The selection store of the photo view model: the selected layers, filtered by the state shown,
+// and selecting the layer at a point or none.
 #include <algorithm>
 
 #include "viewmodels/photo/PhotoViewModel.h"
@@ -40,6 +41,25 @@ void PhotoViewModel::NotifySelection() {
   CheckThread("NotifySelection");
   Notify({"SelectedPastedImage", "SelectedPastedPose", "HasSelectedPastedImage", "SelectedIds", "HasSelection",
           "HasGroup", "GroupPoses"});
+  NotifyMarks();
+}
+
+bool PhotoViewModel::SelectPastedAt(double x, double y) {
+  CheckThread("SelectPastedAt");
+  CommitCalloutText();
+  const PhotoStatePtr current = Current();
+  const PhotoLayer layer = current ? current->PastedAt(x, y, Tolerance()) : nullptr;
+  selection_.clear();
+  if (layer) selection_.push_back(layer->Id);
+  NotifySelection();
+  return layer != nullptr;
+}
+
+void PhotoViewModel::ClearPastedSelection() {
+  CheckThread("ClearPastedSelection");
+  CommitCalloutText();
+  selection_.clear();
+  NotifySelection();
 }
 
 }  // namespace pelmorant
