@@ -1,6 +1,7 @@
 // The mark painter beside QPainter drawing the same thing into a QImage, both in the same run:
 // "ms" is the painter's Render, "anchorMs" QPainter's, "xAnchor" their ratio. Also one Render
-// by a painter made for it, which pays for a new font map.
+// by a painter made for it, which pays for a new font map, and a keystroke in a callout's text
+// (the photo editor's PreviewCalloutText) beside one Render of that callout.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -10,10 +11,18 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
+#include "MediaBenchUtil.h"
+#include "PhotoViewModelBench.h"
+#include "engine/photo/PhotoCodec.h"
+#include "engine/photo/PhotoImagingService.h"
 #include "engine/photo/PhotoMarkPainter.h"
+#include "model/core/ThreadPool.h"
 #include "platform/canvas/FontFamilies.h"
+#include "support/EmptyClipboard.h"
 
 namespace {
 
@@ -131,5 +140,40 @@ void BM_MarkPainterKeptFontMap(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(painter.Render(mark));
 }
 BENCHMARK(BM_MarkPainterKeptFontMap)->Unit(benchmark::kMillisecond);
+
+void BM_MarkPainterCalloutKeystroke(benchmark::State& state) {
+  const std::filesystem::path file = pelmorant::bench::MediaFolder() / "keystroke.png";
+  const auto bytes = pelmorant::PhotoCodec::Encode(
+      pelmorant::PhotoPixels(pelmorant::PhotoPixels::Bytes(1600 * 1200 * 4, 200), 1600, 1200),
+      pelmorant::PhotoFormat::Png, 100);
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  auto ui = std::make_shared<pelmorant::ManualDispatcher>();
+  auto pool = std::make_shared<pelmorant::ThreadPool>(2, "mark bench");
+  pelmorant::testing::EmptyClipboard clipboard;
+  auto photo = pelmorant::PhotoViewModel::Create(
+      std::make_shared<pelmorant::PhotoImagingService>(*pool, *ui, clipboard), [] { return std::nullopt; },
+      std::make_shared<pelmorant::SystemTimeProvider>(), ui, pool);
+  photo->SetMarkRenderer(std::make_shared<PhotoMarkPainter>());
+  photo->OpenFileAsync(file);
+  pelmorant::bench::SettlePhoto(*ui, photo);
+  photo->SetTool(pelmorant::PhotoTool::Callout);
+  if (!photo->PlaceCallout(600, 500, 800, 400)) throw std::runtime_error("no callout");
+  pelmorant::bench::SettlePhoto(*ui, photo);
+  PhotoMarkPainter painter;
+  // Typing one more letter and taking it back, so that each keystroke draws a changed text.
+  const std::string words = "Look at the corner here";
+  bool longer = false;
+  RunBesideAnchor(
+      state,
+      [&] {
+        longer = !longer;
+        photo->PreviewCalloutText(longer ? words + "!" : words);
+      },
+      [&] { benchmark::DoNotOptimize(painter.Render(*photo->Current()->Pasted->back()->Mark)); });
+  photo->CommitCalloutText();
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_MarkPainterCalloutKeystroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace

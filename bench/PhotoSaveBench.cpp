@@ -7,12 +7,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <stdexcept>
 
 #include "AstronautPhoto.h"
 #include "MagickBeside.h"
 #include "MediaBenchUtil.h"
+#include "PhotoViewModelBench.h"
 #include "engine/photo/PhotoCodec.h"
 #include "engine/photo/PhotoImagingService.h"
 #include "model/core/ManualDispatcher.h"
@@ -25,26 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using pelmorant::bench::MediaFolder;
 using pelmorant::bench::Quote;
-
-// Serves the UI thread until the task ends; its result.
-template <typename T>
-T RunOnUi(pelmorant::ManualDispatcher& ui, pelmorant::Task<T> task) {
-  std::optional<T> result;
-  pelmorant::StartDetached(
-      [](pelmorant::Task<T> inner, std::optional<T>& out) -> pelmorant::Task<> { out = co_await std::move(inner); }(
-                                                              std::move(task), result),
-      [](std::exception_ptr) { throw std::runtime_error("the save failed"); });
-  ui.RunUntil([&] { return result.has_value(); });
-  return *result;
-}
-
-// Serves the UI thread until the view model's tracked work (the size estimate) has ended.
-void SettlePhoto(pelmorant::ManualDispatcher& ui, const std::shared_ptr<pelmorant::PhotoViewModel>& photo) {
-  RunOnUi(ui, [](std::shared_ptr<pelmorant::PhotoViewModel> vm) -> pelmorant::Task<bool> {
-    co_await vm->PendingWork();
-    co_return true;
-  }(photo));
-}
+using pelmorant::bench::RunOnUi;
+using pelmorant::bench::SettlePhoto;
 
 void BM_PhotoSavePng(benchmark::State& state) {
   const fs::path folder = MediaFolder() / "photo-save";

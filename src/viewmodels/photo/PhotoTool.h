@@ -30,18 +30,12 @@ enum class PhotoTool : std::int32_t {
 template <>
 struct EnumMembers<PhotoTool> {
   static constexpr std::pair<PhotoTool, std::string_view> All[] = {
-      {PhotoTool::None, "None"},
-      {PhotoTool::RemoveArea, "RemoveArea"},
-      {PhotoTool::Blur, "Blur"},
-      {PhotoTool::Number, "Number"},
-      {PhotoTool::Callout, "Callout"},
-      {PhotoTool::Text, "Text"},
-      {PhotoTool::Pen, "Pen"},
-      {PhotoTool::Highlighter, "Highlighter"},
-      {PhotoTool::Arrow, "Arrow"},
-      {PhotoTool::Rectangle, "Rectangle"},
-      {PhotoTool::Ellipse, "Ellipse"},
-      {PhotoTool::Eraser, "Eraser"}};
+      {PhotoTool::None, "None"},       {PhotoTool::RemoveArea, "RemoveArea"},
+      {PhotoTool::Blur, "Blur"},       {PhotoTool::Number, "Number"},
+      {PhotoTool::Callout, "Callout"}, {PhotoTool::Text, "Text"},
+      {PhotoTool::Pen, "Pen"},         {PhotoTool::Highlighter, "Highlighter"},
+      {PhotoTool::Arrow, "Arrow"},     {PhotoTool::Rectangle, "Rectangle"},
+      {PhotoTool::Ellipse, "Ellipse"}, {PhotoTool::Eraser, "Eraser"}};
 };
 
 // One tool button of the options panel: its tool, caption and key.

@@ -78,8 +78,8 @@ class PhotoViewModel final : public Observable, public std::enable_shared_from_t
                                                            {"White", {0xFF, 0xFF, 0xFF}},
                                                            {"Black", {0x1A, 0x1A, 0x1A}}}};
   // The font families of text marks; the first is the default.
-  static constexpr std::array<std::string_view, 8> Fonts = {
-      "Segoe UI", "Arial", "Calibri", "Consolas", "Georgia", "Times New Roman", "Comic Sans MS", "Impact"};
+  static constexpr std::array<std::string_view, 8> Fonts = {"Segoe UI", "Arial",           "Calibri",       "Consolas",
+                                                            "Georgia",  "Times New Roman", "Comic Sans MS", "Impact"};
   // The options panel's tool buttons, in order.
   static const std::array<PhotoToolChoice, 11>& Tools();
 
@@ -276,8 +276,8 @@ class PhotoViewModel final : public Observable, public std::enable_shared_from_t
   const std::vector<PhotoColor>& RecentColors() const;
   static std::string ToolButtonName(PhotoTool tool);
   static std::optional<PhotoTool> ToolForKey(char32_t key);
-  static bool ToolKeyIsOurs(bool canvasVisible, bool pictureShown, bool modifierDown, bool lettersTaken,
-                            bool dragging, bool repeat);
+  static bool ToolKeyIsOurs(bool canvasVisible, bool pictureShown, bool modifierDown, bool lettersTaken, bool dragging,
+                            bool repeat);
   bool PressToolKey(char32_t key);
   // Undoes the first pending thing: eyedropper, tool, selection; true when one was undone.
   bool Escape();
@@ -553,9 +553,11 @@ class PhotoViewModel final : public Observable, public std::enable_shared_from_t
   pelmorant::TextEffect textEffect_ = pelmorant::TextEffect::None;
 
   // Pen, Highlighter, Arrow, Rectangle and Ellipse, in that order.
-  std::array<DrawStyle, 5> drawStyles_ = {DrawStyle{{0xE5, 0x3E, 0x3E}}, DrawStyle{{0xFF, 0xD6, 0x0A}},
-                                          DrawStyle{{0xE5, 0x3E, 0x3E}}, DrawStyle{{0xE5, 0x3E, 0x3E}},
-                                          DrawStyle{{0xE5, 0x3E, 0x3E}}};
+  std::array<DrawStyle, 5> drawStyles_ = {DrawStyle{{0xE5, 0x3E, 0x3E}, std::nullopt, std::nullopt},
+                                          DrawStyle{{0xFF, 0xD6, 0x0A}, std::nullopt, std::nullopt},
+                                          DrawStyle{{0xE5, 0x3E, 0x3E}, std::nullopt, std::nullopt},
+                                          DrawStyle{{0xE5, 0x3E, 0x3E}, std::nullopt, std::nullopt},
+                                          DrawStyle{{0xE5, 0x3E, 0x3E}, std::nullopt, std::nullopt}};
   pelmorant::ArrowStyle arrowStyle_ = pelmorant::ArrowStyle::Straight;
 
   ToolSettingsCallback toolSettingsChanged_;

@@ -48,7 +48,7 @@ const PhotoViewModel::DrawStyle& PhotoViewModel::StyleOf(PhotoMarkKind kind) con
 double PhotoViewModel::AutoThickness(PhotoMarkKind kind, double width, double height) {
   const double shorter = std::min(width, height);
   const double thickness = kind == PhotoMarkKind::Highlighter ? std::max(12.0, RoundHalfEven(shorter * 0.03))
-                                                               : std::max(3.0, RoundHalfEven(shorter * 0.005));
+                                                              : std::max(3.0, RoundHalfEven(shorter * 0.005));
   return std::clamp(thickness, 1.0, 100.0);
 }
 

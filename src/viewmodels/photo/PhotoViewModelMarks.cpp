@@ -206,9 +206,9 @@ PhotoStatePtr PhotoViewModel::Resized(const PhotoStatePtr& state, const Guid& id
   const PhotoMark& mark = *layer->Mark;
   const double pixelWidth = layer->Pixels.Width();
   const double pixelHeight = layer->Pixels.Height();
-  const double size = std::clamp(
-      RoundHalfEven(std::sqrt(newPose.Width * newPose.Height / (pixelWidth * pixelHeight)) * mark.FontSize), 8.0,
-      400.0);
+  const double size =
+      std::clamp(RoundHalfEven(std::sqrt(newPose.Width * newPose.Height / (pixelWidth * pixelHeight)) * mark.FontSize),
+                 8.0, 400.0);
   const bool natural = layer->Placement.Width == pixelWidth && layer->Placement.Height == pixelHeight;
   if (natural && size == mark.FontSize) return state;
   PhotoMark scaled = mark.Scaled(size / mark.FontSize);
@@ -256,11 +256,37 @@ PhotoStatePtr PhotoViewModel::SharpAt(const PhotoStatePtr& state, double scale) 
 
 void PhotoViewModel::NotifyMarks() {
   CheckThread("NotifyMarks");
-  Notify({"NextNumberText", "HasSelectedCallout", "ShowsNumberOptions", "ShowsCalloutOptions", "NumberFill",
-          "NumberOutline", "NumberSize", "CalloutSize", "SelectedResizesInShape", "CalloutFill", "CalloutInk",
-          "CalloutShape", "HasSelectedText", "MarkText", "ShowsTextOptions", "TextFont", "TextSize", "TextInk",
-          "TextFill", "TextBackground", "TextBold", "TextItalic", "TextUnderline", "TextAlign", "TextEffect",
-          "ShowsShapeOptions", "ShapeInk", "ShapeThickness", "ShowsShapeFill", "ShapeFill", "ShowsArrowStyle",
+  Notify({"NextNumberText",
+          "HasSelectedCallout",
+          "ShowsNumberOptions",
+          "ShowsCalloutOptions",
+          "NumberFill",
+          "NumberOutline",
+          "NumberSize",
+          "CalloutSize",
+          "SelectedResizesInShape",
+          "CalloutFill",
+          "CalloutInk",
+          "CalloutShape",
+          "HasSelectedText",
+          "MarkText",
+          "ShowsTextOptions",
+          "TextFont",
+          "TextSize",
+          "TextInk",
+          "TextFill",
+          "TextBackground",
+          "TextBold",
+          "TextItalic",
+          "TextUnderline",
+          "TextAlign",
+          "TextEffect",
+          "ShowsShapeOptions",
+          "ShapeInk",
+          "ShapeThickness",
+          "ShowsShapeFill",
+          "ShapeFill",
+          "ShowsArrowStyle",
           "ArrowStyle"});
 }
 

@@ -221,8 +221,8 @@ Task<bool> PhotoViewModel::PasteTextAsync(std::optional<std::string> key) {
   PhotoMark mark = NewText(*state, text);
   while (true) {
     const std::optional<MarkDrawing> drawing = Draw(mark, mark.FontSize > 8);
-    const double fit = drawing ? std::min(crop.Width / drawing->Pixels.Width(), crop.Height / drawing->Pixels.Height())
-                               : 0.5;
+    const double fit =
+        drawing ? std::min(crop.Width / drawing->Pixels.Width(), crop.Height / drawing->Pixels.Height()) : 0.5;
     if (drawing && (fit >= 1 || mark.FontSize <= 8)) {
       const double width = drawing->Pixels.Width();
       const double height = drawing->Pixels.Height();

@@ -47,8 +47,8 @@ PhotoToolSettings PhotoViewModel::ToolSettings() const {
   auto drawing = std::make_shared<std::map<std::string, PhotoDrawSettings>>();
   for (const PhotoMarkKind kind : kDrawnKinds) {
     const DrawStyle& style = StyleOf(kind);
-    (*drawing)[std::string(*EnumName(kind))] = {
-        style.Ink.Hex(), style.Thickness, style.Fill ? std::optional(style.Fill->Hex()) : std::nullopt};
+    (*drawing)[std::string(*EnumName(kind))] = {style.Ink.Hex(), style.Thickness,
+                                                style.Fill ? std::optional(style.Fill->Hex()) : std::nullopt};
   }
   auto recent = std::make_shared<std::vector<std::string>>();
   for (const PhotoColor& colour : recentColors_) recent->push_back(colour.Hex());

@@ -62,8 +62,8 @@ void PhotoViewModel::SetTool(PhotoTool tool) {
       NotifySelection();
     }
   }
-  Notify({"IsSelectOn", "IsBrushOn", "IsBlurOn", "IsNumberOn", "IsCalloutOn", "IsTextOn", "IsPenOn",
-          "IsHighlighterOn", "IsArrowOn", "IsRectangleOn", "IsEllipseOn", "IsEraserOn"});
+  Notify({"IsSelectOn", "IsBrushOn", "IsBlurOn", "IsNumberOn", "IsCalloutOn", "IsTextOn", "IsPenOn", "IsHighlighterOn",
+          "IsArrowOn", "IsRectangleOn", "IsEllipseOn", "IsEraserOn"});
   NotifyMarks();
 }
 

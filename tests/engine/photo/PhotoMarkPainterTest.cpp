@@ -5,16 +5,20 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/photo/MarkFonts.h"
 #include "engine/photo/StraightPixels.h"
 #include "support/IsolatedFontSettings.h"
 #include "support/PixelBounds.h"
+#include "support/StillWriter.h"
 
 namespace pelmorant {
 namespace {
@@ -272,6 +276,62 @@ TEST_F(PhotoMarkPainterTest, EachStoredFontDrawsItsMappedFamily) {
     if (std::string(c.family) != "DejaVu Sans") {
       EXPECT_FALSE(SameDrawing(drawing, fallbackDrawing)) << c.stored << " falls back: is its font installed?";
     }
+  }
+}
+
+TEST_F(PhotoMarkPainterTest, EveryKindStyleAndEffectPaints) {
+  std::vector<std::pair<std::string, PhotoMark>> marks = {{"number", NumberMark(7, 24)},
+                                                          {"callout", CalloutMark(-80, 50)}};
+  PhotoMark cloud = CalloutMark(60, 60);
+  cloud.Shape = CalloutShape::Cloud;
+  marks.emplace_back("cloud callout", cloud);
+  for (const TextEffect effect : {TextEffect::None, TextEffect::Outline, TextEffect::Shadow}) {
+    PhotoMark text = TextOf("Some text\rin two lines", 32, effect);
+    text.Ink = kPainterRed;
+    text.NoFill = effect != TextEffect::None;
+    text.Bold = effect == TextEffect::Outline;
+    text.Italic = effect == TextEffect::Shadow;
+    text.Underline = effect == TextEffect::Shadow;
+    marks.emplace_back(std::string(*EnumName(effect)) + " text", text);
+  }
+  marks.emplace_back("pen", DrawnMark(PhotoMarkKind::Pen, {{0, 0}, {40, 30}, {80, 0}, {120, 30}}, 5));
+  marks.emplace_back("highlighter", DrawnMark(PhotoMarkKind::Highlighter, {{0, 0}, {60, 20}, {120, 0}}, 16));
+  for (const ArrowStyle style :
+       {ArrowStyle::Straight, ArrowStyle::DoubleHeaded, ArrowStyle::Curved, ArrowStyle::Tapered}) {
+    PhotoMark arrow = DrawnMark(PhotoMarkKind::Arrow, {{0, 0}, {140, 40}}, 6);
+    arrow.ArrowStyle = style;
+    marks.emplace_back(std::string(*EnumName(style)) + " arrow", arrow);
+  }
+  for (const PhotoMarkKind kind : {PhotoMarkKind::Rectangle, PhotoMarkKind::Ellipse}) {
+    PhotoMark hollow = DrawnMark(kind, {{0, 0}, {120, 70}}, 5);
+    PhotoMark filled = hollow;
+    filled.ShapeFill = kPainterYellow;
+    marks.emplace_back(std::string(*EnumName(kind)), hollow);
+    marks.emplace_back("filled " + std::string(*EnumName(kind)), filled);
+  }
+
+  // One sheet of them all on white, four to a row, saved when PELMORANT_TEST_PICTURES names a folder.
+  constexpr int kCell = 240;
+  constexpr int kColumns = 4;
+  const int rows = int(marks.size() + kColumns - 1) / kColumns;
+  std::vector<std::uint8_t> sheet(std::size_t(kCell * kColumns) * std::size_t(kCell * rows) * 4, 255);
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    SCOPED_TRACE(marks[i].first);
+    const MarkDrawing drawing = painter_.Render(marks[i].second);
+    const testing::PixelBounds painted = testing::BoundsWhere(
+        drawing.Pixels.Width(), drawing.Pixels.Height(), [&](int x, int y) { return MarkPixel(drawing, x, y)[3] > 0; });
+    EXPECT_GT(painted.Count, 100);
+    const int left = int(i % kColumns) * kCell + 10, top = int(i / kColumns) * kCell + 10;
+    for (int y = 0; y < std::min(drawing.Pixels.Height(), kCell - 20); ++y) {
+      for (int x = 0; x < std::min(drawing.Pixels.Width(), kCell - 20); ++x) {
+        const MarkBgra p = MarkPixel(drawing, x, y);
+        std::uint8_t* out = &sheet[(std::size_t(top + y) * std::size_t(kCell * kColumns) + std::size_t(left + x)) * 4];
+        for (int c = 0; c < 3; ++c) out[c] = std::uint8_t((p[c] * p[3] + out[c] * (255 - p[3])) / 255);
+      }
+    }
+  }
+  if (const char* folder = std::getenv("PELMORANT_TEST_PICTURES")) {
+    testing::WritePng(std::filesystem::path(folder) / "photo-marks.png", kCell * kColumns, kCell * rows, sheet);
   }
 }
 

@@ -64,8 +64,8 @@ TEST_F(MainViewModelPhotoSettingsTest, OneSavePerChangeNoneForNoChangeAndOnePerC
   EXPECT_TRUE(Saved());
 
   {
-    PhotoColorChoice choice(photo, [&](const std::optional<PhotoColor>& c) { photo->SetShapeInk(*c); },
-                            photo->ShapeInk());
+    PhotoColorChoice choice(
+        photo, [&](const std::optional<PhotoColor>& c) { photo->SetShapeInk(*c); }, photo->ShapeInk());
     for (const std::uint8_t level : {40, 80, 120}) {
       choice.Choose({level, level, level});
       EXPECT_FALSE(Saved());
@@ -77,8 +77,8 @@ TEST_F(MainViewModelPhotoSettingsTest, OneSavePerChangeNoneForNoChangeAndOnePerC
   EXPECT_EQ(Stored()->Drawing->at("Highlighter").Ink, "#787878");
   EXPECT_TRUE(Saved());
   {
-    PhotoColorChoice choice(photo, [&](const std::optional<PhotoColor>& c) { photo->SetShapeInk(*c); },
-                            photo->ShapeInk());
+    PhotoColorChoice choice(
+        photo, [&](const std::optional<PhotoColor>& c) { photo->SetShapeInk(*c); }, photo->ShapeInk());
     choice.Choose({1, 1, 1});
     choice.Cancel();
   }

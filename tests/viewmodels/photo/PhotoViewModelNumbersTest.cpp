@@ -19,12 +19,15 @@ TEST(PhotoMarkSizesTest, AutomaticSizesFollowTheShorterSide) {
     int Width, Height;
     double Number, Callout, Text, Line, Highlighter;
   };
-  const Case cases[] = {{1000, 800, 18, 24, 24, 4, 24}, {400, 300, 14, 16, 16, 3, 12}, {300, 200, 14, 16, 16, 3, 12},
-                        {3000, 2000, 44, 60, 60, 10, 60}, {200, 200, 14, 16, 16, 3, 12}};
+  const Case cases[] = {{1000, 800, 18, 24, 24, 4, 24},
+                        {400, 300, 14, 16, 16, 3, 12},
+                        {300, 200, 14, 16, 16, 3, 12},
+                        {3000, 2000, 44, 60, 60, 10, 60},
+                        {200, 200, 14, 16, 16, 3, 12}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
-    const PhotoStatePtr state = PhotoState::Start(PhotoPixels(
-        PhotoPixels::Bytes(std::size_t(c.Width) * std::size_t(c.Height) * 4, 255), c.Width, c.Height));
+    const PhotoStatePtr state = PhotoState::Start(
+        PhotoPixels(PhotoPixels::Bytes(std::size_t(c.Width) * std::size_t(c.Height) * 4, 255), c.Width, c.Height));
     EXPECT_EQ(PhotoViewModel::AutoNumberSize(*state), c.Number);
     EXPECT_EQ(PhotoViewModel::AutoCalloutSize(*state), c.Callout);
     EXPECT_EQ(PhotoViewModel::AutoTextSize(c.Width, c.Height), c.Text);

@@ -101,7 +101,8 @@ TEST_F(PhotoViewModelToolSettingsTest, StoredSettingsRestoreWithADefaultForEachB
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    auto photo = PhotoViewModel::Create(imaging_, [] { return std::nullopt; }, clock_, ui_, pool_);
+    auto photo = PhotoViewModel::Create(
+        imaging_, [] { return std::nullopt; }, clock_, ui_, pool_);
     std::vector<PhotoToolSettings> reported;
     photo->SetToolSettingsChanged([&](const PhotoToolSettings& s) { reported.push_back(s); });
     PhotoToolSettings stored;
@@ -131,8 +132,8 @@ TEST_F(PhotoViewModelToolSettingsTest, EachRealChangeIsReportedOnce) {
   // Colours tried in an open choice are told once, when it closes; a choice that ends where it
   // began is not told.
   {
-    PhotoColorChoice choice(photo_, [this](const std::optional<PhotoColor>& c) { photo_->SetTextInk(*c); },
-                            photo_->TextInk());
+    PhotoColorChoice choice(
+        photo_, [this](const std::optional<PhotoColor>& c) { photo_->SetTextInk(*c); }, photo_->TextInk());
     choice.Choose({10, 10, 10});
     choice.Choose({20, 20, 20});
     EXPECT_EQ(reported_.size(), 3u);
@@ -142,8 +143,8 @@ TEST_F(PhotoViewModelToolSettingsTest, EachRealChangeIsReportedOnce) {
   EXPECT_EQ(reported_.back().TextInk, "#141414");
   EXPECT_EQ(*reported_.back().RecentColors, std::vector<std::string>{"#141414"});
   {
-    PhotoColorChoice choice(photo_, [this](const std::optional<PhotoColor>& c) { photo_->SetTextInk(*c); },
-                            photo_->TextInk());
+    PhotoColorChoice choice(
+        photo_, [this](const std::optional<PhotoColor>& c) { photo_->SetTextInk(*c); }, photo_->TextInk());
     choice.Choose({30, 30, 30});
     choice.Cancel();
   }

@@ -28,7 +28,7 @@ TEST_F(PhotoViewModelToolsTest, ToolKeysSwitchToolsOnlyWithAPictureShown) {
     bool Eyedropper;
   };
   const Case cases[] = {
-      {PhotoTool::Text, U'V', true, PhotoTool::None, false},  {PhotoTool::Text, U'v', true, PhotoTool::None, false},
+      {PhotoTool::Text, U'V', true, PhotoTool::None, false},   {PhotoTool::Text, U'v', true, PhotoTool::None, false},
       {PhotoTool::None, U'x', true, PhotoTool::Eraser, false}, {PhotoTool::None, U'n', true, PhotoTool::Number, false},
       {PhotoTool::Pen, U'i', true, PhotoTool::Pen, true},      {PhotoTool::Blur, U'I', false, PhotoTool::Blur, false},
       {PhotoTool::Text, U'I', true, PhotoTool::Text, true},    {PhotoTool::Pen, U'q', false, PhotoTool::Pen, false},
@@ -44,7 +44,8 @@ TEST_F(PhotoViewModelToolsTest, ToolKeysSwitchToolsOnlyWithAPictureShown) {
   }
   EXPECT_EQ(PhotoViewModel::ToolButtonName(PhotoTool::RemoveArea), "Select");
   EXPECT_EQ(PhotoViewModel::ToolButtonName(PhotoTool::Callout), "Callout");
-  EXPECT_EQ(PhotoViewModel::Tools()[3].ToString(), "PhotoToolChoice { Tool = Highlighter, Name = Highlighter, Key = H }");
+  EXPECT_EQ(PhotoViewModel::Tools()[3].ToString(),
+            "PhotoToolChoice { Tool = Highlighter, Name = Highlighter, Key = H }");
   // Only a plain first press on a shown canvas is a tool key.
   EXPECT_TRUE(PhotoViewModel::ToolKeyIsOurs(true, true, false, false, false, false));
   for (int flag = 0; flag < 6; ++flag) {
@@ -76,10 +77,10 @@ TEST_F(PhotoViewModelToolsTest, ChoosingAToolUnfoldsTheMarkingSectionExceptForTh
   notices_.clear();
   photo_->SetTool(PhotoTool::Ellipse);
   EXPECT_TRUE(photo_->IsAnnotateOpen());
-  const std::vector<std::string> expected = {"Tool",        "IsAnnotateOpen", "IsSelectOn",      "IsBrushOn",
-                                             "IsBlurOn",    "IsNumberOn",     "IsCalloutOn",     "IsTextOn",
-                                             "IsPenOn",     "IsHighlighterOn", "IsArrowOn",      "IsRectangleOn",
-                                             "IsEllipseOn", "IsEraserOn",     "NextNumberText"};
+  const std::vector<std::string> expected = {"Tool",        "IsAnnotateOpen",  "IsSelectOn",    "IsBrushOn",
+                                             "IsBlurOn",    "IsNumberOn",      "IsCalloutOn",   "IsTextOn",
+                                             "IsPenOn",     "IsHighlighterOn", "IsArrowOn",     "IsRectangleOn",
+                                             "IsEllipseOn", "IsEraserOn",      "NextNumberText"};
   ASSERT_GE(notices_.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(notices_.begin(), notices_.begin() + std::ptrdiff_t(expected.size())), expected);
   EXPECT_EQ(notices_.back(), "ArrowStyle");
@@ -145,8 +146,8 @@ TEST_F(PhotoViewModelToolsTest, ACancelledColourChoicePutsBackWhatWasThereAlsoNo
   ASSERT_EQ(photo_->ShapeFill(), std::nullopt);
   const int steps = Steps();
   {
-    PhotoColorChoice choice(photo_, [this](const std::optional<PhotoColor>& c) { photo_->SetShapeFill(c); },
-                            photo_->ShapeFill());
+    PhotoColorChoice choice(
+        photo_, [this](const std::optional<PhotoColor>& c) { photo_->SetShapeFill(c); }, photo_->ShapeFill());
     choice.Choose(Grey(10));
     choice.Choose(Grey(20));
     EXPECT_EQ(TopMark().ShapeFill, Grey(20));
@@ -158,10 +159,11 @@ TEST_F(PhotoViewModelToolsTest, ACancelledColourChoicePutsBackWhatWasThereAlsoNo
   EXPECT_TRUE(photo_->RecentColors().empty());
 
   // Cancelling without trying a colour changes nothing; keeping one remembers it.
-  PhotoColorChoice untried(photo_, [](const std::optional<PhotoColor>&) { FAIL() << "applied"; }, std::nullopt);
+  PhotoColorChoice untried(
+      photo_, [](const std::optional<PhotoColor>&) { FAIL() << "applied"; }, std::nullopt);
   untried.Cancel();
-  PhotoColorChoice kept(photo_, [this](const std::optional<PhotoColor>& c) { photo_->SetShapeFill(c); },
-                        photo_->ShapeFill());
+  PhotoColorChoice kept(
+      photo_, [this](const std::optional<PhotoColor>& c) { photo_->SetShapeFill(c); }, photo_->ShapeFill());
   kept.Choose(Grey(30));
   kept.Close();
   EXPECT_EQ(photo_->ShapeFill(), Grey(30));
