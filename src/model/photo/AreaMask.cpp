@@ -81,12 +81,18 @@ void MarkPaintedCells(std::span<const std::uint8_t> mask, std::int32_t width, co
   for (std::int32_t j = 0; j < kSide; ++j) columns[j] = ModelCells::Cover(j, box.Width, kSide);
   std::vector<std::uint8_t> merged(box.Width);
   std::vector<std::int32_t> paintedBefore(static_cast<std::size_t>(box.Width) + 1, 0);
+  const auto boxRow = [&](std::int32_t y) { return mask.data() + static_cast<std::size_t>(box.Y + y) * width + box.X; };
   for (std::int32_t i = 0; i < kSide; ++i) {
     const ModelCells::Range rows = ModelCells::Cover(i, box.Height, kSide);
-    std::fill(merged.begin(), merged.end(), 0);
-    for (std::int32_t y = rows.Begin; y < rows.End; ++y) {
-      MergeMaskRow(mask.data() + static_cast<std::size_t>(box.Y + y) * width + box.X, merged.size(), merged.data());
+    // The next cell row's mask rows asked for meanwhile, as each starts a new stream.
+    if (i + 1 < kSide) {
+      const ModelCells::Range next = ModelCells::Cover(i + 1, box.Height, kSide);
+      for (std::int32_t y = std::max(next.Begin, rows.End); y < next.End; ++y) {
+        for (std::int32_t at = 0; at < box.Width; at += 64) __builtin_prefetch(boxRow(y) + at);
+      }
     }
+    std::fill(merged.begin(), merged.end(), 0);
+    for (std::int32_t y = rows.Begin; y < rows.End; ++y) MergeMaskRow(boxRow(y), merged.size(), merged.data());
     float* cells = maskInput.data() + static_cast<std::size_t>(i) * kSide;
     if (!AnyPainted(merged.data(), merged.size())) {
       std::fill_n(cells, kSide, 0.0f);
@@ -213,16 +219,26 @@ std::shared_ptr<PhotoPixels::Bytes> AreaMask::WriteBack(std::span<const std::uin
   const std::vector<ModelCells::SamplePoint> columns = ModelCells::SampleRow(box.Width, kSide);
   std::vector<ModelCells::LerpedRows> planes;
   for (std::size_t c = 0; c < 3; ++c) planes.emplace_back(output.data() + c * kMaskValues, kSide, columns);
+  // Which box rows are painted is known a row ahead, so that the next painted row's pixels, which
+  // the copy left outside the cache, are asked for while this one is coloured.
+  const auto rowStartOf = [&](std::int32_t y) { return static_cast<std::size_t>(box.Y + y) * width + box.X; };
+  bool nextPainted = AnyPainted(mask.data() + rowStartOf(0), box.Width);
   for (std::int32_t y = 0; y < box.Height; ++y) {
-    const std::size_t rowStart = static_cast<std::size_t>(box.Y + y) * width + box.X;
-    if (!AnyPainted(mask.data() + rowStart, box.Width)) continue;
-    const ModelCells::SamplePoint row = ModelCells::Sample(y, box.Height, kSide);
-    PaintedRow painted{{}, {}, row.Weight};
-    for (int c = 0; c < 3; ++c) {
-      painted.Top[c] = planes[c].Row(row.Lower, row.Upper);
-      painted.Bottom[c] = planes[c].Row(row.Upper, row.Lower);
+    const std::size_t rowStart = rowStartOf(y);
+    const bool painted = nextPainted;
+    nextPainted = y + 1 < box.Height && AnyPainted(mask.data() + rowStartOf(y + 1), box.Width);
+    if (nextPainted) {
+      const std::uint8_t* next = result->data() + rowStartOf(y + 1) * 4;
+      for (std::size_t at = 0; at < static_cast<std::size_t>(box.Width) * 4; at += 64) __builtin_prefetch(next + at, 1);
     }
-    PaintRow(painted, mask.data() + rowStart, box.Width, result->data() + rowStart * 4);
+    if (!painted) continue;
+    const ModelCells::SamplePoint row = ModelCells::Sample(y, box.Height, kSide);
+    PaintedRow colours{{}, {}, row.Weight};
+    for (int c = 0; c < 3; ++c) {
+      colours.Top[c] = planes[c].Row(row.Lower, row.Upper);
+      colours.Bottom[c] = planes[c].Row(row.Upper, row.Lower);
+    }
+    PaintRow(colours, mask.data() + rowStart, box.Width, result->data() + rowStart * 4);
   }
   return result;
 }

@@ -19,6 +19,9 @@
 #if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
+#if PELMORANT_HAS_AVX2_VERSION
+#include <immintrin.h>
+#endif
 
 namespace pelmorant {
 namespace {
@@ -155,6 +158,54 @@ PELMORANT_PIXEL_KERNEL void MultiplyAlpha(const std::uint8_t* __restrict picture
 #endif
 }
 
+#if PELMORANT_HAS_AVX2_VERSION
+// The alpha bytes of pixels x..x + 7 of a matte line, one a 32-bit lane, as MatteLine::At gives
+// them: the same float steps, max and min for ToByte's clamp (both keep ToByte's 0 for a NaN) and
+// the conversion's own rounding, to nearest with halves to even.
+PELMORANT_AVX2_VERSION __m256i MatteLanes(const MatteLine& line, std::size_t x) {
+  const __m256 upper = _mm256_loadu_ps(line.Top + x);
+  const __m256 lower = _mm256_loadu_ps(line.Bottom + x);
+  __m256 v = _mm256_add_ps(upper, _mm256_mul_ps(_mm256_sub_ps(lower, upper), _mm256_set1_ps(line.Weight)));
+  v = _mm256_mul_ps(_mm256_sub_ps(v, _mm256_set1_ps(line.Lo)), _mm256_set1_ps(line.Scale));
+  v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+  return _mm256_cvtps_epi32(v);
+}
+
+// MultiplyAlpha of a matte line, sixteen pixels a step: the pixels' alphas and their matte bytes
+// packed into 16-bit lanes, where a m + 127 (below 2^16) fits, and the division by 255 the high
+// half of a product by 32,897 shifted right by 7, as MultiplyAlpha's 32-bit one.
+PELMORANT_AVX2_VERSION void CutoutRow(const std::uint8_t* __restrict picture, const MatteLine& line,
+                                      std::size_t pixels, std::uint8_t* __restrict out) {
+  const __m256i colours = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i half = _mm256_set1_epi16(127);
+  const __m256i reciprocal = _mm256_set1_epi16(static_cast<short>(32897));
+  const __m256i alphaByte = _mm256_set1_epi16(static_cast<short>(0xFF00));
+  const __m256i zero = _mm256_setzero_si256();
+  std::size_t i = 0;
+  for (; i + 16 <= pixels; i += 16) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picture + 4 * i));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picture + 4 * i + 32));
+    // Both packs order lanes alike, and the unpacks below undo that order.
+    const __m256i alphas = _mm256_packus_epi32(_mm256_srli_epi32(first, 24), _mm256_srli_epi32(second, 24));
+    const __m256i matte = _mm256_packus_epi32(MatteLanes(line, i), MatteLanes(line, i + 8));
+    const __m256i sums = _mm256_add_epi16(_mm256_mullo_epi16(alphas, matte), half);
+    // (sums x 32,897 >> 16) >> 7 << 8: the new alpha in the high byte of each 16-bit lane.
+    const __m256i shifted = _mm256_and_si256(_mm256_slli_epi16(_mm256_mulhi_epu16(sums, reciprocal), 1), alphaByte);
+    const __m256i low = _mm256_or_si256(_mm256_and_si256(first, colours), _mm256_unpacklo_epi16(zero, shifted));
+    const __m256i high = _mm256_or_si256(_mm256_and_si256(second, colours), _mm256_unpackhi_epi16(zero, shifted));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i + 32), high);
+  }
+  const MatteLine rest{line.Top + i, line.Bottom + i, line.Weight, line.Lo, line.Scale};
+  MultiplyAlpha(picture + 4 * i, rest, pixels - i, out + 4 * i);
+}
+#endif
+
+PELMORANT_BASELINE_VERSION void CutoutRow(const std::uint8_t* __restrict picture, const MatteLine& line,
+                                          std::size_t pixels, std::uint8_t* __restrict out) {
+  MultiplyAlpha(picture, line, pixels, out);
+}
+
 // The alpha bytes of a width x height picture's rows from the model's raw scores: the logistic
 // matte, its lowest and highest, and the matte rows interpolated along the picture's width.
 class AlphaRows {
@@ -243,7 +294,7 @@ std::shared_ptr<PhotoPixels::Bytes> BackgroundMask::Cutout(std::span<const std::
   }
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
   for (std::int32_t y = 0; y < height; ++y) {
-    MultiplyAlpha(picture.data() + y * stride, rows.Line(y), static_cast<std::size_t>(width),
+    CutoutRow(picture.data() + y * stride, rows.Line(y), static_cast<std::size_t>(width),
                   result->data() + y * stride);
   }
   return result;

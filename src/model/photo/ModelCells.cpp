@@ -5,10 +5,16 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "model/core/ArgumentError.h"
 #include "model/core/Rounding.h"
 #include "platform/core/PixelKernel.h"
+
+#if PELMORANT_HAS_AVX2_VERSION
+#include <immintrin.h>
+#endif
 
 namespace pelmorant::ModelCells {
 namespace {
@@ -114,29 +120,31 @@ struct CellColumns {
   std::vector<std::uint32_t> Wider;
 };
 
-// Each cell's red, green and blue sums from a row of column sums: `narrowest` columns added, then
-// the next one masked by `wider`, so no branch depends on a cell's width. The column sums hold
-// one column of zeros past the row for the last cell.
-template <typename Sum>
+// Each cell's blue, green, red and alpha sums from a row of column sums, handed to put(j, sums):
+// `narrowest` columns added, then the next one masked by `wider`, so no branch depends on a
+// cell's width. The column sums hold one column of zeros past the row for the last cell.
+template <typename Sum, typename Put>
 PELMORANT_PIXEL_KERNEL void SumAcrossCells(const Sum* __restrict columnSums, const std::int32_t* __restrict begins,
                                            const std::uint32_t* __restrict wider, std::int32_t narrowest,
-                                           std::int32_t cells, float* __restrict red, float* __restrict green,
-                                           float* __restrict blue) {
+                                           std::int32_t cells, Put put) {
   typedef Sum Lanes __attribute__((vector_size(4 * sizeof(Sum))));
   const auto columnAt = [](const Sum* at) {
     Lanes lanes;
     std::memcpy(&lanes, at, sizeof lanes);
     return __builtin_convertvector(lanes, PixelSums);
   };
-  const auto store = [&](std::int32_t j, const PixelSums& pixels) {
-    std::memcpy(blue + j, &pixels[0], sizeof(float));
-    std::memcpy(green + j, &pixels[1], sizeof(float));
-    std::memcpy(red + j, &pixels[2], sizeof(float));
-  };
   if (narrowest == 1) {  // boxes up to twice the grid's side: no loop over a cell's columns
+    // A cell's two columns widened in one step, then added.
+    typedef Sum PairLanes __attribute__((vector_size(8 * sizeof(Sum))));
+    typedef std::uint32_t PairSums __attribute__((vector_size(32)));
     for (std::int32_t j = 0; j < cells; ++j) {
-      const Sum* at = columnSums + 4 * static_cast<std::size_t>(begins[j]);
-      store(j, columnAt(at) + (columnAt(at + 4) & wider[j]));
+      PairLanes lanes;
+      std::memcpy(&lanes, columnSums + 4 * static_cast<std::size_t>(begins[j]), sizeof lanes);
+      const PairSums pair = __builtin_convertvector(lanes, PairSums);
+      PixelSums first, second;
+      std::memcpy(&first, &pair, sizeof first);
+      std::memcpy(&second, reinterpret_cast<const char*>(&pair) + sizeof first, sizeof second);
+      put(j, first + (second & wider[j]));
     }
     return;
   }
@@ -145,9 +153,31 @@ PELMORANT_PIXEL_KERNEL void SumAcrossCells(const Sum* __restrict columnSums, con
     // 32 bits hold any cell of a picture that fits in memory.
     PixelSums pixels = columnAt(at + 4 * static_cast<std::size_t>(narrowest)) & wider[j];
     for (std::int32_t x = 0; x < narrowest; ++x) pixels += columnAt(at + 4 * static_cast<std::size_t>(x));
-    store(j, pixels);
+    put(j, pixels);
   }
 }
+
+// A cell's red, green and blue sums into its place in three planes, as 32-bit integers.
+struct PutInPlanes {
+  float* Red;
+  float* Green;
+  float* Blue;
+
+  [[gnu::always_inline]] void operator()(std::int32_t j, const PixelSums& pixels) const {
+    std::memcpy(Blue + j, &pixels[0], sizeof(float));
+    std::memcpy(Green + j, &pixels[1], sizeof(float));
+    std::memcpy(Red + j, &pixels[2], sizeof(float));
+  }
+};
+
+// A cell's four sums side by side into a row of them.
+struct PutSideBySide {
+  std::uint32_t* Sums;
+
+  [[gnu::always_inline]] void operator()(std::int32_t j, const PixelSums& pixels) const {
+    std::memcpy(Sums + 4 * static_cast<std::size_t>(j), &pixels, sizeof pixels);
+  }
+};
 
 // values[j] = sums[j] x (scale x shares[j]) - offset for `count` cells, four at a time, where the
 // values' floats held the cells' 32-bit sums.
@@ -176,6 +206,118 @@ PELMORANT_PIXEL_KERNEL void ScaleCellSums(const double* __restrict shares, doubl
   }
 }
 
+// How one row's cells become model values: channel c's value is sum x Factor[c][wide] - Offset[c],
+// where Factor[c][w] = Scale[c] x the share of a narrow (w = 0) or wide (w = 1) cell, as
+// ScaleCellSums computes it.
+struct RowScaling {
+  double Factor[3][2];
+  double Offset[3];
+};
+
+// planes[c][j] = the scaled sum of channel c (red, green, blue: side-by-side lanes 2, 1, 0) of cell
+// j, for `count` cells whose sums lie side by side in `sums`, as ScaleCellSums gives them.
+void ScaleSideBySideFrom(std::int32_t first, const std::uint32_t* sums, const std::uint32_t* wider,
+                         const RowScaling& scaling, std::int32_t count, float* const planes[3]) {
+  for (std::int32_t j = first; j < count; ++j) {
+    for (int c = 0; c < 3; ++c) {
+      const double sum = static_cast<double>(sums[4 * static_cast<std::size_t>(j) + 2 - c]);
+      planes[c][j] = static_cast<float>(sum * scaling.Factor[c][wider[j] ? 1 : 0] - scaling.Offset[c]);
+    }
+  }
+}
+
+#if PELMORANT_HAS_AVX2_VERSION
+// A RowScaling in vectors of four doubles.
+struct RowScalingLanes {
+  explicit PELMORANT_AVX2_VERSION RowScalingLanes(const RowScaling& scaling) {
+    for (int c = 0; c < 3; ++c) {
+      Narrow[c] = _mm256_set1_pd(scaling.Factor[c][0]);
+      Wide[c] = _mm256_set1_pd(scaling.Factor[c][1]);
+      Offset[c] = _mm256_set1_pd(scaling.Offset[c]);
+    }
+  }
+  __m256d Narrow[3], Wide[3], Offset[3];
+};
+
+// Cells j..j + 3 from their four sums side by side (blue, green, red, alpha): turned into one
+// vector per channel, made doubles through signed lanes (u = (u - 2^31) + 2^31, exactly), each
+// lane's factor picked by its cell's width.
+PELMORANT_AVX2_VERSION void ScaleFourCells(const __m128i (&sums)[4], const std::uint32_t* wider,
+                                           const RowScalingLanes& scaling, std::int32_t j, float* const planes[3]) {
+  const __m128i blueGreenLow = _mm_unpacklo_epi32(sums[0], sums[1]);
+  const __m128i blueGreenHigh = _mm_unpacklo_epi32(sums[2], sums[3]);
+  const __m128i redAlphaLow = _mm_unpackhi_epi32(sums[0], sums[1]);
+  const __m128i redAlphaHigh = _mm_unpackhi_epi32(sums[2], sums[3]);
+  const __m128i channels[3] = {_mm_unpacklo_epi64(redAlphaLow, redAlphaHigh),
+                               _mm_unpackhi_epi64(blueGreenLow, blueGreenHigh),
+                               _mm_unpacklo_epi64(blueGreenLow, blueGreenHigh)};
+  const __m256d isWide =
+      _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(wider + j))));
+  const __m128i signBit = _mm_set1_epi32(static_cast<int>(0x80000000u));
+  for (int c = 0; c < 3; ++c) {
+    const __m256d sum =
+        _mm256_add_pd(_mm256_cvtepi32_pd(_mm_xor_si128(channels[c], signBit)), _mm256_set1_pd(2147483648.0));
+    const __m256d factor = _mm256_blendv_pd(scaling.Narrow[c], scaling.Wide[c], isWide);
+    _mm_storeu_ps(planes[c] + j, _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(sum, factor), scaling.Offset[c])));
+  }
+}
+
+PELMORANT_AVX2_VERSION void ScaleSideBySide(const std::uint32_t* sums, const std::uint32_t* wider,
+                                            const RowScaling& scaling, std::int32_t count, float* const planes[3]) {
+  const RowScalingLanes lanes(scaling);
+  std::int32_t j = 0;
+  for (; j + 4 <= count; j += 4) {
+    __m128i quads[4];
+    for (int k = 0; k < 4; ++k) {
+      quads[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 4 * static_cast<std::size_t>(j + k)));
+    }
+    ScaleFourCells(quads, wider, lanes, j, planes);
+  }
+  ScaleSideBySideFrom(j, sums, wider, scaling, count, planes);
+}
+
+// SumAcrossCells of 16-bit column sums into cells of one or two columns, then ScaleSideBySide,
+// four cells at a time without storing their sums: each cell's two columns widened in one step.
+PELMORANT_AVX2_VERSION void SumAndScaleColumnPairs(const std::uint16_t* columnSums, const std::int32_t* begins,
+                                                   const std::uint32_t* wider, const RowScaling& scaling,
+                                                   std::int32_t count, std::uint32_t* sums, float* const planes[3]) {
+  const RowScalingLanes lanes(scaling);
+  std::int32_t j = 0;
+  for (; j + 4 <= count; j += 4) {
+    __m128i quads[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m256i pair = _mm256_cvtepu16_epi32(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnSums + 4 * static_cast<std::size_t>(begins[j + k]))));
+      const __m128i second = _mm_and_si128(_mm256_extracti128_si256(pair, 1),
+                                           _mm_set1_epi32(static_cast<int>(wider[j + k])));
+      quads[k] = _mm_add_epi32(_mm256_castsi256_si128(pair), second);
+    }
+    ScaleFourCells(quads, wider, lanes, j, planes);
+  }
+  for (std::int32_t k = j; k < count; ++k) {
+    for (int c = 0; c < 4; ++c) {
+      const std::size_t at = 4 * static_cast<std::size_t>(begins[k]) + c;
+      sums[4 * static_cast<std::size_t>(k) + c] = columnSums[at] + (columnSums[at + 4] & wider[k]);
+    }
+  }
+  ScaleSideBySideFrom(j, sums, wider, scaling, count, planes);
+}
+#endif
+
+PELMORANT_BASELINE_VERSION void ScaleSideBySide(const std::uint32_t* sums, const std::uint32_t* wider,
+                                                const RowScaling& scaling, std::int32_t count,
+                                                float* const planes[3]) {
+  ScaleSideBySideFrom(0, sums, wider, scaling, count, planes);
+}
+
+PELMORANT_BASELINE_VERSION void SumAndScaleColumnPairs(const std::uint16_t* columnSums, const std::int32_t* begins,
+                                                       const std::uint32_t* wider, const RowScaling& scaling,
+                                                       std::int32_t count, std::uint32_t* sums,
+                                                       float* const planes[3]) {
+  SumAcrossCells(columnSums, begins, wider, 1, count, PutSideBySide{sums});
+  ScaleSideBySide(sums, wider, scaling, count, planes);
+}
+
 // The cells of a grid over a box, a row at a time, in column sums of type Sum, which must hold a
 // cell's height x 255.
 template <typename Sum>
@@ -191,16 +333,72 @@ class CellRows {
         rowBytes_(static_cast<std::size_t>(box.Width) * 4),
         stride_(static_cast<std::size_t>(width) * 4),
         columnSums_(rowBytes_ + 4),
-        shares_(cells) {}
+        shares_(cells),
+        sideBySide_(4 * static_cast<std::size_t>(cells)) {}
 
   // Row i's red, green and blue sums into its place in the planes, as 32-bit integers; with the
   // largest blue, green or red byte of its picture rows (at least 1) when asked, looked for while
   // each row is in the cache.
   std::uint8_t SumRow(std::int32_t i, bool brightest) {
+    const std::uint8_t peak = SumColumns(i, brightest);
+    SumAcrossCells(columnSums_.data(), columns_.Begins.data(), columns_.Wider.data(), columns_.Narrowest, cells_,
+                   PutInPlanes{RowOf(0, i), RowOf(1, i), RowOf(2, i)});
+    return peak;
+  }
+
+  // Row i's sums scaled in place. Its cells have two pixel counts at most: one division each.
+  void ScaleRow(std::int32_t i, const CellScaling& scaling) {
+    const auto [narrow, wide] = Shares(i, scaling);
+    for (std::int32_t j = 0; j < cells_; ++j) shares_[j] = columns_.Wider[j] ? wide : narrow;
+    for (int c = 0; c < 3; ++c) ScaleCellSums(shares_.data(), scaling.Scale[c], scaling.Offset[c], cells_, RowOf(c, i));
+  }
+
+  // SumRow then ScaleRow, the sums kept side by side in between rather than in the planes.
+  void SumAndScaleRow(std::int32_t i, const CellScaling& scaling) {
+    SumColumns(i, false);
+    const auto [narrow, wide] = Shares(i, scaling);
+    RowScaling row;
+    for (int c = 0; c < 3; ++c) {
+      row.Factor[c][0] = scaling.Scale[c] * narrow;
+      row.Factor[c][1] = scaling.Scale[c] * wide;
+      row.Offset[c] = scaling.Offset[c];
+    }
+    float* const planes[3] = {RowOf(0, i), RowOf(1, i), RowOf(2, i)};
+    if constexpr (std::is_same_v<Sum, std::uint16_t>) {
+      if (columns_.Narrowest == 1) {
+        SumAndScaleColumnPairs(columnSums_.data(), columns_.Begins.data(), columns_.Wider.data(), row, cells_,
+                               sideBySide_.data(), planes);
+        return;
+      }
+    }
+    SumAcrossCells(columnSums_.data(), columns_.Begins.data(), columns_.Wider.data(), columns_.Narrowest, cells_,
+                   PutSideBySide{sideBySide_.data()});
+    ScaleSideBySide(sideBySide_.data(), columns_.Wider.data(), row, cells_, planes);
+  }
+
+ private:
+  float* RowOf(int c, std::int32_t i) const {
+    return planes_.data() + (static_cast<std::size_t>(c) * cells_ + i) * static_cast<std::size_t>(cells_);
+  }
+
+  const std::uint8_t* BoxRow(std::int32_t y) const {
+    return picture_.data() + (box_.Y + y) * stride_ + static_cast<std::size_t>(box_.X) * 4;
+  }
+
+  // Row i's column sums, with the largest blue, green or red byte of its picture rows when asked.
+  // The next row's picture rows are asked for meanwhile: each starts where the processor's own
+  // fetching ahead does not look.
+  std::uint8_t SumColumns(std::int32_t i, bool brightest) {
     std::uint8_t peak = 1;
     const Range rows = Cover(i, box_.Height, cells_);
+    if (i + 1 < cells_) {
+      const Range next = Cover(i + 1, box_.Height, cells_);
+      for (std::int32_t y = std::max(next.Begin, rows.End); y < next.End; ++y) {
+        for (std::size_t at = 0; at < rowBytes_; at += 64) __builtin_prefetch(BoxRow(y) + at);
+      }
+    }
     for (std::int32_t y = rows.Begin; y < rows.End; ++y) {
-      const std::uint8_t* row = picture_.data() + (box_.Y + y) * stride_ + static_cast<std::size_t>(box_.X) * 4;
+      const std::uint8_t* row = BoxRow(y);
       if (brightest) peak = std::max(peak, BrightestChannel(row, rowBytes_));
       if (y == rows.Begin) {
         StartCellRow(row, rowBytes_, columnSums_.data());
@@ -208,24 +406,15 @@ class CellRows {
         AddCellRow(row, rowBytes_, columnSums_.data());
       }
     }
-    SumAcrossCells(columnSums_.data(), columns_.Begins.data(), columns_.Wider.data(), columns_.Narrowest, cells_,
-                   RowOf(0, i), RowOf(1, i), RowOf(2, i));
     return peak;
   }
 
-  // Row i's sums scaled in place. Its cells have two pixel counts at most: one division each.
-  void ScaleRow(std::int32_t i, const CellScaling& scaling) {
+  // The shares of row i's narrow and wide cells.
+  std::pair<double, double> Shares(std::int32_t i, const CellScaling& scaling) const {
     const Range rows = Cover(i, box_.Height, cells_);
     const std::uint64_t height = static_cast<std::uint64_t>(rows.End - rows.Begin);
-    const double narrow = scaling.Share(height * static_cast<std::uint64_t>(columns_.Narrowest));
-    const double wide = scaling.Share(height * static_cast<std::uint64_t>(columns_.Narrowest + 1));
-    for (std::int32_t j = 0; j < cells_; ++j) shares_[j] = columns_.Wider[j] ? wide : narrow;
-    for (int c = 0; c < 3; ++c) ScaleCellSums(shares_.data(), scaling.Scale[c], scaling.Offset[c], cells_, RowOf(c, i));
-  }
-
- private:
-  float* RowOf(int c, std::int32_t i) const {
-    return planes_.data() + (static_cast<std::size_t>(c) * cells_ + i) * static_cast<std::size_t>(cells_);
+    return {scaling.Share(height * static_cast<std::uint64_t>(columns_.Narrowest)),
+            scaling.Share(height * static_cast<std::uint64_t>(columns_.Narrowest + 1))};
   }
 
   std::span<const std::uint8_t> picture_;
@@ -236,6 +425,7 @@ class CellRows {
   std::size_t rowBytes_, stride_;
   std::vector<Sum> columnSums_;
   std::vector<double> shares_;
+  std::vector<std::uint32_t> sideBySide_;
 };
 
 // Calls fill(rows) with the CellRows whose column sums hold the box's tallest cell.
@@ -275,10 +465,7 @@ SamplePoint Sample(std::int32_t k, std::int32_t side, std::int32_t cells) {
 void FillCells(std::span<const std::uint8_t> picture, std::int32_t width, const AreaBox& box, std::int32_t cells,
                const CellScaling& scaling, std::span<float> planes) {
   WithCellRows(picture, width, box, cells, planes, [&](auto& rows) {
-    for (std::int32_t i = 0; i < cells; ++i) {
-      rows.SumRow(i, false);
-      rows.ScaleRow(i, scaling);
-    }
+    for (std::int32_t i = 0; i < cells; ++i) rows.SumAndScaleRow(i, scaling);
   });
 }
 

@@ -125,6 +125,48 @@ TEST(AreaMaskTest, ModelInputAveragesTheBoxAndMarksPaintedCells) {
   }
 }
 
+// Random colours and a random sparse mask in boxes narrower than the model's side, up to twice
+// as wide and wider, against each cell's sums scaled one at a time: sum x 1 / (count x 255) in
+// doubles, then a float.
+TEST(AreaMaskTest, ModelInputEqualsTheCellSumsScaledOneAtATime) {
+  unsigned seed = 5;
+  const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  std::vector<float> image(AreaMask::kImageValues);
+  std::vector<float> maskInput(kAreaPlane);
+  for (const AreaBox box :
+       {AreaBox{3, 2, 300, 7}, AreaBox{1, 1, 600, 5}, AreaBox{0, 3, 1023, 2}, AreaBox{2, 0, 1037, 3}, AreaBox{1, 2, 9, 600}}) {
+    const std::int32_t width = box.X + box.Width + 3;
+    const std::int32_t height = box.Y + box.Height + 1;
+    Bytes picture(static_cast<std::size_t>(width) * height * 4);
+    for (std::uint8_t& byte : picture) byte = static_cast<std::uint8_t>(next());
+    Bytes mask(static_cast<std::size_t>(width) * height);
+    for (std::uint8_t& byte : mask) byte = next() % 97 == 0 ? 255 : 0;
+    AreaMask::ModelInput(picture, width, height, mask, box, image, maskInput);
+    for (std::int32_t i = 0; i < AreaMask::kSide; ++i) {
+      const ModelCells::Range rows = ModelCells::Cover(i, box.Height, AreaMask::kSide);
+      for (std::int32_t j = 0; j < AreaMask::kSide; ++j) {
+        const ModelCells::Range columns = ModelCells::Cover(j, box.Width, AreaMask::kSide);
+        std::uint64_t sums[3] = {};
+        bool painted = false;
+        for (std::int32_t y = rows.Begin; y < rows.End; ++y) {
+          for (std::int32_t x = columns.Begin; x < columns.End; ++x) {
+            const std::size_t at = static_cast<std::size_t>(box.Y + y) * width + box.X + x;
+            for (int c = 0; c < 3; ++c) sums[c] += picture[at * 4 + 2 - c];
+            painted = painted || mask[at] != 0;
+          }
+        }
+        const double count = static_cast<double>(rows.End - rows.Begin) * (columns.End - columns.Begin);
+        const std::size_t cell = static_cast<std::size_t>(i) * AreaMask::kSide + j;
+        for (int c = 0; c < 3; ++c) {
+          ASSERT_EQ(image[c * kAreaPlane + cell], static_cast<float>(static_cast<double>(sums[c]) * (1.0 / (count * 255.0))))
+              << box.ToString() << " cell " << i << "," << j << " plane " << c;
+        }
+        ASSERT_EQ(maskInput[cell], painted ? 1.0f : 0.0f) << box.ToString() << " cell " << i << "," << j;
+      }
+    }
+  }
+}
+
 TEST(AreaMaskTest, WriteBackChangesOnlyPaintedPixelsInsideTheBox) {
   const std::int32_t width = 8;
   const std::int32_t height = 6;
