@@ -173,7 +173,8 @@ PELMORANT_AVX2_VERSION __m256i MatteLanes(const MatteLine& line, std::size_t x) 
 
 // MultiplyAlpha of a matte line, sixteen pixels a step: the pixels' alphas and their matte bytes
 // packed into 16-bit lanes, where a m + 127 (below 2^16) fits, and the division by 255 the high
-// half of a product by 32,897 shifted right by 7, as MultiplyAlpha's 32-bit one.
+// half of a product by 32,897 shifted right by 7, as MultiplyAlpha's 32-bit one. The stores are
+// plain ones: with this row's work between them, streamed stores measured slower.
 PELMORANT_AVX2_VERSION void CutoutRow(const std::uint8_t* __restrict picture, const MatteLine& line,
                                       std::size_t pixels, std::uint8_t* __restrict out) {
   const __m256i colours = _mm256_set1_epi32(0x00FFFFFF);
@@ -183,6 +184,9 @@ PELMORANT_AVX2_VERSION void CutoutRow(const std::uint8_t* __restrict picture, co
   const __m256i zero = _mm256_setzero_si256();
   std::size_t i = 0;
   for (; i + 16 <= pixels; i += 16) {
+    // The picture asked for 4 KB ahead, beyond where the processor's own fetching keeps up; the
+    // address, which may lie past the picture (prefetching never faults), is formed as a number.
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(picture + 4 * i) + 4096), _MM_HINT_T0);
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picture + 4 * i));
     const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picture + 4 * i + 32));
     // Both packs order lanes alike, and the unpacks below undo that order.
