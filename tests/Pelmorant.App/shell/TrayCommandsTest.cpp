@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "Pelmorant.App/shell/App.h"
+#include "Pelmorant.App/shell/ShellHotkeys.h"
 #include "engine/live/SyntheticLiveSource.h"
 #include "viewmodels/main/MainViewModelTestKit.h"
 
@@ -29,12 +30,13 @@ class TrayCommandsTest : public MainViewModelTest {
             .ViewModel = [this] { return vm_; },
             .Quit = [this] { ++quits_; },
             .SyntheticSource = [] { return std::shared_ptr<SyntheticLiveSource>(); },
-            .StartHoldPoll = [this](const HotkeySettings& hotkeys) { polled_.push_back(hotkeys); }};
+            .StartHoldPoll = [this](const HotkeySettings& hotkeys) { hotkeys_->StartHoldPoll(hotkeys); }};
   }
 
   std::vector<std::string> lines_;
   int shown_ = 0, quits_ = 0;
-  std::vector<HotkeySettings> polled_;
+  std::atomic<int> quitting_{0};
+  std::optional<ShellHotkeys> hotkeys_;
 };
 
 TEST_F(TrayCommandsTest, EachIdRunsItsActionAndTestIdsOnlyInTestRuns) {
@@ -64,14 +66,14 @@ TEST_F(TrayCommandsTest, EachIdRunsItsActionAndTestIdsOnlyInTestRuns) {
     SCOPED_TRACE(c.Id);
     shown_ = quits_ = restarts = 0;
     lines_.clear();
-    polled_.clear();
+    hotkeys_.emplace(ShellHotkeys::Setup{.Ui = ui_, .Pool = pool_, .Quitting = &quitting_, .SetHolding = [](bool) {}});
     vm_->SetErrorMessage(std::nullopt);
     RunTrayCommand(c.Id, Targets(c.TestRun));
     EXPECT_EQ(ui_->RunPending(), 0) << "nothing posted";
     EXPECT_EQ(shown_, c.Shown);
     EXPECT_EQ(quits_, c.Quits);
     EXPECT_EQ(restarts, c.Restarts);
-    EXPECT_EQ(polled_.size(), std::size_t(c.Polls));
+    EXPECT_EQ(hotkeys_->HoldPollRunning(), c.Polls == 1);
     // Without a Stand-In Clip the engine refuses the switch, which the error bar says.
     EXPECT_EQ(vm_->HasError(), c.SwitchAsked);
     EXPECT_EQ(lines_, c.Lines);
