@@ -175,8 +175,8 @@ PELMORANT_AVX2_VERSION __m256i MatteLanes(const MatteLine& line, std::size_t x) 
 // packed into 16-bit lanes, where a m + 127 (below 2^16) fits, and the division by 255 the high
 // half of a product by 32,897 shifted right by 7, as MultiplyAlpha's 32-bit one. The stores are
 // plain ones: with this row's work between them, streamed stores measured slower.
-PELMORANT_AVX2_VERSION void CutoutRow(const std::uint8_t* __restrict picture, const MatteLine& line,
-                                      std::size_t pixels, std::uint8_t* __restrict out) {
+PELMORANT_AVX2_VERSION void CutoutRow(const std::uint8_t* __restrict picture, const MatteLine& line, std::size_t pixels,
+                                      std::uint8_t* __restrict out) {
   const __m256i colours = _mm256_set1_epi32(0x00FFFFFF);
   const __m256i half = _mm256_set1_epi16(127);
   const __m256i reciprocal = _mm256_set1_epi16(static_cast<short>(32897));
@@ -298,8 +298,7 @@ std::shared_ptr<PhotoPixels::Bytes> BackgroundMask::Cutout(std::span<const std::
   }
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
   for (std::int32_t y = 0; y < height; ++y) {
-    CutoutRow(picture.data() + y * stride, rows.Line(y), static_cast<std::size_t>(width),
-                  result->data() + y * stride);
+    CutoutRow(picture.data() + y * stride, rows.Line(y), static_cast<std::size_t>(width), result->data() + y * stride);
   }
   return result;
 }

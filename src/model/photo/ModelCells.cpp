@@ -288,8 +288,8 @@ PELMORANT_AVX2_VERSION void SumAndScaleColumnPairs(const std::uint16_t* columnSu
     for (int k = 0; k < 4; ++k) {
       const __m256i pair = _mm256_cvtepu16_epi32(
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnSums + 4 * static_cast<std::size_t>(begins[j + k]))));
-      const __m128i second = _mm_and_si128(_mm256_extracti128_si256(pair, 1),
-                                           _mm_set1_epi32(static_cast<int>(wider[j + k])));
+      const __m128i second =
+          _mm_and_si128(_mm256_extracti128_si256(pair, 1), _mm_set1_epi32(static_cast<int>(wider[j + k])));
       quads[k] = _mm_add_epi32(_mm256_castsi256_si128(pair), second);
     }
     ScaleFourCells(quads, wider, lanes, j, planes);
@@ -305,8 +305,7 @@ PELMORANT_AVX2_VERSION void SumAndScaleColumnPairs(const std::uint16_t* columnSu
 #endif
 
 PELMORANT_BASELINE_VERSION void ScaleSideBySide(const std::uint32_t* sums, const std::uint32_t* wider,
-                                                const RowScaling& scaling, std::int32_t count,
-                                                float* const planes[3]) {
+                                                const RowScaling& scaling, std::int32_t count, float* const planes[3]) {
   ScaleSideBySideFrom(0, sums, wider, scaling, count, planes);
 }
 

@@ -133,8 +133,8 @@ TEST(AreaMaskTest, ModelInputEqualsTheCellSumsScaledOneAtATime) {
   const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
   std::vector<float> image(AreaMask::kImageValues);
   std::vector<float> maskInput(kAreaPlane);
-  for (const AreaBox box :
-       {AreaBox{3, 2, 300, 7}, AreaBox{1, 1, 600, 5}, AreaBox{0, 3, 1023, 2}, AreaBox{2, 0, 1037, 3}, AreaBox{1, 2, 9, 600}}) {
+  for (const AreaBox box : {AreaBox{3, 2, 300, 7}, AreaBox{1, 1, 600, 5}, AreaBox{0, 3, 1023, 2},
+                            AreaBox{2, 0, 1037, 3}, AreaBox{1, 2, 9, 600}}) {
     const std::int32_t width = box.X + box.Width + 3;
     const std::int32_t height = box.Y + box.Height + 1;
     Bytes picture(static_cast<std::size_t>(width) * height * 4);
@@ -158,7 +158,8 @@ TEST(AreaMaskTest, ModelInputEqualsTheCellSumsScaledOneAtATime) {
         const double count = static_cast<double>(rows.End - rows.Begin) * (columns.End - columns.Begin);
         const std::size_t cell = static_cast<std::size_t>(i) * AreaMask::kSide + j;
         for (int c = 0; c < 3; ++c) {
-          ASSERT_EQ(image[c * kAreaPlane + cell], static_cast<float>(static_cast<double>(sums[c]) * (1.0 / (count * 255.0))))
+          ASSERT_EQ(image[c * kAreaPlane + cell],
+                    static_cast<float>(static_cast<double>(sums[c]) * (1.0 / (count * 255.0))))
               << box.ToString() << " cell " << i << "," << j << " plane " << c;
         }
         ASSERT_EQ(maskInput[cell], painted ? 1.0f : 0.0f) << box.ToString() << " cell " << i << "," << j;

@@ -70,49 +70,67 @@ class MainViewModelRuntimeFirstTest : public MainViewModelTest {
   std::vector<double> progress_;
 };
 
-TEST_F(MainViewModelRuntimeFirstTest, ABuildWithoutTheRuntimeAddOnOrAnyAddOnsSaysSoWithoutAPrompt) {
-  EXPECT_EQ(Download(PhotoAiTool::RemoveBackground).Wait(*ui_).Error(), MainViewModel::RuntimeFirst::kUnavailable)
-      << "no add-on service";
-  const auto catalogue = Serve(false);
-  EXPECT_EQ(Download(PhotoAiTool::RemoveArea).Wait(*ui_).Error(), MainViewModel::RuntimeFirst::kUnavailable);
-  EXPECT_FALSE(catalogue->IsPrompting());
-  EXPECT_EQ(wrapped_->Downloads, 0);
+// The wrapped service's download, the prompt and the outcome in each case: which catalogue is
+// served, whether the "ai" add-on is installed first, the bytes the tool's model still lacks, and
+// the prompt's text and answer (none when no prompt may open).
+enum class Catalogue { None, WithoutRuntime, WithRuntime };
+enum class PromptReply { NoPrompt, Cancel, Download };
+struct RuntimeFirstCase {
+  const char* Name;
+  Catalogue Served;
+  bool RuntimeInstalled;
+  PhotoAiTool Tool;
+  std::int64_t MissingBytes;
+  PromptReply Reply;
+  const char* PromptText;
+  bool Succeeds;
+  const char* Outcome;  // the path on success, else the error
+};
+
+const RuntimeFirstCase kRuntimeFirstCases[] = {
+    {"NoAddOnService", Catalogue::None, false, PhotoAiTool::RemoveBackground, 0, PromptReply::NoPrompt, "", false,
+     MainViewModel::RuntimeFirst::kUnavailable},
+    {"ABuildWithoutTheRuntime", Catalogue::WithoutRuntime, false, PhotoAiTool::RemoveArea, kAreaModelBytes,
+     PromptReply::NoPrompt, "", false, MainViewModel::RuntimeFirst::kUnavailable},
+    {"TheRuntimeOfferedAndCancelled", Catalogue::WithRuntime, false, PhotoAiTool::RemoveBackground, 0,
+     PromptReply::Cancel, "Remove background needs a 1 MB download", false,
+     "Remove background needs its download first. Retry to download it."},
+    {"TheRuntimeOfferedAndInstalled", Catalogue::WithRuntime, false, PhotoAiTool::RemoveBackground, 0,
+     PromptReply::Download, "Remove background needs a 1 MB download", true, "/models/background.onnx"},
+    {"RuntimeAndModelPresent", Catalogue::WithRuntime, true, PhotoAiTool::RemoveBackground, 0, PromptReply::NoPrompt,
+     "", true, "/models/background.onnx"},
+    {"OnlyTheAreaModelMissing", Catalogue::WithRuntime, true, PhotoAiTool::RemoveArea, kAreaModelBytes,
+     PromptReply::Download, "Remove area needs a 209 MB download", true, "/models/area.onnx"},
+};
+
+class MainViewModelRuntimeFirstCases : public MainViewModelRuntimeFirstTest,
+                                       public ::testing::WithParamInterface<RuntimeFirstCase> {};
+
+TEST_P(MainViewModelRuntimeFirstCases, PromptsOnlyForWhatIsMissingAndDownloadsOnlyWithTheRuntime) {
+  const RuntimeFirstCase& c = GetParam();
+  std::shared_ptr<AddOns> catalogue;
+  if (c.Served != Catalogue::None) catalogue = Serve(c.Served == Catalogue::WithRuntime);
+  if (c.RuntimeInstalled) {
+    StartedTask<void>(catalogue->InstallAsync(catalogue->Row(*catalogue->Find("ai")), nullptr, {})).Wait(*ui_);
+  }
+  wrapped_->Missing = c.MissingBytes;
+  const auto download = Download(c.Tool);
+  ui_->RunUntil([&] { return download.Done() || (catalogue && catalogue->IsPrompting()); });
+  if (c.Reply == PromptReply::NoPrompt) {
+    ASSERT_FALSE(catalogue && catalogue->IsPrompting()) << *catalogue->PromptText();
+  } else {
+    ASSERT_TRUE(catalogue->IsPrompting()) << "no prompt opened";
+    Answer(*catalogue, c.PromptText, c.Reply == PromptReply::Download);
+  }
+  const Downloaded outcome = download.Wait(*ui_);
+  EXPECT_EQ(outcome.Ok() ? outcome.Value().string() : *outcome.Error(), c.Outcome);
+  EXPECT_EQ(wrapped_->Downloads, c.Succeeds ? 1 : 0);
+  EXPECT_EQ(progress_, c.Succeeds ? std::vector<double>{1.0} : std::vector<double>{});
+  if (c.Succeeds) EXPECT_EQ(vm_->MissingAddOns({"ai"}), std::vector<std::string>());
 }
 
-TEST_F(MainViewModelRuntimeFirstTest, TheRuntimeIsOfferedFirstAndACancelAsksForARetry) {
-  const auto catalogue = Serve(true);
-  const auto cancelled = Download(PhotoAiTool::RemoveBackground);
-  Answer(*catalogue, "Remove background needs a 1 MB download", false);
-  EXPECT_EQ(cancelled.Wait(*ui_).Error(), "Remove background needs its download first. Retry to download it.");
-  EXPECT_EQ(wrapped_->Downloads, 0);
-
-  const auto installed = Download(PhotoAiTool::RemoveBackground);
-  Answer(*catalogue, "Remove background needs a 1 MB download", true);
-  EXPECT_EQ(installed.Wait(*ui_).Value(), "/models/background.onnx");
-  EXPECT_EQ(wrapped_->Downloads, 1);
-  EXPECT_EQ(vm_->MissingAddOns({"ai"}), std::vector<std::string>());
-}
-
-TEST_F(MainViewModelRuntimeFirstTest, WithTheRuntimeInstalledOnlyAMissingModelIsOffered) {
-  const auto catalogue = Serve(true);
-  const auto first = Download(PhotoAiTool::RemoveBackground);
-  Answer(*catalogue, "Remove background needs a 1 MB download", true);
-  ASSERT_TRUE(first.Wait(*ui_).Ok());
-
-  // The model is there: no prompt, its path at once.
-  const auto present = Download(PhotoAiTool::RemoveBackground);
-  EXPECT_EQ(present.Wait(*ui_).Value(), "/models/background.onnx");
-  EXPECT_FALSE(catalogue->IsPrompting());
-
-  // The area model is missing: the prompt counts its bytes, then the download runs with progress.
-  wrapped_->Missing = kAreaModelBytes;
-  progress_.clear();
-  const auto area = Download(PhotoAiTool::RemoveArea);
-  Answer(*catalogue, "Remove area needs a 209 MB download", true);
-  EXPECT_EQ(area.Wait(*ui_).Value(), "/models/area.onnx");
-  EXPECT_EQ(progress_, std::vector<double>{1.0});
-  EXPECT_EQ(wrapped_->Downloads, 3);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, MainViewModelRuntimeFirstCases, ::testing::ValuesIn(kRuntimeFirstCases),
+                         [](const ::testing::TestParamInfo<RuntimeFirstCase>& info) { return info.param.Name; });
 
 }  // namespace
 }  // namespace pelmorant
