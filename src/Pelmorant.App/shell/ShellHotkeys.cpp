@@ -23,6 +23,11 @@ ShellHotkeys::ShellHotkeys(Setup setup)
 ShellHotkeys::~ShellHotkeys() {
   poll_.Stop();
   Dispose();
+  if (const std::shared_ptr<MainViewModel> viewModel = viewModel_.lock()) {
+    viewModel->HotkeysChanged.Unsubscribe(changedToken_);
+    viewModel->HotkeyCaptureStarted.Unsubscribe(captureStartedToken_);
+    viewModel->HotkeyCaptureEnded.Unsubscribe(captureEndedToken_);
+  }
 }
 
 GlobalHotkey::Post ShellHotkeys::PostToPool() const {
@@ -66,15 +71,15 @@ void ShellHotkeys::RegisterHotkeys(const std::shared_ptr<MainViewModel>& viewMod
         if (const std::shared_ptr<MainViewModel> model = viewModel_.lock()) model->SetHotkeyStatus(action, status);
       },
       setup_.Log, PostToPool());
-  viewModel->HotkeysChanged.Subscribe([this](const HotkeySettings& hotkeys) {
+  changedToken_ = viewModel->HotkeysChanged.Subscribe([this](const HotkeySettings& hotkeys) {
     poll_.SetHotkey(hotkeys.Get(HotkeyAction::FadingDraw));
     if (service_) service_->Apply(hotkeys);
   });
-  viewModel->HotkeyCaptureStarted.Subscribe([this] {
+  captureStartedToken_ = viewModel->HotkeyCaptureStarted.Subscribe([this] {
     capturing_.store(true);
     if (service_) service_->Suspend();
   });
-  viewModel->HotkeyCaptureEnded.Subscribe([this] {
+  captureEndedToken_ = viewModel->HotkeyCaptureEnded.Subscribe([this] {
     capturing_.store(false);
     if (service_) service_->Resume();
   });

@@ -9,6 +9,7 @@
 
 #include "Pelmorant.App/shell/HoldPoll.h"
 #include "Pelmorant.App/shell/HotkeyService.h"
+#include "model/core/CallbackList.h"
 #include "model/core/Executor.h"
 
 namespace pelmorant {
@@ -34,7 +35,7 @@ class ShellHotkeys {
   };
 
   explicit ShellHotkeys(Setup setup);
-  // Lets everything go.
+  // Lets everything go and stops following the view model.
   ~ShellHotkeys();
   ShellHotkeys(const ShellHotkeys&) = delete;
   ShellHotkeys& operator=(const ShellHotkeys&) = delete;
@@ -66,6 +67,7 @@ class ShellHotkeys {
 
   const Setup setup_;
   std::weak_ptr<MainViewModel> viewModel_;
+  SubscriptionToken changedToken_ = 0, captureStartedToken_ = 0, captureEndedToken_ = 0;
   std::optional<HotkeyService> service_;
   std::vector<std::unique_ptr<GlobalHotkey>> petHotkeys_;
   bool petHotkeysTried_ = false;

@@ -67,6 +67,12 @@ class CountingDispatcher final : public Dispatcher {
   const std::shared_ptr<Dispatcher> inner_;
 };
 
+// Runs work at once on the posting thread: a hotkey's press is over once its hotkey is disposed.
+class AtOnce final : public IExecutor {
+ public:
+  void Post(std::function<void()> work) override { work(); }
+};
+
 class ShellHotkeysXTest : public MainViewModelTest {
  protected:
   static void SetUpTestSuite() { server_ = new PrivateXServer(640, 480); }
@@ -231,6 +237,47 @@ TEST_F(ShellHotkeysXTest, APetHotkeyHeldElsewhereIsLoggedOnceAndTheOthersFire) {
   EXPECT_FALSE(vm_->HasError()) << "a pet hotkey without pets does nothing";
   hotkeys.Dispose();
   for (const xcb_keysym_t digit : {XK_1, XK_3, XK_4}) EXPECT_TRUE(OthersCanGrab(petMask, digit));
+}
+
+TEST_F(ShellHotkeysXTest, OutsideTestRunsTheSwitchAndPetHotkeysAreRegistered) {
+  ShellHotkeys hotkeys(Shell(false));
+  hotkeys.Attach(vm_, *engine_);
+  EXPECT_EQ(vm_->HotkeyText(), "Hotkey: Ctrl+Alt+S");
+  EXPECT_FALSE(OthersCanGrab(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, XK_s));
+  EXPECT_FALSE(OthersCanGrab(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT, XK_4));
+  EXPECT_FALSE(OthersCanGrab(kCtrlShiftMask, XK_r));
+  EXPECT_EQ(Row(A::RecordScreen).Status(), "");
+  hotkeys.Dispose();
+  engine_->UnregisterSwitchHotkey();
+  EXPECT_TRUE(OthersCanGrab(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT, XK_4));
+  EXPECT_TRUE(OthersCanGrab(kCtrlShiftMask, XK_r));
+}
+
+TEST_F(ShellHotkeysXTest, APressWhileQuittingPostsNothing) {
+  for (const int quitting : {0, 1}) {
+    SCOPED_TRACE(quitting);
+    auto ui = std::make_shared<CountingDispatcher>(ui_);
+    ShellHotkeys::Setup setup = Shell(false);
+    setup.Ui = ui;
+    setup.Pool = std::make_shared<AtOnce>();
+    ShellHotkeys hotkeys(setup);
+    hotkeys.RegisterHotkeys(vm_);
+    hotkeys.RegisterPetHotkeys(vm_);
+    quitting_ = quitting;
+    X11Client user;
+    user.Type({XK_Control_L, XK_Alt_L, XK_Shift_L, XK_1});
+    user.Type({XK_Control_L, XK_Shift_L, XK_r});
+    user.Sync();
+    hotkeys.Dispose();  // hands over the presses made before, which run at once
+    EXPECT_EQ(ui->posted.Count(), quitting ? 0 : 2);
+    quitting_ = 0;
+    ui_->RunPending();
+  }
+  // The shells above are gone: a later change on the page reaches none of them.
+  EXPECT_EQ(vm_->SetHotkey(A::RecordScreen, Hotkey{Hotkey::kCtrl | Hotkey::kShift, kF5}), std::nullopt);
+  vm_->BeginHotkeyCapture(A::Draw);
+  vm_->EndHotkeyCapture();
+  EXPECT_TRUE(OthersCanGrab(kCtrlShiftMask, XK_F5));
 }
 
 }  // namespace
