@@ -310,11 +310,13 @@ TEST_F(PhotoMarkPainterTest, EveryKindStyleAndEffectPaints) {
     marks.emplace_back("filled " + std::string(*EnumName(kind)), filled);
   }
 
-  // One sheet of them all on white, four to a row, saved when PELMORANT_TEST_PICTURES names a folder.
+  // One sheet of them all on light grey (so that white outlines show), four to a row, saved when
+  // PELMORANT_TEST_PICTURES names a folder.
   constexpr int kCell = 240;
   constexpr int kColumns = 4;
   const int rows = int(marks.size() + kColumns - 1) / kColumns;
-  std::vector<std::uint8_t> sheet(std::size_t(kCell * kColumns) * std::size_t(kCell * rows) * 4, 255);
+  std::vector<std::uint8_t> sheet(std::size_t(kCell * kColumns) * std::size_t(kCell * rows) * 4, 200);
+  for (std::size_t i = 3; i < sheet.size(); i += 4) sheet[i] = 255;
   for (std::size_t i = 0; i < marks.size(); ++i) {
     SCOPED_TRACE(marks[i].first);
     const MarkDrawing drawing = painter_.Render(marks[i].second);
