@@ -150,10 +150,13 @@ TEST_F(PelmorantProgramTest, ATestRunLivesInTheTrayLogsItsStartAndEndsOnSigterm)
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const std::string log = ReadText(data / "logs" / "app.log");
   const std::string feed = FeedNameOf(running);
-  EXPECT_NE(
-      log.find("Z Pelmorant starting in test mode (Output Feed " + feed + "), data folder " + data.string() + ".\r\n"),
-      std::string::npos)
+  // The first lines: the start, then the updater's.
+  const std::size_t first = log.find("Z ") + 2;
+  const std::size_t second = log.find("Z ", first) + 2;
+  EXPECT_EQ(log.substr(first, log.find("\r\n", first) - first),
+            "Pelmorant starting in test mode (Output Feed " + feed + "), data folder " + data.string() + ".")
       << log;
+  EXPECT_EQ(log.compare(second, 8, "Updates "), 0) << log;
   EXPECT_NE(log.find("): Live Source Synthetic test pattern, virtual camera False.\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Z Quit: done.\r\n"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(Runtime() / VirtualCamera::OwnerMarkerName));

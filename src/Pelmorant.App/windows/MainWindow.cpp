@@ -80,7 +80,8 @@ constexpr const char* kPresentPanelElements[] = {"MainContent",         "Present
 
 }  // namespace
 
-MainWindow::MainWindow(QQmlEngine& engine, bool testMode) {
+MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<DesktopAppearance> desktop)
+    : desktop_(std::move(desktop)) {
   static const bool registered = (qml_register_types_Pelmorant_Windows(), true);
   (void)registered;
   RegisterControls(engine);
@@ -100,7 +101,6 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode) {
   }
   SelectTab(0);
   SetText("TitleText", title);
-  desktop_ = MakePortalAppearance();
   skin_ = std::make_unique<WindowSkin>(engine, *desktop_);
   skin_->SetFrameWindow(window_);
   skin_->ApplyAppearance({});

@@ -11,6 +11,7 @@
 #include "model/core/Observable.h"
 #include "model/core/Task.h"
 #include "model/ink/InkRect.h"
+#include "platform/desktop/DesktopAppearance.h"
 #include "viewmodels/main/IndicatorKind.h"
 
 class QIcon;
@@ -22,7 +23,6 @@ class QTimer;
 namespace pelmorant {
 
 class AddOnChooser;
-class DesktopAppearance;
 class MainViewModel;
 class PelmorantEngine;
 class WindowBindings;
@@ -45,8 +45,9 @@ class MainWindow final : public QObject {
   // Loads the markup into `engine`, in which the caller registered the bindings' module
   // (RegisterBindings); the controls' and the window's own modules are registered here. The
   // window is made hidden. `testMode` marks the title. Throws std::runtime_error when the markup
-  // does not load.
-  MainWindow(QQmlEngine& engine, bool testMode);
+  // does not load. `desktop` is the desktop's look the skin follows.
+  MainWindow(QQmlEngine& engine, bool testMode,
+             std::unique_ptr<DesktopAppearance> desktop = MakePortalAppearance());
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;

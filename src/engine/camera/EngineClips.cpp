@@ -27,6 +27,11 @@ std::optional<std::string> PelmorantEngine::LibraryRefusal() const {
   return std::nullopt;
 }
 
+std::optional<std::string> PelmorantEngine::LibraryLoadFailure() {
+  MutexLock api(apiLock_);
+  return library_ ? std::nullopt : std::optional<std::string>(libraryFailure_);
+}
+
 std::vector<ClipInfo> PelmorantEngine::Clips() {
   MutexLock api(apiLock_);
   return library_ ? library_->Clips() : std::vector<ClipInfo>();

@@ -163,6 +163,11 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   // time); or why it was not kept, also the text of a recording the tick discarded. Blocks.
   Result<StoppedRecording> StopRecording(const std::optional<std::string>& name) EXCLUDES(apiLock_);
 
+  // Why the Clip Library and "settings.json" could not be read at the start; none for each that
+  // could.
+  std::optional<std::string> LibraryLoadFailure() EXCLUDES(apiLock_);
+  std::optional<std::string> SettingsLoadFailure() { return overlays_.LoadFailure(); }
+
   // Writes the overlays and the selected Clip into "settings.json"; not when it could not be
   // read at the start. A failure is also raised as Error.
   Result<> SaveSettings();

@@ -82,6 +82,11 @@ Result<std::optional<std::string>> EngineOverlays::Load() {
   return Result<std::optional<std::string>>::Success(settings.SelectedClipId);
 }
 
+std::optional<std::string> EngineOverlays::LoadFailure() {
+  MutexLock hold(lock);
+  return loadFailure_;
+}
+
 void EngineOverlays::SetRestoring(bool restoring) {
   MutexLock hold(lock);
   restoring_ = restoring;

@@ -53,6 +53,9 @@ class EngineOverlays {
   // the selected Clip's id comes back to be selected again, or why the file could not be read.
   Result<std::optional<std::string>> Load() EXCLUDES(lock);
 
+  // Why the file could not be read at the start; none when it was (or was missing).
+  std::optional<std::string> LoadFailure() EXCLUDES(lock);
+
   // While the stored Clip is selected again, nothing is saved.
   void SetRestoring(bool restoring) EXCLUDES(lock);
 

@@ -24,6 +24,7 @@
 #include "model/core/Task.h"
 #include "model/core/ThreadPool.h"
 #include "support/EngineClocks.h"
+#include "support/FakeDesktopAppearance.h"
 #include "support/FakeLiveSources.h"
 #include "support/Files.h"
 #include "support/ManualTimeProvider.h"
@@ -37,13 +38,15 @@
 
 namespace pelmorant::testing {
 
-// The main window shown offscreen, and on demand a main view model over a real engine whose
+// The main window shown offscreen over a desktop look the test sets, and on demand a main view model over a real engine whose
 // ticks nobody runs (a fake camera, no virtual camera), on the test's thread as UI thread.
 class MainWindowScene : public ::testing::Test {
  protected:
   MainWindowScene() {
     RegisterBindings(engine_, [](const std::string&) {});
-    window_ = std::make_unique<MainWindow>(engine_, false);
+    auto desktop = std::make_unique<FakeDesktopAppearance>();
+    desktop_ = desktop.get();
+    window_ = std::make_unique<MainWindow>(engine_, false, std::move(desktop));
     window_->Window().show();
     window_->Window().requestActivate();
     EXPECT_TRUE(RunEventsUntil([this] { return window_->Window().isExposed() && window_->Window().isActive(); }));
@@ -176,6 +179,8 @@ class MainWindowScene : public ::testing::Test {
   std::shared_ptr<ThreadPool> pool_ = std::make_shared<ThreadPool>(2, "Pelmorant test pool");
   QQmlEngine engine_;
   std::unique_ptr<MainWindow> window_;
+  // The desktop's look, which the window owns: light without high contrast until a test changes it.
+  FakeDesktopAppearance* desktop_ = nullptr;
   std::shared_ptr<FakeLiveSource> source_;
   std::uint64_t seed_ = 0;
   std::shared_ptr<PelmorantEngine> cameraEngine_;

@@ -1,26 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
-#include <QImage>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QQuickWindow>
-#include <cstdlib>
 
 #include "Pelmorant.App/windows/MainWindowScene.h"
 
 namespace pelmorant {
 namespace {
 
-class MainWindowSkinTest : public testing::MainWindowScene {
- protected:
-  QImage Picture(const char* name) const {
-    Settle();
-    const QImage picture = window_->Window().grabWindow();
-    if (const char* folder = std::getenv("PELMORANT_TEST_PICTURES")) {
-      picture.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name) + ".png");
-    }
-    return picture;
-  }
-};
+using MainWindowSkinTest = testing::MainWindowScene;
 
 TEST_F(MainWindowSkinTest, TheViewModelsAppearanceReskinsTheWindow) {
   MainViewModel& vm = Attached();
@@ -43,10 +33,44 @@ TEST_F(MainWindowSkinTest, TheViewModelsAppearanceReskinsTheWindow) {
     vm.SetAppearanceStyleIndex(c.Style);
     vm.SetAppearanceModeIndex(c.Mode);
     Settle();
-    EXPECT_EQ(window_->Window().color(), c.Background) << c.Picture;
+    EXPECT_EQ(Window().color(), c.Background) << c.Picture;
     EXPECT_EQ(Item("Backdrop")->isVisible(), c.Backdrop) << c.Picture;
     Picture(c.Picture);
   }
+}
+
+TEST_F(MainWindowSkinTest, TheDesktopsDarkModeAndHighContrastReskinTheWindow) {
+  MainViewModel& vm = Attached();
+  vm.SetAppearanceStyleIndex(1);  // Glass, following the desktop
+  vm.SetAppearanceModeIndex(0);
+  Settle();
+  EXPECT_EQ(Window().color(), QColor(0xE9, 0xEC, 0xF4));
+  desktop_->Change({.Dark = true, .HighContrast = false});
+  Settle();
+  EXPECT_EQ(Window().color(), QColor(0x0A, 0x0B, 0x10)) << "the portal's dark scheme";
+
+  desktop_->Change({.Dark = true, .HighContrast = true});
+  Settle();
+  EXPECT_EQ(Window().color(), QGuiApplication::palette().color(QPalette::Window));
+  EXPECT_FALSE(Item("Backdrop")->isVisible()) << "high contrast draws no backdrop";
+  Picture("main-window-high-contrast");
+
+  desktop_->Change({.Dark = true, .HighContrast = false});
+  Settle();
+  EXPECT_EQ(Window().color(), QColor(0x0A, 0x0B, 0x10));
+  EXPECT_TRUE(Item("Backdrop")->isVisible());
+}
+
+TEST_F(MainWindowSkinTest, TheTitleShowsInsideTheWindowExceptInFullScreen) {
+  Attached();
+  EXPECT_EQ(Read("TitleText", "text").toString(), "Pelmorant");
+  EXPECT_TRUE(Shows("TitleText"));
+  Window().showFullScreen();
+  Settle();
+  EXPECT_FALSE(Shows("TitleText"));
+  Window().showNormal();
+  Settle();
+  EXPECT_TRUE(Shows("TitleText"));
 }
 
 }  // namespace
