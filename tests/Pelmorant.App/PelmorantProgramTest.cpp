@@ -65,11 +65,10 @@ class PelmorantProgramTest : public ::testing::Test {
 
   fs::path Runtime() const { return root_ / "xdg-run" / "pelmorant"; }
 
-  // Whether a window of a test run is on the screen.
-  static bool WindowViewable() {
+  // Whether a window titled `title` (by default a test run's) is on the screen.
+  static bool WindowViewable(const std::string& title = "Pelmorant (test mode)") {
     try {
-      return CommandOutput("xwininfo -name 'Pelmorant (test mode)' 2>/dev/null").find("IsViewable") !=
-             std::string::npos;
+      return CommandOutput("xwininfo -name '" + title + "' 2>/dev/null").find("IsViewable") != std::string::npos;
     } catch (const std::exception&) {
       return false;  // no such window
     }
@@ -115,6 +114,8 @@ TEST_F(PelmorantProgramTest, WithoutAnInstalledCameraTheEngineRunsWithoutOneUnti
   EXPECT_NE(running.find(", virtual camera off."), std::string::npos) << running;
   EXPECT_TRUE(SharedSection::Open(FeedNameOf(running), SharedAccess::ReadOnly).has_value());
   EXPECT_FALSE(fs::exists(Runtime() / VirtualCamera::OwnerMarkerName));
+  EXPECT_TRUE(tray_.WaitForDocked(1, std::chrono::minutes(1))) << "the icon is in the tray";
+  EXPECT_FALSE(WindowViewable("Pelmorant")) << "a first start in the tray shows neither the window nor the chooser";
 
   const int status = program.Terminate();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
