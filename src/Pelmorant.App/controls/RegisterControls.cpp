@@ -2,8 +2,6 @@
 
 #include <QQmlEngine>
 
-#include "Pelmorant.App/controls/GlyphImages.h"
-
 // Made by the build from the module's types (qt_add_qml_module).
 void qml_register_types_Pelmorant_Controls();
 
@@ -14,9 +12,6 @@ void RegisterControls(QQmlEngine& engine) {
   (void)registered;
   // The module's files are built into the program under this folder of its resources.
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-  // The icons the Glyph control shows ("image://glyph/...").
-  if (!engine.imageProvider(QStringLiteral("glyph")))
-    engine.addImageProvider(QStringLiteral("glyph"), new GlyphImages());
 }
 
 }  // namespace pelmorant

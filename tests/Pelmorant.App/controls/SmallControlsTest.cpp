@@ -195,7 +195,6 @@ TEST(SmallControlsTest, AWrapPanelFillsRowsLeftToRightAndGivesAWideItemItsOwnRow
 TEST(SmallControlsTest, AGlyphDrawsItsIconInItsColour) {
   ControlsScene scene("#FFFFFF", kSmallControls);
   scene.Settle();
-  ASSERT_TRUE(testing::RunEventsUntil([&] { return scene.Find("Cross")->property("status").toInt() == 1; }));
   const QImage picture = scene.Picture("glyphs");
   const QColor middle = picture.pixelColor(216, 16);  // where the cross's strokes meet
   EXPECT_EQ(middle.red(), 255);
