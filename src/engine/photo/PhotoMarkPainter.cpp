@@ -184,15 +184,18 @@ MarkDrawing DrawTextMark(const std::shared_ptr<CanvasFonts>& fonts, const PhotoM
                 MarkRgba(mark.Fill));
   }
   if (mark.Effect == TextEffect::Outline) {
+    // The letters in the contrasting colour drawn at offsets round two rings, as one drawing.
     Canvas2D ring(width, height, fonts);
-    ring.DrawTextLayout(text.Layout, x, y, MarkRgba(mark.Ink.Contrasting()));
+    ring.DrawTextLayout(text.Layout, x, y, {1, 1, 1, 1});
     const int steps = std::clamp(static_cast<int>(std::ceil(ew * 2 * kMarkPi / 4)), 12, 32);
+    std::vector<CanvasPoint> offsets;
     for (const float r : {ew, ew / 2}) {
       for (int k = 0; k < steps; ++k) {
         const float angle = 2 * kMarkPi * static_cast<float>(k) / static_cast<float>(steps);
-        canvas.DrawCanvas(ring, r * std::cos(angle), r * std::sin(angle));
+        offsets.push_back({r * std::cos(angle), r * std::sin(angle)});
       }
     }
+    canvas.DrawCanvasCopies(ring, offsets, MarkRgba(mark.Ink.Contrasting()));
   } else if (mark.Effect == TextEffect::Shadow) {
     // Thirteen faint copies around the offset that together reach an opacity of 0.7.
     const RgbaColor shadow{26 / 255.0f, 26 / 255.0f, 26 / 255.0f, 1 - std::pow(0.3f, 1.0f / 13)};

@@ -12,7 +12,9 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
+#include "platform/canvas/CanvasCopies.h"
 #include "platform/canvas/CanvasFontsMap.h"
 #include "platform/canvas/CanvasTextLayoutPango.h"
 #include "platform/canvas/TextFormatFont.h"
@@ -301,6 +303,30 @@ void Canvas2D::DrawCanvas(Canvas2D& source, double x, double y) {
   cairo_paint(cairo);
   cairo_restore(cairo);
   ThrowIfFailed("cairo_paint", cairo_status(cairo));
+}
+
+void Canvas2D::DrawCanvasCopies(Canvas2D& source, std::span<const CanvasPoint> offsets, const RgbaColor& color) {
+  const int width = Width(), height = Height();
+  const std::vector<float> coverage =
+      CopiesCoverage(source.Pixels(), source.Width(), source.Height(), source.Stride(), offsets, width, height);
+  const int maskStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
+  std::vector<std::uint8_t> mask(static_cast<std::size_t>(maskStride) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(maskStride) + static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>(
+              std::lround(coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x] * 255));
+    }
+  }
+  cairo_surface_t* maskSurface =
+      cairo_image_surface_create_for_data(mask.data(), CAIRO_FORMAT_A8, width, height, maskStride);
+  cairo_t* cairo = surface_->Cairo;
+  cairo_save(cairo);
+  UseColor(cairo, color);
+  cairo_mask_surface(cairo, maskSurface, 0, 0);
+  cairo_restore(cairo);
+  cairo_surface_destroy(maskSurface);
+  ThrowIfFailed("cairo_mask_surface", cairo_status(cairo));
 }
 
 const std::shared_ptr<CanvasFonts>& Canvas2D::Fonts() const { return surface_->Fonts; }

@@ -105,6 +105,10 @@ class Canvas2D {
   // Draws the other canvas over this one with its top-left corner at (x, y), which need not be
   // whole: pixels between are interpolated linearly.
   void DrawCanvas(Canvas2D& source, double x, double y);
+  // Draws the colour wherever the other canvas, drawn with its top-left corner at each offset as
+  // DrawCanvas draws it, covers: the same as drawing a source of that one colour at every offset
+  // in turn, only the source's alpha counting, at the cost of one drawing.
+  void DrawCanvasCopies(Canvas2D& source, std::span<const CanvasPoint> offsets, const RgbaColor& color);
 
   // The fonts this canvas draws text with.
   const std::shared_ptr<CanvasFonts>& Fonts() const;

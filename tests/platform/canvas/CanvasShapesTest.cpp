@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "platform/canvas/Canvas2D.h"
 #include "platform/core/PlatformError.h"
@@ -99,6 +100,35 @@ TEST(CanvasShapesTest, CanvasDrawnAtAFractionalOffsetIsInterpolated) {
   EXPECT_NEAR(AlphaAt(half, 3, 4), 128, 1);
   EXPECT_EQ(AlphaAt(half, 1, 4), 0);
   EXPECT_EQ(AlphaAt(half, 4, 4), 0);
+}
+
+TEST(CanvasShapesTest, CopiesAtOffsetsCoverAsDrawingEachCopyDoes) {
+  // A soft-edged disc, half transparent inside, drawn in one colour at offsets round a ring and
+  // once more far off the edge, beside the same disc drawn at each offset in turn.
+  constexpr RgbaColor kInk{0.1f, 0.6f, 0.3f, 1};
+  Canvas2D source(40, 30);
+  source.Fill(CanvasEllipse{20, 15, 9, 7}, {1, 1, 1, 0.5f});
+  Canvas2D inked(40, 30);
+  inked.Fill(CanvasEllipse{20, 15, 9, 7}, {kInk.R, kInk.G, kInk.B, 0.5f});
+  std::vector<CanvasPoint> offsets;
+  for (int k = 0; k < 12; ++k) offsets.push_back({2.4 * std::cos(k * M_PI / 6), 2.4 * std::sin(k * M_PI / 6)});
+  offsets.push_back({-30.25, 0.5});
+  Canvas2D once(40, 30), each(40, 30);
+  once.Clear({1, 1, 1, 1}, {0, 0, 40, 2});
+  each.Clear({1, 1, 1, 1}, {0, 0, 40, 2});
+  once.DrawCanvasCopies(source, offsets, kInk);
+  for (const CanvasPoint& offset : offsets) each.DrawCanvas(inked, offset.X, offset.Y);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const auto a = ShapePixelAt(once, x, y), b = ShapePixelAt(each, x, y);
+      for (int c = 0; c < 4; ++c) {
+        // The copies drawn one by one round to whole bytes after each copy.
+        EXPECT_NEAR(a[c], b[c], 4) << x << "," << y << " channel " << c;
+      }
+    }
+  }
+  EXPECT_GT(AlphaAt(once, 20, 15), 200) << "many copies cover the middle";
+  EXPECT_EQ(AlphaAt(once, 1, 20), 0);
 }
 
 TEST(CanvasShapesTest, CanvasesShareTheFontsTheyAreGiven) {
