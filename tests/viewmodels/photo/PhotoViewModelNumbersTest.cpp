@@ -128,7 +128,7 @@ TEST_F(PhotoViewModelNumbersTest, RestylesOfOneMarkAreOneStepUntilAnotherIsSelec
 TEST_F(PhotoViewModelNumbersTest, ACalloutTooFarFromItsTailIsNotAddedAndSaysWhy) {
   photo_->SetTool(PhotoTool::Callout);
   int placed = 0;
-  auto token = photo_->CalloutPlaced.Subscribe([&] { ++placed; });
+  photo_->CalloutPlaced.Subscribe([&] { ++placed; });
   EXPECT_FALSE(photo_->PlaceCallout(-20000, 100, 200, 100));
   EXPECT_EQ(Layers(), 0u);
   EXPECT_EQ(placed, 0);
