@@ -16,24 +16,61 @@
 namespace pelmorant {
 namespace {
 
+// Whether any of `count` mask bytes is painted, 32 at a time.
+PELMORANT_PIXEL_KERNEL bool AnyPainted(const std::uint8_t* mask, std::size_t count) {
+  typedef std::uint8_t MaskBlock __attribute__((vector_size(32)));
+  std::size_t i = 0;
+  MaskBlock any = {};
+  for (; i + sizeof(MaskBlock) <= count; i += sizeof(MaskBlock)) {
+    MaskBlock block;
+    std::memcpy(&block, mask + i, sizeof block);
+    any |= block;
+  }
+  for (; i < count; ++i) any[0] |= mask[i];
+  for (std::size_t k = 0; k < sizeof(MaskBlock); ++k) {
+    if (any[k] != 0) return true;
+  }
+  return false;
+}
+
+// The columns from the first painted of `count` mask bytes to just past the last, looked at eight
+// bytes at a time from either end; an empty range when none is painted.
+ModelCells::Range PaintedSpan(const std::uint8_t* mask, std::int32_t count) {
+  const auto word = [&](std::int32_t at) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, mask + at, sizeof bytes);
+    return bytes;
+  };
+  std::int32_t begin = 0;
+  while (begin + 8 <= count && word(begin) == 0) begin += 8;
+  if (begin + 8 <= count) {
+    begin += __builtin_ctzll(word(begin)) / 8;  // the lowest byte comes first in memory
+  } else {
+    while (begin < count && mask[begin] == 0) ++begin;
+    if (begin == count) return {};
+  }
+  std::int32_t end = count;
+  while (end - 8 >= begin && word(end - 8) == 0) end -= 8;
+  if (end - 8 >= begin) return {begin, end - __builtin_clzll(word(end - 8)) / 8};
+  while (mask[end - 1] == 0) --end;
+  return {begin, end};
+}
+
 // The smallest rectangle holding every painted pixel, in [Begin, End) ranges.
 struct PaintedBounds {
   ModelCells::Range Columns{INT32_MAX, 0};
   ModelCells::Range Rows{INT32_MAX, 0};
 };
 
+// Rows painted nowhere, most of a mask, are passed over a block at a time.
 std::optional<PaintedBounds> FindPainted(std::span<const std::uint8_t> mask, std::int32_t width, std::int32_t height) {
   PaintedBounds bounds;
   for (std::int32_t y = 0; y < height; ++y) {
     const std::uint8_t* row = mask.data() + static_cast<std::size_t>(y) * width;
-    const std::uint8_t* end = row + width;
-    const std::uint8_t* first = std::find_if(row, end, [](std::uint8_t v) { return v != 0; });
-    if (first == end) continue;
-    const auto last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first),
-                                   [](std::uint8_t v) { return v != 0; });
+    if (!AnyPainted(row, static_cast<std::size_t>(width))) continue;
+    const ModelCells::Range columns = PaintedSpan(row, width);
     bounds.Rows = {std::min(bounds.Rows.Begin, y), y + 1};
-    bounds.Columns = {std::min(bounds.Columns.Begin, static_cast<std::int32_t>(first - row)),
-                      std::max(bounds.Columns.End, static_cast<std::int32_t>(last.base() - row))};
+    bounds.Columns = {std::min(bounds.Columns.Begin, columns.Begin), std::max(bounds.Columns.End, columns.End)};
   }
   if (bounds.Rows.End == 0) return std::nullopt;
   return bounds;
@@ -53,23 +90,6 @@ void PlaceAreaAxis(ModelCells::Range painted, std::int64_t side, std::int32_t si
 PELMORANT_PIXEL_KERNEL void MergeMaskRow(const std::uint8_t* __restrict row, std::size_t count,
                                          std::uint8_t* __restrict merged) {
   for (std::size_t i = 0; i < count; ++i) merged[i] |= row[i];
-}
-
-// Whether any of `count` mask bytes is painted, 32 at a time.
-PELMORANT_PIXEL_KERNEL bool AnyPainted(const std::uint8_t* mask, std::size_t count) {
-  typedef std::uint8_t MaskBlock __attribute__((vector_size(32)));
-  std::size_t i = 0;
-  MaskBlock any = {};
-  for (; i + sizeof(MaskBlock) <= count; i += sizeof(MaskBlock)) {
-    MaskBlock block;
-    std::memcpy(&block, mask + i, sizeof block);
-    any |= block;
-  }
-  for (; i < count; ++i) any[0] |= mask[i];
-  for (std::size_t k = 0; k < sizeof(MaskBlock); ++k) {
-    if (any[k] != 0) return true;
-  }
-  return false;
 }
 
 // 1 in each model cell over the box where some pixel is painted, else 0: each cell row's mask

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "model/photo/ModelCells.h"
@@ -43,6 +45,42 @@ TEST(AreaMaskTest, BoxesAroundThePaintedArea) {
     EXPECT_EQ(AreaMask::Box(mask, c.width, c.height), c.expected) << c.name;
   }
   EXPECT_EQ(AreaMask::Box(Bytes(600), 30, 20), std::nullopt);
+}
+
+// Scattered pixels of any painted value, some at the ends of rows whose width leaves a partial
+// word, against the painted rectangle found one pixel at a time and the box laid around it.
+TEST(AreaMaskTest, BoxOfScatteredPixelsCentresOnTheirRectangle) {
+  unsigned seed = 9;
+  const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (const std::int32_t width : {1003, 4000, 7, 61}) {
+    for (int round = 0; round < 20; ++round) {
+      const std::int32_t height = 1 + static_cast<std::int32_t>(next() % 300);
+      Bytes mask(static_cast<std::size_t>(width) * height);
+      const int pixels = 1 + static_cast<int>(next() % 4);
+      for (int k = 0; k < pixels; ++k) {
+        const std::int32_t x = next() % 3 == 0 ? width - 1 - static_cast<std::int32_t>(next() % 3) : next() % width;
+        mask[static_cast<std::size_t>(next() % height) * width + std::max(x, 0)] =
+            static_cast<std::uint8_t>(1 + next() % 255);
+      }
+      std::int32_t left = width, right = 0, top = height, bottom = 0;
+      for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+          if (mask[static_cast<std::size_t>(y) * width + x] == 0) continue;
+          left = std::min(left, x), right = std::max(right, x + 1), top = std::min(top, y),
+          bottom = std::max(bottom, y + 1);
+        }
+      }
+      const std::int32_t longer = std::max(right - left, bottom - top);
+      const std::int32_t side = longer + 2 * std::max(32, longer / 2);
+      const auto place = [&](std::int32_t begin, std::int32_t end, std::int32_t size) {
+        const std::int32_t length = std::min(side, size);
+        return std::pair{std::clamp(begin + (end - begin + 1) / 2 - length / 2, 0, size - length), length};
+      };
+      const auto [x, boxWidth] = place(left, right, width);
+      const auto [y, boxHeight] = place(top, bottom, height);
+      EXPECT_EQ(AreaMask::Box(mask, width, height), (AreaBox{x, y, boxWidth, boxHeight})) << width << "x" << height;
+    }
+  }
 }
 
 TEST(AreaMaskTest, PaintSetsTheEllipseByPixelCentres) {
