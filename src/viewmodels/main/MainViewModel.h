@@ -33,10 +33,12 @@
 #include "model/core/Task.h"
 #include "model/drawing/OverlayDrawing.h"
 #include "model/ink/ScreenInkCommand.h"
+#include "model/markup/MarkupGuest.h"
 #include "model/overlays/Overlay.h"
 #include "model/photo/IPhotoImaging.h"
 #include "model/photo/MarkDrawing.h"
 #include "model/settings/AppearanceSettings.h"
+#include "model/settings/BubbleSettings.h"
 #include "model/settings/HotkeySettings.h"
 #include "model/settings/CameraSettingChoice.h"
 #include "model/time/TimeProvider.h"
@@ -621,6 +623,42 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   // Shows the toast's file in the file manager; nothing without a file or a way to show it.
   void RunToastAction();
 
+  // ---- Bubble ----
+
+  // Whether the Bubble shows; never stored, so it is closed at every start.
+  bool BubbleOpen() const;
+  void SetBubbleOpen(bool open);
+  // The Bubble's settings as they are now (announced as "Bubble").
+  const BubbleSettings& Bubble() const;
+  std::int32_t BubbleShapeIndex() const;
+  // Ignores a number that names no shape.
+  void SetBubbleShapeIndex(std::int32_t index);
+  std::int32_t BubbleCropIndex() const;
+  // Follow face first offers the face add-ons when they are missing; a refused choice stores
+  // nothing and the control is told to show the crop again.
+  void SetBubbleCropIndex(std::int32_t index);
+  bool BubbleMirror() const;
+  void SetBubbleMirror(bool on);
+  bool BubbleSnapToCorner() const;
+  void SetBubbleSnapToCorner(bool on);
+  // "Sharing · 2 guests" while a Markup Session runs, else empty (no badge).
+  std::string BubbleMarkupBadge() const;
+  // The badge of a session with these guests (none: no session): its admitted guests counted.
+  static std::string BubbleBadgeText(const std::optional<std::vector<MarkupGuest>>& sessionGuests);
+  bool CanBubbleFollowFace() const;
+  // Why the Bubble cannot follow the face, beside the crop choice; none when it can.
+  std::optional<std::string> BubbleCropNote() const;
+  bool BubbleWatchesFace() const;
+  // The Bubble window's reports: a zoom or pan, a settled position, a wheel resize.
+  void SetBubbleView(double zoom, double panX, double panY);
+  void MoveBubble(std::int32_t x, std::int32_t y);
+  void ResizeBubble(std::int32_t size);
+  // Takes the saved settings (InitializeAsync calls it after loading the preferences).
+  void InitializeBubble();
+  // The one way the settings change: saves and announces "Bubble", then `propertyName`.
+  void ChangeBubble(BubbleSettings settings, std::optional<std::string_view> propertyName);
+  Task<> FollowFaceAfterAiAsync();
+
   // ---- Screen recording ----
 
   // The capture service (none disables screen recording) and the function that takes the
@@ -924,6 +962,12 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
 
   // Screen recording.
   ScreenRecordingState screen_;
+
+  // Bubble. While the saved crop is Follow face but face sensing could not run at start, the
+  // working crop is Center and every save still writes Follow face.
+  bool bubbleOpen_ = false;
+  BubbleSettings bubble_;
+  bool followFacePending_ = false;
 };
 
 }  // namespace pelmorant

@@ -104,7 +104,7 @@ void MainViewModel::StoreKeepFaceCentered(bool on) {
 
 bool MainViewModel::CanKeepFaceCentered() const { return !FaceSensingUnavailable() || KeepFaceCentered(); }
 
-bool MainViewModel::WatchesFace() const { return KeepFaceCentered(); }
+bool MainViewModel::WatchesFace() const { return KeepFaceCentered() || BubbleWatchesFace(); }
 
 void MainViewModel::FramingUpdated() {
   Notify({"DigitalZoom", "DigitalZoomHeader", "KeepFaceCentered", "CanKeepFaceCentered", "CanChangeFraming",

@@ -19,6 +19,7 @@ Task<> MainViewModel::InitializeAsync() {
   }
   if (photo_ && preferences_) photo_->RestoreToolSettings(preferences_->Photo);
 
+  InitializeBubble();
   ConfigureStartAtLogin();
   for (const std::shared_ptr<SystemCheckRow>& row : systemRows_) Log("System check: " + row->AutomationName());
   Notify({"SystemNotice", "HasSystemNotice"});

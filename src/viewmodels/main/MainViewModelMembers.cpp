@@ -180,6 +180,16 @@ const BindMemberList& MainViewModel::BindableMembers() {
           .OneTime("RecentScreenRecordings", &M::RecentScreenRecordings)
           .OneWay("HasRecentScreenRecordings", &M::HasRecentScreenRecordings)
           .OneWay("RecentScreenRecordingsNote", &M::RecentScreenRecordingsNote)
+          // Bubble.
+          .TwoWay("BubbleOpen", &M::BubbleOpen, &M::SetBubbleOpen)
+          .TwoWay("BubbleShapeIndex", &M::BubbleShapeIndex, &M::SetBubbleShapeIndex)
+          .TwoWay("BubbleCropIndex", &M::BubbleCropIndex, &M::SetBubbleCropIndex)
+          .TwoWay("BubbleMirror", &M::BubbleMirror, &M::SetBubbleMirror)
+          .TwoWay("BubbleSnapToCorner", &M::BubbleSnapToCorner, &M::SetBubbleSnapToCorner)
+          .OneWay("BubbleMarkupBadge", &M::BubbleMarkupBadge)
+          .OneWay("CanBubbleFollowFace", &M::CanBubbleFollowFace)
+          .OneWay("BubbleCropNote", &M::BubbleCropNote)
+          .OneWay("BubbleWatchesFace", &M::BubbleWatchesFace)
           .Build());
   return members;
 }

@@ -222,6 +222,36 @@ TEST_F(MainViewModelBackgroundTest, KeepingTheFaceCentredOffersTheAddOnsThenZoom
   EXPECT_EQ(Saved().DigitalZoom, 2.0);
 }
 
+TEST_F(MainViewModelBackgroundTest, TheBubbleFollowsTheFaceOnlyAfterTheFaceAddOnsAreInstalled) {
+  const std::shared_ptr<AddOns> catalogue = ServeAddOns();
+  Initialize(AppPreferences());
+  vm_->SetBubbleOpen(true);
+  TakeRaised();
+  vm_->SetBubbleCropIndex(2);
+  ui_->RunUntil([&] { return catalogue->IsPrompting(); });
+  EXPECT_EQ(catalogue->PromptText().value_or("").rfind("Face tracking needs a ", 0), 0u);
+  EXPECT_EQ(vm_->BubbleCropIndex(), 0) << "the choice snaps back until the add-ons are installed";
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{"BubbleCropIndex"});
+  EXPECT_FALSE(vm_->WatchesFace());
+
+  Answer(*catalogue, true);
+  EXPECT_EQ(vm_->BubbleCropIndex(), 2);
+  EXPECT_TRUE(vm_->BubbleWatchesFace());
+  EXPECT_TRUE(vm_->WatchesFace());
+  EXPECT_TRUE(WasRaised("WatchesFace"));
+  EXPECT_EQ(Saved().Bubble->Crop, BubbleCrop::FollowFace);
+}
+
+TEST_F(MainViewModelBackgroundTest, ACancelledFaceDownloadLeavesTheBubbleCrop) {
+  const std::shared_ptr<AddOns> catalogue = ServeAddOns();
+  Initialize(AppPreferences());
+  vm_->SetBubbleCropIndex(1);
+  vm_->SetBubbleCropIndex(2);
+  Answer(*catalogue, false);
+  EXPECT_EQ(vm_->BubbleCropIndex(), 1);
+  EXPECT_EQ(Saved().Bubble->Crop, BubbleCrop::Manual);
+}
+
 TEST_F(MainViewModelBackgroundTest, WithoutFaceSensingKeepingTheFaceCentredStaysOff) {
   Initialize(AppPreferences());
   ASSERT_TRUE(engine_->FaceSensingUnavailable());

@@ -34,8 +34,9 @@ namespace pelmorant::testing {
 // must be one of its bindable members.
 // The pet action buttons are a list of records the main window reads when it builds them.
 inline const std::vector<std::string_view> kNamesOfLaterBlocks = {
-    "CanSenseFace",      "CanBubbleFollowFace", "BubbleCropNote",    "EditExportFolder",
-    "EditFootageFolder", "CanExportEdit",       "SelectedPetActions"};
+    "CanSenseFace", "EditExportFolder", "EditFootageFolder", "CanExportEdit", "SelectedPetActions",
+    // The Bubble's settings record, which only the shell reads.
+    "Bubble"};
 
 // A main view model on a real engine whose ticks the test runs by hand (fades of 2 ticks), with
 // a fake Live Source, a manual wall clock, a manual UI dispatcher (the test's thread) and a
