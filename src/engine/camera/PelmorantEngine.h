@@ -86,6 +86,9 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   const EngineOptions& Options() const { return options_; }
   // This run's Output Feed name.
   const std::string& FeedName() const { return feedName_; }
+  // Copies the newest Output Feed frame (3,110,400 bytes, pitch 1920); NoBuffer once closed.
+  // Any thread: it takes the feed's lock as the writer does.
+  FrameReadStatus ReadOutput(std::span<std::uint8_t> destination) { return section_->Read(destination); }
 
   LiveSourceStatus LiveStatus() const { return tick_.Snapshot()->LiveStatus; }
   std::shared_ptr<ILiveSource> LiveSource() const { return tick_.Snapshot()->LiveSource; }

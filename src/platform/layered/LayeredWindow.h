@@ -1,0 +1,158 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/core/Threads.h"
+
+namespace pelmorant {
+
+// An area of the desktop in screen pixels.
+struct LayeredArea {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+
+  friend bool operator==(const LayeredArea&, const LayeredArea&) = default;
+};
+
+// One monitor: its whole area, the part of it that windows may use (without panels), and its
+// scale (pixels per device-independent pixel).
+struct LayeredMonitor {
+  LayeredArea Area;
+  LayeredArea WorkArea;
+  double Scale = 1;
+  bool Primary = false;
+};
+
+// Where the pointer is, on the screen and in the window, and whether Ctrl is held.
+struct LayeredPointer {
+  std::int32_t ScreenX = 0;
+  std::int32_t ScreenY = 0;
+  std::int32_t WindowX = 0;
+  std::int32_t WindowY = 0;
+  bool Control = false;
+};
+
+enum class LayeredButton { Left, Right };
+
+// The windows of one layered window's thread and the desktop they are on; used on that thread
+// only. Surface 0 is the main window; companions follow it, never take the pointer and stay
+// out of the taskbar like it.
+class LayeredDisplay {
+ public:
+  using Surface = int;
+  static constexpr Surface kMain = 0;
+
+  virtual ~LayeredDisplay() = default;
+
+  // A companion window titled `title`: above the main one, transient for it, taking no input.
+  virtual Surface CreateCompanion(const std::string& title) = 0;
+  // The system's id of the surface's window (for CaptureExclusion).
+  virtual std::uintptr_t WindowId(Surface surface) const = 0;
+  // The surface's picture, premultiplied BGRA, rows without gaps, of this size: made anew only
+  // when the size changes (then cleared), else the same pixels as last time.
+  virtual std::span<std::uint8_t> Pixels(Surface surface, std::int32_t width, std::int32_t height) = 0;
+  // Shows the surface's picture with its top-left corner at (x, y), sizing the window to it.
+  virtual void Present(Surface surface, std::int32_t x, std::int32_t y) = 0;
+  // The main window takes the pointer only where its picture's alpha is not zero (and, without
+  // a compositor to blend it, shows only there). Call it when the picture's outline changed.
+  virtual void ShapeFromAlpha() = 0;
+  virtual void Show(Surface surface) = 0;
+  virtual void Hide(Surface surface) = 0;
+
+  // The monitors, the primary one first.
+  virtual std::vector<LayeredMonitor> Monitors() = 0;
+  // The pointer's position on the screen.
+  virtual LayeredPointer Pointer() = 0;
+
+  // Stops the 33 ms timer.
+  virtual void StopTimer() = 0;
+  // Ends the loop once the current event is handled; the windows then close.
+  virtual void Close() = 0;
+};
+
+// Runs work on a layered window's thread, soon; nothing once the window closed. Any thread, and
+// also after the window is gone.
+using LayeredPost = std::function<void(std::function<void()>)>;
+
+// What happens to one layered window, called on its thread.
+class LayeredWindowHandler {
+ public:
+  virtual ~LayeredWindowHandler() = default;
+  // The main window exists, not yet shown; `display` serves until the thread ends. An exception
+  // fails the start.
+  virtual void Started(LayeredDisplay& display, LayeredPost post) = 0;
+  // Every 33 ms while the timer runs.
+  virtual void Timer() = 0;
+  virtual void ButtonDown(LayeredButton button, const LayeredPointer& pointer) = 0;
+  virtual void ButtonUp(LayeredButton button, const LayeredPointer& pointer) = 0;
+  virtual void PointerMoved(const LayeredPointer& pointer) = 0;
+  // One wheel notch is +120 (away from the user) or -120.
+  virtual void Wheel(std::int32_t delta, const LayeredPointer& pointer) = 0;
+  // The left button's implicit grab ended: released, or taken by another grab.
+  virtual void CaptureLost() = 0;
+  // The monitors, their work areas or their scale changed.
+  virtual void DisplaysChanged() = 0;
+  // A call above threw after the start: the timer stops and the window closes. Called once;
+  // later exceptions are dropped.
+  virtual void Failed(std::exception_ptr error) = 0;
+};
+
+struct LayeredWindowOptions {
+  std::string ThreadName;
+  std::string Title;
+  // The steps a failed start names: reaching the display, making the window.
+  std::string ConnectStep;
+  std::string CreateStep;
+  // The monitors' areas (the primary one first) instead of RandR's, for tests of layouts a
+  // test server cannot have; work areas and scale still come from the desktop.
+  std::function<std::vector<LayeredArea>()> MonitorLayout;
+};
+
+// A borderless always-on-top window with per-pixel alpha on a thread of its own, with its own
+// connection to the X display and its own event loop: the main window, skipped by the taskbar
+// and the pager and never focused, and its companions. The handler, shared with the thread, is
+// called only there.
+class LayeredWindow {
+ public:
+  // Starts the thread and blocks until the handler's Started returned; its exception, or a
+  // failure to reach the display or make the window (PlatformError naming the option's step),
+  // is rethrown here after the thread ended.
+  static std::unique_ptr<LayeredWindow> Open(LayeredWindowOptions options,
+                                             std::shared_ptr<LayeredWindowHandler> handler);
+
+  // Closes and waits at most 2 s (see Dispose).
+  ~LayeredWindow();
+  LayeredWindow(const LayeredWindow&) = delete;
+  LayeredWindow& operator=(const LayeredWindow&) = delete;
+
+  // Runs `work` on the window's thread, soon; nothing once it closed. Any thread.
+  void Post(std::function<void()> work);
+  // Asks the window to close. Any thread.
+  void Close();
+  // Closes and waits at most `wait` for the thread; false when it is still running then (it
+  // ends on its own, keeping what it shares).
+  bool Dispose(std::chrono::steady_clock::duration wait = BoundedThread::kDefaultWait);
+
+  struct Loop;  // the thread's state, shared with it
+
+ private:
+  explicit LayeredWindow(std::shared_ptr<Loop> loop) : loop_(std::move(loop)) {}
+
+  std::shared_ptr<Loop> loop_;
+  BoundedThread thread_;
+};
+
+// Xft.dpi / 96 from the X resources text (as in RESOURCE_MANAGER), else 1.
+double ScaleFromResources(const std::string& resources);
+
+}  // namespace pelmorant

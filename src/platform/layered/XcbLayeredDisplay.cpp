@@ -1,0 +1,418 @@
+#include "platform/layered/XcbLayeredDisplay.h"
+
+#include <cairo-xcb.h>
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+#include <xcb/randr.h>
+#include <xcb/shape.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/core/PlatformError.h"
+
+namespace pelmorant {
+namespace {
+
+constexpr long kLayeredTimerNanoseconds = 33'000'000;
+constexpr std::uint32_t kLayeredWindowEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                               XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_LEAVE_WINDOW |
+                                               XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
+// Button numbers of X11: left, right, and the wheel's two directions.
+constexpr xcb_button_t kLayeredLeft = 1, kLayeredRight = 3, kLayeredWheelUp = 4, kLayeredWheelDown = 5;
+constexpr std::int32_t kLayeredNotch = 120;
+
+std::unique_ptr<XcbConnection> Connect(const std::string& step) {
+  try {
+    return std::make_unique<XcbConnection>();
+  } catch (const PlatformError& error) {
+    throw PlatformError(step, error.Code(), error.what());
+  }
+}
+
+xcb_atom_t InternAtom(xcb_connection_t* c, const std::string& name) {
+  auto reply = TakeXcbReply(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
+  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+xcb_visualtype_t* ArgbVisual(const xcb_screen_t& screen) {
+  for (auto depth = xcb_screen_allowed_depths_iterator(&screen); depth.rem > 0; xcb_depth_next(&depth)) {
+    if (depth.data->depth != 32) continue;
+    for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem > 0; xcb_visualtype_next(&visual)) {
+      if (visual.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) return visual.data;
+    }
+  }
+  return nullptr;
+}
+
+LayeredArea Intersection(const LayeredArea& a, const LayeredArea& b) {
+  const std::int32_t left = std::max(a.X, b.X), top = std::max(a.Y, b.Y);
+  const std::int32_t right = std::min(a.X + a.Width, b.X + b.Width), bottom = std::min(a.Y + a.Height, b.Y + b.Height);
+  if (right <= left || bottom <= top) return {};
+  return {left, top, right - left, bottom - top};
+}
+
+bool IsControlHeld(std::uint16_t state) { return (state & XCB_MOD_MASK_CONTROL) != 0; }
+
+}  // namespace
+
+XcbLayeredDisplay::XcbLayeredDisplay(const LayeredWindowOptions& options)
+    : options_(options), x_(Connect(options.ConnectStep)), c_(x_->Get()) {
+  visual_ = ArgbVisual(x_->Screen());
+  if (visual_ == nullptr) throw PlatformError(options_.CreateStep, 0, "the display has no 32-bit visual");
+  colormap_ = xcb_generate_id(c_);
+  xcb_create_colormap(c_, XCB_COLORMAP_ALLOC_NONE, colormap_, x_->Root(), visual_->visual_id);
+  timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  if (timerFd_ < 0) PlatformError::ThrowLast("timerfd_create");
+  if (!x_->Extension(&xcb_shape_id)) throw PlatformError(options_.CreateStep, 0, "the display has no SHAPE");
+  if (const auto randr = x_->Extension(&xcb_randr_id)) {
+    hasRandr_ = true;
+    randrEvent_ = *randr;
+    xcb_randr_select_input(c_, x_->Root(),
+                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+  }
+  // The work area and Xft.dpi are root properties.
+  const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(c_, x_->Root(), XCB_CW_EVENT_MASK, &rootEvents);
+  workAreaAtom_ = InternAtom(c_, "_NET_WORKAREA");
+  resourcesAtom_ = XCB_ATOM_RESOURCE_MANAGER;
+  windows_.push_back(MakeWindow(options_.Title, XCB_NONE));
+}
+
+XcbLayeredDisplay::~XcbLayeredDisplay() {
+  for (Window& window : windows_) Destroy(window);
+  if (colormap_ != XCB_NONE) xcb_free_colormap(c_, colormap_);
+  xcb_flush(c_);
+  if (timerFd_ >= 0) close(timerFd_);
+}
+
+XcbLayeredDisplay::Window XcbLayeredDisplay::MakeWindow(const std::string& title, xcb_window_t transientFor) {
+  Window window;
+  window.Id = xcb_generate_id(c_);
+  const std::uint32_t values[] = {0, 0, kLayeredWindowEvents, colormap_};
+  const auto made = xcb_create_window_checked(
+      c_, 32, window.Id, x_->Root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_->visual_id,
+      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
+  if (xcb_generic_error_t* error = xcb_request_check(c_, made)) {
+    const int code = error->error_code;
+    std::free(error);
+    throw PlatformError(options_.CreateStep, code, "X error " + std::to_string(code));
+  }
+  SetText(window.Id, "WM_NAME", "STRING", title);
+  SetText(window.Id, "_NET_WM_NAME", "UTF8_STRING", title);
+  SetText(window.Id, "WM_CLASS", "STRING", std::string("pelmorant\0Pelmorant\0", 20));
+  SetAtoms(window.Id, "_NET_WM_WINDOW_TYPE", "ATOM", {"_NET_WM_WINDOW_TYPE_UTILITY"});
+  SetAtoms(window.Id, "_NET_WM_STATE", "ATOM",
+           {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+  // No decorations (the Motif hints' decorations field), and never focused (WM_HINTS input false).
+  const std::uint32_t motif[] = {2, 0, 0, 0, 0};
+  const xcb_atom_t motifAtom = InternAtom(c_, "_MOTIF_WM_HINTS");
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window.Id, motifAtom, motifAtom, 32, 5, motif);
+  const std::uint32_t hints[9] = {1, 0};
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window.Id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+  if (transientFor != XCB_NONE) {
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window.Id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                        &transientFor);
+    // A companion never takes the pointer.
+    xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window.Id, 0, 0, 0,
+                         nullptr);
+  }
+  window.Target = cairo_xcb_surface_create(c_, window.Id, visual_, 1, 1);
+  window.Painter = cairo_create(window.Target);
+  cairo_set_operator(window.Painter, CAIRO_OPERATOR_SOURCE);
+  if (cairo_status(window.Painter) != CAIRO_STATUS_SUCCESS) {
+    Destroy(window);
+    throw PlatformError(options_.CreateStep, 0, "cairo cannot draw on the window");
+  }
+  return window;
+}
+
+void XcbLayeredDisplay::Destroy(Window& window) {
+  if (window.Painter != nullptr) cairo_destroy(window.Painter);
+  if (window.Target != nullptr) cairo_surface_destroy(window.Target);
+  if (window.Image != nullptr) cairo_surface_destroy(window.Image);
+  if (window.Id != XCB_NONE) xcb_destroy_window(c_, window.Id);
+  window = Window();
+}
+
+void XcbLayeredDisplay::SetText(xcb_window_t window, const std::string& property, const std::string& type,
+                                const std::string& text) {
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, InternAtom(c_, property), InternAtom(c_, type), 8,
+                      static_cast<std::uint32_t>(text.size()), text.data());
+}
+
+void XcbLayeredDisplay::SetAtoms(xcb_window_t window, const std::string& property, const std::string& type,
+                                 const std::vector<std::string>& values) {
+  std::vector<xcb_atom_t> atoms;
+  for (const std::string& value : values) atoms.push_back(InternAtom(c_, value));
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, InternAtom(c_, property), InternAtom(c_, type), 32,
+                      static_cast<std::uint32_t>(atoms.size()), atoms.data());
+}
+
+LayeredDisplay::Surface XcbLayeredDisplay::CreateCompanion(const std::string& title) {
+  windows_.push_back(MakeWindow(title, windows_.front().Id));
+  return static_cast<Surface>(windows_.size() - 1);
+}
+
+std::span<std::uint8_t> XcbLayeredDisplay::Pixels(Surface surface, std::int32_t width, std::int32_t height) {
+  Window& window = windows_.at(surface);
+  if (window.Image == nullptr || width != window.ImageWidth || height != window.ImageHeight) {
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(image);
+      throw PlatformError("cairo_image_surface_create", ENOMEM,
+                          "no " + std::to_string(width) + "x" + std::to_string(height) + " picture");
+    }
+    if (window.Image != nullptr) cairo_surface_destroy(window.Image);
+    window.Image = image;
+    window.ImageWidth = width;
+    window.ImageHeight = height;
+  }
+  cairo_surface_flush(window.Image);
+  return {cairo_image_surface_get_data(window.Image), std::size_t(width) * std::size_t(height) * 4};
+}
+
+void XcbLayeredDisplay::Present(Surface surface, std::int32_t x, std::int32_t y) {
+  Window& window = windows_.at(surface);
+  if (window.Image == nullptr) return;
+  if (!window.Configured || x != window.X || y != window.Y || window.ImageWidth != window.Width ||
+      window.ImageHeight != window.Height) {
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                                    static_cast<std::uint32_t>(window.ImageWidth),
+                                    static_cast<std::uint32_t>(window.ImageHeight)};
+    xcb_configure_window(c_, window.Id,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    if (window.ImageWidth != window.Width || window.ImageHeight != window.Height)
+      cairo_xcb_surface_set_size(window.Target, window.ImageWidth, window.ImageHeight);
+    window.X = x;
+    window.Y = y;
+    window.Width = window.ImageWidth;
+    window.Height = window.ImageHeight;
+    window.Configured = true;
+  }
+  cairo_surface_mark_dirty(window.Image);
+  cairo_set_source_surface(window.Painter, window.Image, 0, 0);
+  cairo_paint(window.Painter);
+  cairo_surface_flush(window.Target);
+  xcb_flush(c_);
+}
+
+void XcbLayeredDisplay::ShapeFromAlpha() {
+  const Window& window = windows_.front();
+  if (window.Image == nullptr) return;
+  cairo_surface_flush(window.Image);
+  const std::uint8_t* pixels = cairo_image_surface_get_data(window.Image);
+  shape_.clear();
+  for (std::int32_t row = 0; row < window.ImageHeight; ++row) {
+    const std::uint8_t* line = pixels + std::size_t(row) * window.ImageWidth * 4;
+    std::int32_t column = 0;
+    while (column < window.ImageWidth) {
+      while (column < window.ImageWidth && line[column * 4 + 3] == 0) ++column;
+      const std::int32_t start = column;
+      while (column < window.ImageWidth && line[column * 4 + 3] != 0) ++column;
+      if (column > start) {
+        shape_.push_back({static_cast<std::int16_t>(start), static_cast<std::int16_t>(row),
+                          static_cast<std::uint16_t>(column - start), 1});
+      }
+    }
+  }
+  const auto count = static_cast<std::uint32_t>(shape_.size());
+  xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_YX_BANDED, window.Id, 0, 0, count,
+                       shape_.data());
+  if (Composited()) {
+    xcb_shape_mask(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window.Id, 0, 0, XCB_NONE);
+  } else {
+    xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED, window.Id, 0, 0,
+                         count, shape_.data());
+  }
+}
+
+bool XcbLayeredDisplay::Composited() {
+  const xcb_atom_t manager = InternAtom(c_, "_NET_WM_CM_S0");
+  auto owner = TakeXcbReply(xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, manager), nullptr));
+  return owner && owner->owner != XCB_NONE;
+}
+
+void XcbLayeredDisplay::Show(Surface surface) {
+  Window& window = windows_.at(surface);
+  if (window.Mapped) return;
+  xcb_map_window(c_, window.Id);
+  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+  xcb_configure_window(c_, window.Id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  window.Mapped = true;
+  xcb_flush(c_);
+}
+
+void XcbLayeredDisplay::Hide(Surface surface) {
+  Window& window = windows_.at(surface);
+  if (!window.Mapped) return;
+  xcb_unmap_window(c_, window.Id);
+  window.Mapped = false;
+  xcb_flush(c_);
+}
+
+std::vector<LayeredMonitor> XcbLayeredDisplay::Monitors() {
+  std::vector<LayeredArea> areas;
+  if (options_.MonitorLayout) {
+    areas = options_.MonitorLayout();
+  } else if (hasRandr_) {
+    auto reply = TakeXcbReply(xcb_randr_get_monitors_reply(c_, xcb_randr_get_monitors(c_, x_->Root(), 1), nullptr));
+    if (reply) {
+      for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
+           xcb_randr_monitor_info_next(&it)) {
+        const LayeredArea area{it.data->x, it.data->y, it.data->width, it.data->height};
+        if (it.data->primary) {
+          areas.insert(areas.begin(), area);
+        } else {
+          areas.push_back(area);
+        }
+      }
+    }
+  }
+  if (areas.empty()) areas.push_back({0, 0, x_->Screen().width_in_pixels, x_->Screen().height_in_pixels});
+  const double scale = Scale();
+  std::vector<LayeredMonitor> monitors;
+  for (const LayeredArea& area : areas) monitors.push_back({area, WorkAreaOf(area), scale, monitors.empty()});
+  return monitors;
+}
+
+LayeredArea XcbLayeredDisplay::WorkAreaOf(const LayeredArea& monitor) {
+  const auto workAreas = x_->Cardinals(x_->Root(), workAreaAtom_);
+  if (!workAreas || workAreas->size() < 4) return monitor;
+  const auto desktop = x_->Cardinals(x_->Root(), x_->Atom("_NET_CURRENT_DESKTOP"));
+  std::size_t index = desktop && !desktop->empty() ? desktop->front() : 0;
+  if ((index + 1) * 4 > workAreas->size()) index = 0;
+  const auto* w = workAreas->data() + index * 4;
+  const LayeredArea within = Intersection(monitor, {static_cast<std::int32_t>(w[0]), static_cast<std::int32_t>(w[1]),
+                                                    static_cast<std::int32_t>(w[2]), static_cast<std::int32_t>(w[3])});
+  return within.Width > 0 ? within : monitor;
+}
+
+double XcbLayeredDisplay::Scale() {
+  const auto resources = x_->Text(x_->Root(), resourcesAtom_);
+  return resources ? ScaleFromResources(*resources) : 1.0;
+}
+
+LayeredPointer XcbLayeredDisplay::Pointer() {
+  auto reply = TakeXcbReply(xcb_query_pointer_reply(c_, xcb_query_pointer(c_, windows_.front().Id), nullptr));
+  if (!reply) return {};
+  return {reply->root_x, reply->root_y, reply->win_x, reply->win_y, IsControlHeld(reply->mask)};
+}
+
+void XcbLayeredDisplay::StartTimer() {
+  const itimerspec period{{0, kLayeredTimerNanoseconds}, {0, kLayeredTimerNanoseconds}};
+  if (timerfd_settime(timerFd_, 0, &period, nullptr) != 0) PlatformError::ThrowLast("timerfd_settime");
+}
+
+void XcbLayeredDisplay::StopTimer() {
+  const itimerspec off{};
+  timerfd_settime(timerFd_, 0, &off, nullptr);
+}
+
+template <typename Call>
+void XcbLayeredDisplay::Guard(LayeredWindowHandler& handler, Call&& call) {
+  if (failed_) return;
+  try {
+    call();
+  } catch (...) {
+    failed_ = true;
+    StopTimer();
+    closing_ = true;
+    try {
+      handler.Failed(std::current_exception());
+    } catch (...) {
+      // The window already closes; a failing report has nowhere else to go.
+    }
+  }
+}
+
+void XcbLayeredDisplay::Dispatch(LayeredWindowHandler& handler, xcb_generic_event_t* event) {
+  const std::uint8_t type = event->response_type & 0x7F;
+  switch (type) {
+    case XCB_BUTTON_PRESS: {
+      const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
+      if (press->event != windows_.front().Id) return;
+      const LayeredPointer at{press->root_x, press->root_y, press->event_x, press->event_y, IsControlHeld(press->state)};
+      if (press->detail == kLayeredLeft) Guard(handler, [&] { handler.ButtonDown(LayeredButton::Left, at); });
+      if (press->detail == kLayeredRight) Guard(handler, [&] { handler.ButtonDown(LayeredButton::Right, at); });
+      if (press->detail == kLayeredWheelUp) Guard(handler, [&] { handler.Wheel(kLayeredNotch, at); });
+      if (press->detail == kLayeredWheelDown) Guard(handler, [&] { handler.Wheel(-kLayeredNotch, at); });
+      return;
+    }
+    case XCB_BUTTON_RELEASE: {
+      const auto* release = reinterpret_cast<const xcb_button_release_event_t*>(event);
+      if (release->event != windows_.front().Id) return;
+      const LayeredPointer at{release->root_x, release->root_y, release->event_x, release->event_y,
+                              IsControlHeld(release->state)};
+      if (release->detail == kLayeredLeft) {
+        Guard(handler, [&] { handler.ButtonUp(LayeredButton::Left, at); });
+        // Releasing the button ends its implicit grab.
+        Guard(handler, [&] { handler.CaptureLost(); });
+      }
+      if (release->detail == kLayeredRight) Guard(handler, [&] { handler.ButtonUp(LayeredButton::Right, at); });
+      return;
+    }
+    case XCB_MOTION_NOTIFY: {
+      const auto* motion = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
+      if (motion->event != windows_.front().Id) return;
+      const LayeredPointer at{motion->root_x, motion->root_y, motion->event_x, motion->event_y,
+                              IsControlHeld(motion->state)};
+      Guard(handler, [&] { handler.PointerMoved(at); });
+      return;
+    }
+    case XCB_LEAVE_NOTIFY: {
+      const auto* leave = reinterpret_cast<const xcb_leave_notify_event_t*>(event);
+      // Another client's grab took the pointer from the button's implicit grab.
+      if (leave->event == windows_.front().Id && leave->mode == XCB_NOTIFY_MODE_GRAB)
+        Guard(handler, [&] { handler.CaptureLost(); });
+      return;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+      const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+      if (property->window == x_->Root() && (property->atom == workAreaAtom_ || property->atom == resourcesAtom_))
+        Guard(handler, [&] { handler.DisplaysChanged(); });
+      return;
+    }
+    default:
+      if (hasRandr_ && (type == randrEvent_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == randrEvent_ + XCB_RANDR_NOTIFY))
+        Guard(handler, [&] { handler.DisplaysChanged(); });
+      return;
+  }
+}
+
+void XcbLayeredDisplay::Run(LayeredWindowHandler& handler, int wakeFd, const std::atomic<bool>& closeAsked,
+                            const std::function<void()>& posted) {
+  pollfd fds[3] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {wakeFd, POLLIN, 0}, {timerFd_, POLLIN, 0}};
+  while (!closing_ && !closeAsked) {
+    xcb_flush(c_);
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+      Dispatch(handler, event);
+      std::free(event);
+      if (closing_) return;
+    }
+    if (const int error = xcb_connection_has_error(c_); error != 0)
+      throw PlatformError("The connection to the display", error, "it closed");
+    if (poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      PlatformError::ThrowLast("poll");
+    }
+    std::uint64_t count = 0;
+    if ((fds[1].revents & POLLIN) != 0) {
+      while (read(wakeFd, &count, sizeof count) > 0) {
+      }
+      if (closeAsked) return;
+      Guard(handler, posted);
+    }
+    if ((fds[2].revents & POLLIN) != 0 && read(timerFd_, &count, sizeof count) > 0) {
+      Guard(handler, [&] { handler.Timer(); });
+    }
+  }
+}
+
+}  // namespace pelmorant
