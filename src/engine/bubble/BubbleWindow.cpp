@@ -27,10 +27,10 @@ constexpr float kBubblePlaceholderFontSize = 160;
 
 double ValidScale(double scale) { return std::isfinite(scale) && scale > 0 ? scale : 1.0; }
 
-PixelRect ToRect(const LayeredArea& area) { return {area.X, area.Y, area.Width, area.Height}; }
+PixelRect ToRect(const ScreenArea& area) { return {area.X, area.Y, area.Width, area.Height}; }
 
 // The squared distance from the point to the area (0 inside).
-std::int64_t DistanceSquared(const LayeredArea& area, std::int64_t x, std::int64_t y) {
+std::int64_t DistanceSquared(const ScreenArea& area, std::int64_t x, std::int64_t y) {
   const std::int64_t dx = std::max<std::int64_t>({area.X - x, 0, x - (std::int64_t{area.X} + area.Width - 1)});
   const std::int64_t dy = std::max<std::int64_t>({area.Y - y, 0, y - (std::int64_t{area.Y} + area.Height - 1)});
   return dx * dx + dy * dy;
@@ -219,7 +219,7 @@ class BubbleWindow::Core final : public LayeredWindowHandler {
     const LayeredMonitor& monitor = centre ? Nearest(monitors, centre->X, centre->Y) : monitors.front();
     const double scale = ValidScale(monitor.Scale);
     pixelSize_ = BubbleGeometry::RoundToInt(settings.Size * scale);
-    const LayeredArea& work = monitor.WorkArea;
+    const ScreenArea& work = monitor.WorkArea;
     const PixelRect rectangle =
         centre ? PixelRect{centre->X - pixelSize_ / 2, centre->Y - pixelSize_ / 2, pixelSize_, pixelSize_}
                : PixelRect{work.X + work.Width - pixelSize_, work.Y + work.Height - pixelSize_, pixelSize_, pixelSize_};

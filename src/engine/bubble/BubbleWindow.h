@@ -44,7 +44,7 @@ class BubbleWindow {
     std::shared_ptr<CaptureExclusion> Exclusion;
     MenuPresenter Menu;
     // The monitors' areas instead of the desktop's (tests).
-    std::function<std::vector<LayeredArea>()> MonitorLayout;
+    std::function<std::vector<ScreenArea>()> MonitorLayout;
   };
 
   static constexpr const char* kTitle = "Pelmorant Bubble";

@@ -11,24 +11,15 @@
 #include <vector>
 
 #include "platform/core/Threads.h"
+#include "platform/screen/ScreenArea.h"
 
 namespace pelmorant {
-
-// An area of the desktop in screen pixels.
-struct LayeredArea {
-  std::int32_t X = 0;
-  std::int32_t Y = 0;
-  std::int32_t Width = 0;
-  std::int32_t Height = 0;
-
-  friend bool operator==(const LayeredArea&, const LayeredArea&) = default;
-};
 
 // One monitor: its whole area, the part of it that windows may use (without panels), and its
 // scale (pixels per device-independent pixel).
 struct LayeredMonitor {
-  LayeredArea Area;
-  LayeredArea WorkArea;
+  ScreenArea Area;
+  ScreenArea WorkArea;
   double Scale = 1;
   bool Primary = false;
 };
@@ -115,7 +106,7 @@ struct LayeredWindowOptions {
   std::string CreateStep;
   // The monitors' areas (the primary one first) instead of RandR's, for tests of layouts a
   // test server cannot have; work areas and scale still come from the desktop.
-  std::function<std::vector<LayeredArea>()> MonitorLayout;
+  std::function<std::vector<ScreenArea>()> MonitorLayout;
 };
 
 // A borderless always-on-top window with per-pixel alpha on a thread of its own, with its own

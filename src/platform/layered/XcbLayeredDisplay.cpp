@@ -49,7 +49,7 @@ xcb_visualtype_t* ArgbVisual(const xcb_screen_t& screen) {
   return nullptr;
 }
 
-LayeredArea Intersection(const LayeredArea& a, const LayeredArea& b) {
+ScreenArea Intersection(const ScreenArea& a, const ScreenArea& b) {
   const std::int32_t left = std::max(a.X, b.X), top = std::max(a.Y, b.Y);
   const std::int32_t right = std::min(a.X + a.Width, b.X + b.Width), bottom = std::min(a.Y + a.Height, b.Y + b.Height);
   if (right <= left || bottom <= top) return {};
@@ -258,7 +258,7 @@ void XcbLayeredDisplay::Hide(Surface surface) {
 }
 
 std::vector<LayeredMonitor> XcbLayeredDisplay::Monitors() {
-  std::vector<LayeredArea> areas;
+  std::vector<ScreenArea> areas;
   if (options_.MonitorLayout) {
     areas = options_.MonitorLayout();
   } else if (hasRandr_) {
@@ -266,7 +266,7 @@ std::vector<LayeredMonitor> XcbLayeredDisplay::Monitors() {
     if (reply) {
       for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
            xcb_randr_monitor_info_next(&it)) {
-        const LayeredArea area{it.data->x, it.data->y, it.data->width, it.data->height};
+        const ScreenArea area{it.data->x, it.data->y, it.data->width, it.data->height};
         if (it.data->primary) {
           areas.insert(areas.begin(), area);
         } else {
@@ -278,18 +278,18 @@ std::vector<LayeredMonitor> XcbLayeredDisplay::Monitors() {
   if (areas.empty()) areas.push_back({0, 0, x_->Screen().width_in_pixels, x_->Screen().height_in_pixels});
   const double scale = Scale();
   std::vector<LayeredMonitor> monitors;
-  for (const LayeredArea& area : areas) monitors.push_back({area, WorkAreaOf(area), scale, monitors.empty()});
+  for (const ScreenArea& area : areas) monitors.push_back({area, WorkAreaOf(area), scale, monitors.empty()});
   return monitors;
 }
 
-LayeredArea XcbLayeredDisplay::WorkAreaOf(const LayeredArea& monitor) {
+ScreenArea XcbLayeredDisplay::WorkAreaOf(const ScreenArea& monitor) {
   const auto workAreas = x_->Cardinals(x_->Root(), workAreaAtom_);
   if (!workAreas || workAreas->size() < 4) return monitor;
   const auto desktop = x_->Cardinals(x_->Root(), x_->Atom("_NET_CURRENT_DESKTOP"));
   std::size_t index = desktop && !desktop->empty() ? desktop->front() : 0;
   if ((index + 1) * 4 > workAreas->size()) index = 0;
   const auto* w = workAreas->data() + index * 4;
-  const LayeredArea within = Intersection(monitor, {static_cast<std::int32_t>(w[0]), static_cast<std::int32_t>(w[1]),
+  const ScreenArea within = Intersection(monitor, {static_cast<std::int32_t>(w[0]), static_cast<std::int32_t>(w[1]),
                                                     static_cast<std::int32_t>(w[2]), static_cast<std::int32_t>(w[3])});
   return within.Width > 0 ? within : monitor;
 }

@@ -66,7 +66,7 @@ class XcbLayeredDisplay final : public LayeredDisplay {
   void SetAtoms(xcb_window_t window, const std::string& property, const std::string& type,
                 const std::vector<std::string>& values);
   bool Composited();
-  LayeredArea WorkAreaOf(const LayeredArea& monitor);
+  ScreenArea WorkAreaOf(const ScreenArea& monitor);
   double Scale();
   void Dispatch(LayeredWindowHandler& handler, xcb_generic_event_t* event);
   // Calls `call`; an exception after the start stops the timer, closes, and goes to Failed once.

@@ -7,20 +7,11 @@
 #include <vector>
 
 #include "platform/screen/CaptureItem.h"
+#include "platform/screen/ScreenArea.h"
 
 namespace pelmorant {
 
 class XcbConnection;
-
-// An area of the screen in root coordinates.
-struct ScreenArea {
-  std::int32_t X = 0;
-  std::int32_t Y = 0;
-  std::int32_t Width = 0;
-  std::int32_t Height = 0;
-
-  friend bool operator==(const ScreenArea&, const ScreenArea&) = default;
-};
 
 // The mouse pointer as XFixes shows it: where it is and what it looks like.
 class XcbCursor {

@@ -323,7 +323,7 @@ class BubbleWindowTest : public ::testing::Test {
   std::unique_ptr<OutputFeedSection> section_;
   BubbleReports reports_;
   std::shared_ptr<CaptureExclusion> exclusion_ = std::make_shared<RefusingBubbleExclusion>();
-  std::function<std::vector<LayeredArea>()> monitors_;
+  std::function<std::vector<ScreenArea>()> monitors_;
   std::atomic<bool> throwing_{false};
   // A read status the feed gives instead of its own (-1: none).
   std::atomic<int> forced_{-1};
@@ -399,7 +399,7 @@ TEST_F(BubbleWindowTest, AClickOnATransparentCornerReachesTheWindowBelow) {
 }
 
 TEST_F(BubbleWindowTest, ADragMovesTheWindowAndSettlesOnceSnappedToTheNearestCorner) {
-  monitors_ = [] { return std::vector<LayeredArea>{{0, 0, 640, 720}, {640, 0, 640, 720}}; };
+  monitors_ = [] { return std::vector<ScreenArea>{{0, 0, 640, 720}, {640, 0, 640, 720}}; };
   Open();
   // On the primary (left) monitor's bottom-right corner.
   EXPECT_EQ(BubbleGeometry(), (Geometry{416, 496, 200, 200}));
