@@ -19,6 +19,7 @@
 #include "Pelmorant.App/shell/App.h"
 #include "Pelmorant.App/shell/AppCameraInstaller.h"
 #include "Pelmorant.App/shell/AppOptions.h"
+#include "Pelmorant.App/shell/BubbleMenuPresenter.h"
 #include "Pelmorant.App/shell/EngineAdapter.h"
 #include "Pelmorant.App/shell/ErrorBox.h"
 #include "Pelmorant.App/shell/NamedEventThread.h"
@@ -102,6 +103,15 @@ ProgramRun::ProgramRun(AppOptions options, std::vector<std::string> arguments, s
       app_(std::make_shared<QtDispatcher>(),
            {.ShowErrorBox = outside_.ShowErrorBox, .Quit = [this] { app_.Forget(QuitAsync()); }}),
       border_(CreateCaptureExclusion()),
+      bubble_({.Engine = [this] { return app_.Engine(); },
+               .PostToUi = [this](std::function<void()> work) { app_.Ui()->Post(std::move(work)); },
+               .Log = [this](const std::string& line) { app_.Log(line); },
+               .LogPath = [this] { return app_.LogPath(); },
+               .Quitting = [this] { return Quitting(); },
+               .Window = {.Log = [this](const std::string& line) { app_.Log(line); },
+                          .Exclusion = CreateCaptureExclusion(),
+                          .Menu = QtBubbleMenu(app_.Ui()),
+                          .MonitorLayout = {}}}),
       framing_(std::make_shared<CameraFraming>()) {
   app_.Fatal().Install();
 }
@@ -408,6 +418,9 @@ void ProgramRun::OnViewModelChanged(std::string_view property) {
         if (const std::shared_ptr<PelmorantEngine> engine = app_.Engine())
           engine->SetWatchFace(viewModel_->WatchesFace());
         break;
+      case FollowedPart::Bubble:
+        bubble_.Update(viewModel_);
+        break;
     }
   }
 }
@@ -460,6 +473,10 @@ Task<> ProgramRun::QuitAsync() {
   std::vector<QuitStep> steps;
   steps.push_back({.Name = "preparing the main window", .Run = [this]() -> Task<> {
                      if (window_) window_->PrepareToQuit();
+                     co_return;
+                   }});
+  steps.push_back({.Name = "closing the Bubble", .Run = [this]() -> Task<> {
+                     bubble_.Close();
                      co_return;
                    }});
   steps.push_back({.Name = "letting the Stand-In border go", .Run = [this]() -> Task<> {

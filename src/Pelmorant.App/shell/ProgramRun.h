@@ -14,6 +14,7 @@
 #include "Pelmorant.App/services/QtClipboard.h"
 #include "Pelmorant.App/shell/App.h"
 #include "Pelmorant.App/shell/AppOptions.h"
+#include "Pelmorant.App/shell/BubbleFollower.h"
 #include "Pelmorant.App/shell/ErrorBox.h"
 #include "Pelmorant.App/shell/NamedEventThread.h"
 #include "Pelmorant.App/shell/QuitSteps.h"
@@ -141,6 +142,7 @@ class ProgramRun {
   std::unique_ptr<MainWindow> window_;
   std::shared_ptr<AddOnChooser> chooser_;  // while it is on screen
   StandInBorderWindow border_;
+  BubbleFollower bubble_;
   std::optional<TrayIcon> tray_;
   std::optional<ViewModelFollower> follower_;  // while the tray exists
   // Shared by every Live Source of the run.

@@ -15,7 +15,7 @@ class StandInBorderWindow;
 class TrayIcon;
 
 // What the shell keeps in step with one property of the main view model.
-enum class FollowedPart { Tray, StandInBorder, FaceWatching };
+enum class FollowedPart { Tray, StandInBorder, FaceWatching, Bubble };
 
 // The tray as the main view model describes it.
 struct TrayState {
