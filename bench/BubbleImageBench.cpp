@@ -1,11 +1,19 @@
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "bench/BenchUtil.h"
+#include "engine/bubble/BubbleWindow.h"
+#include "engine/feed/OutputFeedSection.h"
 #include "model/bubble/AudioWave.h"
 #include "model/bubble/BubbleImage.h"
+#include "model/feed/OutputFeedName.h"
+#include "support/PrivateXServer.h"
 
 namespace {
 
@@ -46,5 +54,32 @@ void BM_AudioWaveRender(benchmark::State& state) {
   state.counters["cpu%@30fps"] = pelmorant::bench::PercentOfACoreAt30Fps(state);
 }
 BENCHMARK(BM_AudioWaveRender);
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A 480-pixel Bubble showing a fresh Output Feed frame on every tick of its 33 ms timer for 10 s on
+// a private X server: the share of a core this process spends (the X server's own work not
+// counted), in "cpu%".
+void BM_BubbleWindow480For10Seconds(benchmark::State& state) {
+  pelmorant::testing::PrivateXServer server(1920, 1080);
+  const auto section = pelmorant::OutputFeedSection::Create(pelmorant::OutputFeedName::New(), [] { return 1; });
+  std::vector<std::uint8_t> frame(pelmorant::bench::kNv12FrameBytes);
+  for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i * 7);
+  section->Write(frame, 1);
+  for (auto _ : state) {
+    auto bubble = pelmorant::BubbleWindow::Open(
+        [&](std::span<std::uint8_t> buffer) { return section->Read(buffer); }, [] { return std::nullopt; },
+        pelmorant::BubbleSettings{.Size = 480}, {});
+    const double start = ProcessCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    state.counters["cpu%"] = (ProcessCpuSeconds() - start) / 10 * 100;
+    bubble->Dispose();
+  }
+}
+BENCHMARK(BM_BubbleWindow480For10Seconds)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
