@@ -3,6 +3,7 @@
 #include "engine/bubble/BubbleWindow.h"
 
 #include <gtest/gtest.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -374,6 +375,33 @@ TEST_F(BubbleWindowTest, ShowsTheCameraAndThePlaceholderUnmirroredWithoutAFreshF
     EXPECT_TRUE(WaitForCentre({255, 0, 0, 255})) << "back to the camera after " << c.What;
   }
   SavePicture("bubble-placeholder", expected, 200, 200);
+}
+
+// The number of rectangles of a window's shape of that kind.
+int ShapeRectangles(xcb_connection_t* c, xcb_window_t window, xcb_shape_kind_t kind) {
+  auto* reply = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, kind), nullptr);
+  const int count = reply ? xcb_shape_get_rectangles_rectangles_length(reply) : -1;
+  std::free(reply);
+  return count;
+}
+
+TEST_F(BubbleWindowTest, WithoutACompositorTheShapeAlsoCutsWhatShowsWithOneItBlendsTheEdge) {
+  Open();
+  const xcb_window_t window = Find(BubbleWindow::kTitle).value();
+  // One run of covered pixels a row of the 200-pixel circle, for the pointer and for the picture.
+  EXPECT_EQ(ShapeRectangles(connection_, window, XCB_SHAPE_SK_INPUT), 200);
+  EXPECT_EQ(ShapeRectangles(connection_, window, XCB_SHAPE_SK_BOUNDING), 200);
+  bubble_.reset();
+
+  // A compositor owns the manager selection: the whole square shows, blended by its alpha.
+  auto* atom = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, 13, "_NET_WM_CM_S0"), nullptr);
+  xcb_set_selection_owner(connection_, below_, atom->atom, XCB_CURRENT_TIME);
+  std::free(atom);
+  Sync();
+  Open();
+  const xcb_window_t composited = Find(BubbleWindow::kTitle).value();
+  EXPECT_EQ(ShapeRectangles(connection_, composited, XCB_SHAPE_SK_INPUT), 200);
+  EXPECT_EQ(ShapeRectangles(connection_, composited, XCB_SHAPE_SK_BOUNDING), 1);
 }
 
 TEST_F(BubbleWindowTest, KeepsTheLastFrameWhenTheFeedIsInvalid) {

@@ -150,7 +150,11 @@ TEST_F(MainViewModelBubbleTest, UnreadPreferencesKeepTheChangesForTheSessionOnly
 }
 
 TEST(MainViewModelBubbleBadgeTest, CountsTheAdmittedGuestsOfTheSession) {
-  const auto guest = [](GuestState state) { return MarkupGuest{.State = state}; };
+  const auto guest = [](GuestState state) {
+    MarkupGuest listed;
+    listed.State = state;
+    return listed;
+  };
   struct Case {
     std::optional<std::vector<MarkupGuest>> Guests;
     std::string Badge;
