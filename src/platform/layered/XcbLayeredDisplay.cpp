@@ -62,33 +62,49 @@ bool IsControlHeld(std::uint16_t state) { return (state & XCB_MOD_MASK_CONTROL) 
 
 XcbLayeredDisplay::XcbLayeredDisplay(const LayeredWindowOptions& options)
     : options_(options), x_(Connect(options.ConnectStep)), c_(x_->Get()) {
-  visual_ = ArgbVisual(x_->Screen());
-  if (visual_ == nullptr) throw PlatformError(options_.CreateStep, 0, "the display has no 32-bit visual");
-  colormap_ = xcb_generate_id(c_);
-  xcb_create_colormap(c_, XCB_COLORMAP_ALLOC_NONE, colormap_, x_->Root(), visual_->visual_id);
-  timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-  if (timerFd_ < 0) PlatformError::ThrowLast("timerfd_create");
-  if (!x_->Extension(&xcb_shape_id)) throw PlatformError(options_.CreateStep, 0, "the display has no SHAPE");
-  if (const auto randr = x_->Extension(&xcb_randr_id)) {
-    hasRandr_ = true;
-    randrEvent_ = *randr;
-    xcb_randr_select_input(c_, x_->Root(),
-                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+  try {
+    visual_ = ArgbVisual(x_->Screen());
+    if (visual_ == nullptr) throw PlatformError(options_.CreateStep, 0, "the display has no 32-bit visual");
+    colormap_ = xcb_generate_id(c_);
+    xcb_create_colormap(c_, XCB_COLORMAP_ALLOC_NONE, colormap_, x_->Root(), visual_->visual_id);
+    timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (timerFd_ < 0) PlatformError::ThrowLast("timerfd_create");
+    if (!x_->Extension(&xcb_shape_id)) throw PlatformError(options_.CreateStep, 0, "the display has no SHAPE");
+    if (const auto randr = x_->Extension(&xcb_randr_id)) {
+      hasRandr_ = true;
+      randrEvent_ = *randr;
+      xcb_randr_select_input(c_, x_->Root(),
+                             XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                                 XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    }
+    // The work area and Xft.dpi are root properties.
+    const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c_, x_->Root(), XCB_CW_EVENT_MASK, &rootEvents);
+    workAreaAtom_ = InternAtom(c_, "_NET_WORKAREA");
+    resourcesAtom_ = XCB_ATOM_RESOURCE_MANAGER;
+    windows_.push_back(MakeWindow(options_.Title, XCB_NONE));
+  } catch (...) {
+    Release();
+    throw;
   }
-  // The work area and Xft.dpi are root properties.
-  const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  xcb_change_window_attributes(c_, x_->Root(), XCB_CW_EVENT_MASK, &rootEvents);
-  workAreaAtom_ = InternAtom(c_, "_NET_WORKAREA");
-  resourcesAtom_ = XCB_ATOM_RESOURCE_MANAGER;
-  windows_.push_back(MakeWindow(options_.Title, XCB_NONE));
 }
 
-XcbLayeredDisplay::~XcbLayeredDisplay() {
+XcbLayeredDisplay::~XcbLayeredDisplay() { Release(); }
+
+void XcbLayeredDisplay::Release() {
   for (Window& window : windows_) Destroy(window);
+  // A later connection at the same address must not find this one's screens in cairo's cache.
+  if (device_ != nullptr) {
+    cairo_device_finish(device_);
+    cairo_device_destroy(device_);
+  }
   if (colormap_ != XCB_NONE) xcb_free_colormap(c_, colormap_);
   xcb_flush(c_);
   if (timerFd_ >= 0) close(timerFd_);
+  windows_.clear();
+  device_ = nullptr;
+  colormap_ = XCB_NONE;
+  timerFd_ = -1;
 }
 
 XcbLayeredDisplay::Window XcbLayeredDisplay::MakeWindow(const std::string& title, xcb_window_t transientFor) {
@@ -123,6 +139,8 @@ XcbLayeredDisplay::Window XcbLayeredDisplay::MakeWindow(const std::string& title
                          nullptr);
   }
   window.Target = cairo_xcb_surface_create(c_, window.Id, visual_, 1, 1);
+  if (device_ == nullptr && cairo_surface_get_device(window.Target) != nullptr)
+    device_ = cairo_device_reference(cairo_surface_get_device(window.Target));
   window.Painter = cairo_create(window.Target);
   cairo_set_operator(window.Painter, CAIRO_OPERATOR_SOURCE);
   if (cairo_status(window.Painter) != CAIRO_STATUS_SUCCESS) {

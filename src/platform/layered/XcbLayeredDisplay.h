@@ -15,6 +15,7 @@
 
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo cairo_t;
+typedef struct _cairo_device cairo_device_t;
 
 namespace pelmorant {
 
@@ -61,6 +62,8 @@ class XcbLayeredDisplay final : public LayeredDisplay {
   };
 
   Window MakeWindow(const std::string& title, xcb_window_t transientFor);
+  // Destroys the windows and lets cairo forget the connection.
+  void Release();
   void Destroy(Window& window);
   void SetText(xcb_window_t window, const std::string& property, const std::string& type, const std::string& text);
   void SetAtoms(xcb_window_t window, const std::string& property, const std::string& type,
@@ -78,6 +81,8 @@ class XcbLayeredDisplay final : public LayeredDisplay {
   xcb_connection_t* const c_;
   xcb_visualtype_t* visual_ = nullptr;
   xcb_colormap_t colormap_ = XCB_NONE;
+  // cairo's state of this connection, which it keeps by the connection's address until finished.
+  cairo_device_t* device_ = nullptr;
   std::vector<Window> windows_;
   std::vector<xcb_rectangle_t> shape_;
   int timerFd_ = -1;

@@ -99,10 +99,9 @@ class RefusingBubbleExclusion final : public CaptureExclusion {
 struct BubbleSourceGone {
   explicit BubbleSourceGone(BubbleReports& reports) : Seen(reports) {}
   ~BubbleSourceGone() {
-    {
-      std::lock_guard lock(Seen.Mutex);
-      Seen.BubbleSourceGone = true;
-    }
+    // Notified under the lock: the test may end, and free `Seen`, as soon as it sees the flag.
+    std::lock_guard lock(Seen.Mutex);
+    Seen.BubbleSourceGone = true;
     Seen.Changed.notify_all();
   }
   BubbleReports& Seen;
