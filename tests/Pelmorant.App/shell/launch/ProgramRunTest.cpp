@@ -18,6 +18,7 @@
 #include "Pelmorant.App/windows/MainWindow.h"
 #include "platform/shm/SharedSection.h"
 #include "support/Files.h"
+#include "support/OffscreenApplication.h"
 #include "support/RunEventsUntil.h"
 #include "support/TempFolder.h"
 #include "viewmodels/main/MainViewModel.h"
@@ -30,20 +31,6 @@ using testing::ReadText;
 using testing::RunEventsUntil;
 using testing::TempFolder;
 using testing::WriteText;
-
-// The process's one application: offscreen with the software renderer, a QApplication as the
-// tray icon's menu needs.
-void EnsureApplication() {
-  if (QCoreApplication::instance()) return;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QT_QUICK_BACKEND", "software");
-  static int argc = 1;
-  static char name[] = "pelmorant-launch-tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* application = new QApplication(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  (void)application;
-}
 
 // The engine start the run asks for: each call waits until the test opens the gate, then
 // gives the test's answer, by default a real engine.
@@ -84,7 +71,7 @@ class GatedStart {
 class ProgramRunTest : public ::testing::Test {
  protected:
   ProgramRunTest() {
-    EnsureApplication();
+    testing::EnsureOffscreenApplication();
     fs::create_directories(root_ / "run");
   }
 
