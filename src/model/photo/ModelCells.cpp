@@ -128,31 +128,37 @@ PELMORANT_PIXEL_KERNEL void SumAcrossCells(const Sum* __restrict columnSums, con
                                            const std::uint32_t* __restrict wider, std::int32_t narrowest,
                                            std::int32_t cells, Put put) {
   typedef Sum Lanes __attribute__((vector_size(4 * sizeof(Sum))));
+  typedef Sum PairLanes __attribute__((vector_size(8 * sizeof(Sum))));
+  typedef std::uint32_t PairSums __attribute__((vector_size(32)));
   const auto columnAt = [](const Sum* at) {
     Lanes lanes;
     std::memcpy(&lanes, at, sizeof lanes);
     return __builtin_convertvector(lanes, PixelSums);
   };
-  if (narrowest == 1) {  // boxes up to twice the grid's side: no loop over a cell's columns
-    // A cell's two columns widened in one step, then added.
-    typedef Sum PairLanes __attribute__((vector_size(8 * sizeof(Sum))));
-    typedef std::uint32_t PairSums __attribute__((vector_size(32)));
-    for (std::int32_t j = 0; j < cells; ++j) {
-      PairLanes lanes;
-      std::memcpy(&lanes, columnSums + 4 * static_cast<std::size_t>(begins[j]), sizeof lanes);
-      const PairSums pair = __builtin_convertvector(lanes, PairSums);
-      PixelSums first, second;
-      std::memcpy(&first, &pair, sizeof first);
-      std::memcpy(&second, reinterpret_cast<const char*>(&pair) + sizeof first, sizeof second);
-      put(j, first + (second & wider[j]));
-    }
-    return;
-  }
+  // Two columns side by side widened in one step (a widening of one column at a time compiles
+  // to several).
+  const auto pairAt = [](const Sum* at, PixelSums& first, PixelSums& second) {
+    PairLanes lanes;
+    std::memcpy(&lanes, at, sizeof lanes);
+    const PairSums pair = __builtin_convertvector(lanes, PairSums);
+    std::memcpy(&first, &pair, sizeof first);
+    std::memcpy(&second, reinterpret_cast<const char*>(&pair) + sizeof first, sizeof second);
+  };
   for (std::int32_t j = 0; j < cells; ++j) {
     const Sum* at = columnSums + 4 * static_cast<std::size_t>(begins[j]);
     // 32 bits hold any cell of a picture that fits in memory.
-    PixelSums pixels = columnAt(at + 4 * static_cast<std::size_t>(narrowest)) & wider[j];
-    for (std::int32_t x = 0; x < narrowest; ++x) pixels += columnAt(at + 4 * static_cast<std::size_t>(x));
+    PixelSums pixels = {}, first, second;
+    std::int32_t x = 0;
+    for (; x + 2 <= narrowest; x += 2) {
+      pairAt(at + 4 * static_cast<std::size_t>(x), first, second);
+      pixels += first + second;
+    }
+    if (x < narrowest) {  // the last column, with the masked one beside it
+      pairAt(at + 4 * static_cast<std::size_t>(x), first, second);
+      pixels += first + (second & wider[j]);
+    } else {
+      pixels += columnAt(at + 4 * static_cast<std::size_t>(narrowest)) & wider[j];
+    }
     put(j, pixels);
   }
 }
@@ -385,12 +391,12 @@ class CellRows {
   }
 
   // Row i's column sums, with the largest blue, green or red byte of its picture rows when asked.
-  // The next row's picture rows are asked for meanwhile: each starts where the processor's own
-  // fetching ahead does not look.
+  // The next row's picture rows are asked for meanwhile where the box is narrower than the picture:
+  // each then starts where the processor's own fetching ahead does not look.
   std::uint8_t SumColumns(std::int32_t i, bool brightest) {
     std::uint8_t peak = 1;
     const Range rows = Cover(i, box_.Height, cells_);
-    if (i + 1 < cells_) {
+    if (i + 1 < cells_ && rowBytes_ < stride_) {
       const Range next = Cover(i + 1, box_.Height, cells_);
       for (std::int32_t y = std::max(next.Begin, rows.End); y < next.End; ++y) {
         for (std::size_t at = 0; at < rowBytes_; at += 64) __builtin_prefetch(BoxRow(y) + at);

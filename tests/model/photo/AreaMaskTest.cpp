@@ -171,8 +171,9 @@ TEST(AreaMaskTest, ModelInputEqualsTheCellSumsScaledOneAtATime) {
   const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
   std::vector<float> image(AreaMask::kImageValues);
   std::vector<float> maskInput(kAreaPlane);
-  for (const AreaBox box : {AreaBox{3, 2, 300, 7}, AreaBox{1, 1, 600, 5}, AreaBox{0, 3, 1023, 2},
-                            AreaBox{2, 0, 1037, 3}, AreaBox{1, 2, 9, 600}, AreaBox{0, 1, 2, 131600}}) {
+  for (const AreaBox box :
+       {AreaBox{3, 2, 300, 7}, AreaBox{1, 1, 600, 5}, AreaBox{0, 3, 1023, 2}, AreaBox{2, 0, 1037, 3},
+        AreaBox{1, 2, 9, 600}, AreaBox{0, 1, 2, 131600}, AreaBox{1, 0, 2600, 2}}) {
     const std::int32_t width = box.X + box.Width + 3;
     const std::int32_t height = box.Y + box.Height + 1;
     Bytes picture(static_cast<std::size_t>(width) * height * 4);
