@@ -2,8 +2,7 @@
 
 #include <memory>
 
-#include "engine/camera/PelmorantEngine.h"
-#include "engine/live/SyntheticLiveSource.h"
+#include "bench/BenchEngine.h"
 #include "model/core/ManualDispatcher.h"
 #include "model/core/ThreadPool.h"
 #include "model/time/TimeProvider.h"
@@ -18,14 +17,7 @@ namespace {
 // replaced in a temporary folder).
 void BM_SavePreferences(benchmark::State& state) {
   testing::TempFolder folder;
-  EngineOptions options;
-  options.DataFolder = folder.Path();
-  options.CreateVirtualCamera = false;
-  EngineServices services;
-  services.ManualTick = true;
-  auto engine = PelmorantEngine::StartAsync(
-                    options, std::make_shared<SyntheticLiveSource>(), [](const std::string&) {}, services)
-                    .Engine;
+  auto engine = StartBenchEngine(folder.Path());
   {
     auto ui = std::make_shared<ManualDispatcher>();
     auto pool = std::make_shared<ThreadPool>(1);

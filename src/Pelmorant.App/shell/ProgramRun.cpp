@@ -14,6 +14,7 @@
 
 #include "Pelmorant.App/bindings/RegisterBindings.h"
 #include "Pelmorant.App/controls/CapturePickerWindow.h"
+#include "Pelmorant.App/services/EditEngineAdapter.h"
 #include "Pelmorant.App/services/QtClipboard.h"
 #include "Pelmorant.App/services/ScreenCaptureService.h"
 #include "Pelmorant.App/shell/App.h"
@@ -360,6 +361,7 @@ Task<> ProgramRun::AttachViewModelAsync(std::shared_ptr<PelmorantEngine> engine)
   }
   std::shared_ptr<MainViewModel> viewModel = MainViewModel::Create(
       host, startup, dataFolder, programFolder, std::make_shared<SystemTimeProvider>(), app_.Ui(), SharedPool());
+  viewModel->SetEditEngine(std::make_shared<EditEngineAdapter>(pool_, clock_, log));
   viewModel->SetAddOns(addOns_);
   viewModel->SetCamera(setup_);
   viewModel->SetUpdater(updater_);

@@ -53,6 +53,9 @@ FootageProbe EditEngine::Probe(const std::filesystem::path& path) {
     return FootageProbe::Refused(
         "it cannot be opened (" + std::make_error_code(std::errc::is_a_directory).message() + ")", std::nullopt);
   }
+  if (!std::filesystem::is_regular_file(status)) {
+    return FootageProbe::Refused("it cannot be opened (it is not a regular file)", std::nullopt);
+  }
   const ProbedFacts probed = ReadProbedFacts(path);
   const MediaFacts& facts = probed.Facts;
   // As video: a picture stream that is no cover picture and no still picture.

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -101,6 +104,33 @@ class ObservableList : public ObservableListBase {
     Notify({ListChangeKind::Move, from, to});
   }
 
+  // Makes the list hold `rows` in their order with the fewest notices, matching items by
+  // `key` (a member or a function of the item, of the pointee for shared pointers, which must not
+  // be null): an item whose key is gone is removed, a new key is inserted, an item in another
+  // place is moved, and one that differs from its row (by value) is replaced; equal items stay
+  // untouched and announce nothing.
+  template <typename Key>
+  void Assign(std::vector<T> rows, Key key) {
+    CheckThread("Assign");
+    const auto keyOf = [&key](const T& item) { return std::invoke(key, ValueOf(item)); };
+    for (std::size_t index = items_.size(); index-- > 0;) {
+      const auto itemKey = keyOf(items_[index]);
+      const bool kept = std::any_of(rows.begin(), rows.end(), [&](const T& row) { return keyOf(row) == itemKey; });
+      if (!kept) RemoveAt(index);
+    }
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+      const auto rowKey = keyOf(rows[index]);
+      std::size_t found = index;
+      while (found < items_.size() && !(keyOf(items_[found]) == rowKey)) ++found;
+      if (found == items_.size()) {
+        Insert(index, std::move(rows[index]));
+        continue;
+      }
+      Move(found, index);
+      if (!(ValueOf(items_[index]) == ValueOf(rows[index]))) Replace(index, std::move(rows[index]));
+    }
+  }
+
   // Replaces every item at once.
   void Reset(std::vector<T> items) {
     CheckThread("Reset");
@@ -110,6 +140,14 @@ class ObservableList : public ObservableListBase {
   void Clear() { Reset({}); }
 
  private:
+  static const auto& ValueOf(const T& item) {
+    if constexpr (detail::IsSharedPtr<T>::value) {
+      return *item;
+    } else {
+      return item;
+    }
+  }
+
   std::vector<T> items_;
 };
 

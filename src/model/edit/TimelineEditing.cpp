@@ -35,4 +35,16 @@ Project WithSegmentList(const Project& project, std::vector<Segment> segments) {
   return changed;
 }
 
+std::optional<Segment> FittedTo(const Segment& segment, TimeSpan length) {
+  // 0.05 s: how far a segment's piece may end past the footage's end.
+  constexpr TimeSpan kShorterFootageAllowance{500'000};
+  const TimeSpan footageEnd = SaturatingTimeSum(segment.InPoint, segment.Length);
+  if (SaturatingTimeDifference(footageEnd, length) > kShorterFootageAllowance || segment.InPoint >= length) {
+    return std::nullopt;
+  }
+  Segment fitted = segment;
+  fitted.Length = std::min(segment.Length, length - segment.InPoint);
+  return fitted;
+}
+
 }  // namespace pelmorant::TimelineEditing

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,5 +45,10 @@ std::vector<Segment> Replaced(const ProjectList<Segment>& segments, std::span<co
 
 // The project with a new segment list.
 Project WithSegmentList(const Project& project, std::vector<Segment> segments);
+
+// The segment cut to end within footage of `length`, or none when its piece starts at or after
+// that length or ends more than 0.05 s past it: footage that is a little shorter than before
+// (a copy or a moved file) shortens the segments that use it, a much shorter one is refused.
+std::optional<Segment> FittedTo(const Segment& segment, TimeSpan length);
 
 }  // namespace pelmorant::TimelineEditing

@@ -14,8 +14,6 @@ namespace {
 using TimelineEditing::Refused;
 
 constexpr const char* kUpperNoPicture = "Only a picture Segment can have an area blurred.";
-// A copy may end this much before a segment's end in the footage and still replace it.
-constexpr TimeSpan kUpperShorterCopyAllowance{500'000};
 
 // `value` saturated into 32 bits (a NaN gives 0), for a computed pixel edge.
 std::int32_t UpperEdge(double value) { return SaturatingCast<std::int32_t>(value); }
@@ -100,13 +98,10 @@ Result<Project> ReplaceFootage(const Project& project, std::string_view segmentI
   for (Segment& segment : segments) {
     const Track* track = FindTrack(project, segment.TrackId);
     if (segment.FootageId != old.Id || !track || track->Kind != TrackKind::Video) continue;
-    const TimeSpan footageEnd = SaturatingTimeSum(segment.InPoint, segment.Length);
-    if (SaturatingTimeDifference(footageEnd, footage.Length) > kUpperShorterCopyAllowance ||
-        segment.InPoint >= footage.Length) {
-      return Refused("The blurred copy is shorter than the Segment.");
-    }
+    std::optional<Segment> fitted = TimelineEditing::FittedTo(segment, footage.Length);
+    if (!fitted) return Refused("The blurred copy is shorter than the Segment.");
+    segment = std::move(*fitted);
     segment.FootageId = footage.Id;
-    segment.Length = std::min(segment.Length, footage.Length - segment.InPoint);
   }
   Project changed = project;
   std::vector<pelmorant::Footage> allFootage = TimelineEditing::CopyOf(project.Footage);

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "platform/ffmpeg/FfmpegError.h"
+#include "platform/ffmpeg/InputFile.h"
 
 namespace pelmorant {
 
@@ -47,7 +48,7 @@ std::int32_t ClockwiseRotation(const AVStream& stream) {
 
 DecodedStream::DecodedStream(const std::filesystem::path& path, AVMediaType kind) {
   AVFormatContext* opened = nullptr;
-  CheckedOpenStep(MediaOpenStep::Open, avformat_open_input(&opened, path.c_str(), nullptr, nullptr),
+  CheckedOpenStep(MediaOpenStep::Open, OpenInputFile(&opened, path),
                   "avformat_open_input");
   input_.reset(opened);
   CheckedOpenStep(MediaOpenStep::Open, avformat_find_stream_info(input_.get(), nullptr), "avformat_find_stream_info");

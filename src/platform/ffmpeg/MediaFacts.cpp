@@ -5,6 +5,7 @@
 
 #include "platform/ffmpeg/DecodedStream.h"
 #include "platform/ffmpeg/FfmpegHandles.h"
+#include "platform/ffmpeg/InputFile.h"
 #include "platform/ffmpeg/FfmpegTicks.h"
 
 namespace pelmorant {
@@ -36,7 +37,7 @@ int NoStreamError() { return AVERROR_STREAM_NOT_FOUND; }
 
 MediaFacts ReadMediaFacts(const std::filesystem::path& path) {
   AVFormatContext* opened = nullptr;
-  CheckMediaFactsStep(avformat_open_input(&opened, path.c_str(), nullptr, nullptr), "avformat_open_input");
+  CheckMediaFactsStep(OpenInputFile(&opened, path), "avformat_open_input");
   const AvFormatInputPtr input(opened);
   CheckMediaFactsStep(avformat_find_stream_info(input.get(), nullptr), "avformat_find_stream_info");
   MediaFacts facts;

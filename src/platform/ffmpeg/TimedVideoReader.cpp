@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/ffmpeg/FfmpegError.h"
+#include "platform/ffmpeg/InputFile.h"
 #include "platform/ffmpeg/FfmpegTicks.h"
 
 namespace pelmorant {
@@ -20,7 +21,7 @@ void CheckSampleTimesStep(MediaOpenStep step, int result, const char* call) {
 
 std::vector<SampleTime> ReadSampleTimes(const std::filesystem::path& path) {
   AVFormatContext* opened = nullptr;
-  CheckSampleTimesStep(MediaOpenStep::Open, avformat_open_input(&opened, path.c_str(), nullptr, nullptr),
+  CheckSampleTimesStep(MediaOpenStep::Open, OpenInputFile(&opened, path),
                        "avformat_open_input");
   const AvFormatInputPtr input(opened);
   CheckSampleTimesStep(MediaOpenStep::Open, avformat_find_stream_info(input.get(), nullptr),

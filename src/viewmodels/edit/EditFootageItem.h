@@ -10,6 +10,8 @@
 
 namespace pelmorant {
 
+class BindMemberList;
+
 // A row of the video editor's footage list.
 struct EditFootageItem {
   std::string Id;
@@ -28,6 +30,8 @@ struct EditFootageItem {
     if (IsMissing) return Name + ", missing";
     return Name + (Kind == FootageKind::Sound ? ", sound, " : ", video, ") + LengthText;
   }
+
+  static const BindMemberList& BindableMembers();
 
   static constexpr std::string_view kRecordName = "EditFootageItem";
   static constexpr std::string_view kMemberNames[] = {"Id",         "Name",      "Path",     "Kind",

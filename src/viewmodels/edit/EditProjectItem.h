@@ -8,6 +8,8 @@
 
 namespace pelmorant {
 
+class BindMemberList;
+
 // A project in the video editor's project list.
 struct EditProjectItem {
   std::string Id;
@@ -16,6 +18,8 @@ struct EditProjectItem {
 
   // Name, followed by ", open" for the open project.
   std::string AccessibleName() const { return IsOpen ? Name + ", open" : Name; }
+
+  static const BindMemberList& BindableMembers();
 
   static constexpr std::string_view kRecordName = "EditProjectItem";
   static constexpr std::string_view kMemberNames[] = {"Id", "Name", "IsOpen"};

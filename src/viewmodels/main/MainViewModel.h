@@ -32,6 +32,8 @@
 #include "model/core/Result.h"
 #include "model/core/Task.h"
 #include "model/drawing/OverlayDrawing.h"
+#include "model/edit/FootageProbe.h"
+#include "model/edit/Project.h"
 #include "model/ink/ScreenInkCommand.h"
 #include "model/markup/MarkupGuest.h"
 #include "model/overlays/Overlay.h"
@@ -43,6 +45,7 @@
 #include "model/settings/CameraSettingChoice.h"
 #include "model/time/TimeProvider.h"
 #include "viewmodels/edit/EditClock.h"
+#include "viewmodels/edit/EditState.h"
 #include "viewmodels/main/CameraSettingItem.h"
 #include "viewmodels/main/ClipItemViewModel.h"
 #include "viewmodels/main/HotkeyRow.h"
@@ -86,7 +89,8 @@ struct SwitchHotkeyResult {
 // initialisation, the AI add-ons, the Stand-In Clips with the switch and the output indicator,
 // the Live Sources, the background, the framing and mirror, the camera's own settings, the
 // Snapshot, the Persona, and the settings and status (rail, appearance, start at login, system
-// notice, updates, camera hint).
+// notice, updates, camera hint). The video editor's block keeps its code and state in
+// viewmodels/edit.
 //
 // Every public member but PostToUi belongs to the UI thread (the thread that made the view
 // model) and throws std::logic_error elsewhere. The engine's event handlers hold the view model
@@ -658,6 +662,73 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   // The one way the settings change: saves and announces "Bubble", then `propertyName`.
   void ChangeBubble(BubbleSettings settings, std::optional<std::string_view> propertyName);
   Task<> FollowFaceAfterAiAsync();
+  // ---- Video editor: projects and footage ----
+
+  using EditProjectList = EditState::ProjectRows;
+  using EditFootageList = EditState::FootageRows;
+  // A timeline edit: the new project, or the message that refuses it.
+  using EditFunction = std::function<Result<Project>(const Project&)>;
+  // What reading a file as footage gave: exactly one of a probe and a reason it is refused.
+  struct EditFootageRead {
+    std::optional<FootageProbe> Probe;
+    std::optional<std::string> Reason;
+  };
+
+  // The file types offered when footage is picked: videos, then sound files.
+  static const std::vector<std::string>& FootageExtensions();
+  // The video editor's engine; none: no footage is added or located and no thumbnail is read.
+  void SetEditEngine(std::shared_ptr<IEditEngine> engine);
+  const std::shared_ptr<IEditEngine>& VideoEditEngine() const;
+
+  // The open project, or none.
+  std::optional<Project> OpenProject() const;
+  // The open project's row; setting another project's row opens it, none or the open row does
+  // nothing.
+  std::shared_ptr<EditProjectItem> OpenEditProject() const;
+  void SetOpenEditProject(const std::shared_ptr<EditProjectItem>& row);
+  std::string EditEmptyText() const;
+  bool CanAddEditFootage() const;
+  const std::shared_ptr<EditProjectList>& EditProjects() const;
+  const std::shared_ptr<EditFootageList>& EditFootage() const;
+
+  // Loads the project files (once, after the preferences) and reopens the saved project.
+  void InitializeEdit();
+  // While the Video tab shows: opens the project saved last, or makes "Untitled", when none is open.
+  void EnsureEditProjectOpen();
+  // Whether the Video tab shows.
+  void SetEditShown(bool shown);
+  bool NewEditProject(std::string_view name);
+  // A new project named "Untitled", else "Untitled 2", 3, ... (the first name no project has).
+  bool NewEditProject();
+  bool RenameEditProject(const EditProjectItem& row, std::string_view name);
+  static std::string EditProjectDeletePrompt(const EditProjectItem& row);
+  void DeleteEditProject(const EditProjectItem& row);
+  // Saves the changed project and shows it; every change of a project goes through here.
+  bool ChangeEditProject(Project project);
+  void OpenEditProjectById(std::optional<std::string> id);
+  void RefreshEditProjects();
+
+  // Adds the files to the open project as footage (each read and probed; refusals shown
+  // together at the end), and with `place` puts them at the end of the timeline as one step.
+  Task<> AddEditFootageAsync(std::vector<std::string> paths, bool place);
+  // Points the footage of the row at another file of its kind.
+  Task<bool> LocateEditFootageAsync(EditFootageItem row, std::string path);
+  std::string EditFootageRemovePrompt(const EditFootageItem& row) const;
+  static std::string EditFootageRemoveText(std::string_view name, std::size_t segments);
+  bool RemoveEditFootage(const EditFootageItem& row);
+  void RefreshEditFootage();
+  Task<> ReadEditThumbnailAsync(std::shared_ptr<IEditEngine> engine, Footage footage);
+  Task<EditFootageRead> ReadEditFootageAsync(std::shared_ptr<IEditEngine> engine, std::string path);
+  bool IsEditFootageOf(std::string_view projectId, std::string_view path) const;
+  // "1:02:03" from an hour on, else "1:15".
+  static std::string LengthText(TimeSpan length);
+
+  // The one way a timeline command changes the open project: runs the edit, saves, records the
+  // undo step.
+  bool ChangeEditTimeline(const EditFunction& edit);
+  void OnEditTimelineChanged(Project before, Project after);
+  // The project's undo and redo stacks.
+  const EditStepHistory::Stacks& EditHistoryOf(const std::string& projectId);
 
   // ---- Screen recording ----
 
@@ -803,6 +874,11 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   // Hotkeys page: the rows, made once by the constructor.
   void MakeHotkeyRows();
   HotkeyRow& RowOf(HotkeyAction action) const;
+
+  // Video editor.
+  std::filesystem::path EditProjectsFolder() const;
+  Project* FindEditProject(std::string_view id);
+  const Project* FindEditProject(std::string_view id) const;
 
   // Screen recording.
   void InitializeScreenRecording();
@@ -968,6 +1044,9 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   bool bubbleOpen_ = false;
   BubbleSettings bubble_;
   bool followFacePending_ = false;
+
+  // Video editor.
+  EditState edit_;
 };
 
 }  // namespace pelmorant

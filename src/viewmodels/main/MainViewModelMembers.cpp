@@ -190,6 +190,12 @@ const BindMemberList& MainViewModel::BindableMembers() {
           .OneWay("CanBubbleFollowFace", &M::CanBubbleFollowFace)
           .OneWay("BubbleCropNote", &M::BubbleCropNote)
           .OneWay("BubbleWatchesFace", &M::BubbleWatchesFace)
+          // Video editor: projects and footage.
+          .OneTime("EditProjects", &M::EditProjects)
+          .OneWay("OpenEditProject", &M::OpenEditProject)
+          .OneTime("EditFootage", &M::EditFootage)
+          .OneWay("EditEmptyText", &M::EditEmptyText)
+          .OneWay("CanAddEditFootage", &M::CanAddEditFootage)
           .Build());
   return members;
 }

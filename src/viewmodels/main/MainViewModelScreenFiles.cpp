@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "model/edit/Timeline.h"
 #include "model/time/Ticks.h"
 #include "platform/core/SecureRandom.h"
 #include "platform/files/Files.h"
@@ -206,8 +207,23 @@ Task<bool> MainViewModel::EditInVideoAsync(std::string path) {
     RefreshRecentScreenRecordings();
     co_return false;
   }
-  // This copy has no video-editing engine yet.
-  SetErrorMessage("Video editing is not available in this copy of Pelmorant.");
+  if (!edit_.Engine) {
+    SetErrorMessage("Video editing is not available in this copy of Pelmorant.");
+    co_return false;
+  }
+  const auto self = shared_from_this();
+  const std::optional<std::string> previous = edit_.OpenId;
+  if (!NewEditProject(fs::path(path).stem().string())) co_return false;
+  const std::string created = *edit_.OpenId;
+  std::vector<std::string> paths(1, path);
+  co_await AddEditFootageAsync(std::move(paths), true);
+  const Project* project = FindEditProject(created);
+  if (project && !Timeline::Items(project->Footage).empty()) {
+    SetSelectedRailTab("Video");
+    co_return true;
+  }
+  if (project) DeleteEditProject(EditProjectItem{.Id = project->Id, .Name = project->Name});
+  if (previous && FindEditProject(*previous)) OpenEditProjectById(previous);
   co_return false;
 }
 

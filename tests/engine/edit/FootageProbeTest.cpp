@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cmath>
@@ -12,7 +13,9 @@ extern "C" {
 
 #include "engine/edit/EditEngine.h"
 #include "model/core/ThreadPool.h"
+#include "platform/ffmpeg/DecodedStream.h"
 #include "platform/ffmpeg/FfmpegError.h"
+#include "platform/ffmpeg/MediaFacts.h"
 #include "platform/picture/PictureCodec.h"
 #include "support/Files.h"
 #include "support/MediaFiles.h"
@@ -92,11 +95,23 @@ TEST_F(FootageProbeTest, TellsWhatEachFileIs) {
   EXPECT_EQ(SyncWait(EditEngine::ProbeAsync(Path("talk.mp4"), pool)), EditEngine::Probe(Path("talk.mp4")));
 }
 
-TEST_F(FootageProbeTest, AFolderCannotBeOpened) {
+TEST_F(FootageProbeTest, AFolderOrAPipeCannotBeOpened) {
   std::filesystem::create_directory(Path("folder.mp4"));
-  const FootageProbe probe = EditEngine::Probe(Path("folder.mp4"));
-  EXPECT_EQ(probe.Refusal, "it cannot be opened (Is a directory)");
-  EXPECT_EQ(probe.Detail, std::nullopt);
+  ASSERT_EQ(::mkfifo(Path("pipe.mp4").c_str(), 0600), 0);
+  const struct {
+    const char* file;
+    const char* refusal;
+  } cases[] = {{"folder.mp4", "it cannot be opened (Is a directory)"},
+               {"pipe.mp4", "it cannot be opened (it is not a regular file)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const FootageProbe probe = EditEngine::Probe(Path(c.file));
+    EXPECT_EQ(probe.Refusal, c.refusal);
+    EXPECT_EQ(probe.Detail, std::nullopt);
+    // Readers refuse it too, rather than wait for a writer that never comes.
+    EXPECT_THROW(EditEngine::Thumbnail(Path(c.file), FootageSeconds(1), 16, 16), MediaOpenError);
+    EXPECT_THROW(ReadMediaFacts(Path(c.file)), MediaOpenError);
+  }
 }
 
 // Tests run as root, which reads every file: the mapping is checked on the codes themselves.

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "model/core/BindableMembers.h"
 
 namespace pelmorant {
 namespace {
@@ -107,6 +111,105 @@ TEST(ObservableListTest, AChangeOnAnotherThreadIsRefused) {
   }).join();
   EXPECT_EQ(message, "Insert was used on a thread the object does not belong to.");
   EXPECT_EQ(list.Count(), 0u);
+}
+
+// A keyed row; rows with the same key and text are equal.
+struct KeyedRow {
+  std::string Key;
+  std::string Text;
+  friend bool operator==(const KeyedRow&, const KeyedRow&) = default;
+  static const BindMemberList& BindableMembers() {
+    static const BindMemberList members(BindMembers<KeyedRow>().OneTime("Key", &KeyedRow::Key).Build());
+    return members;
+  }
+};
+using KeyedRows = ObservableList<std::shared_ptr<KeyedRow>>;
+
+// "a1 b1" -> rows a/1 and b/1.
+std::vector<std::shared_ptr<KeyedRow>> RowsOf(const std::string& spec) {
+  std::vector<std::shared_ptr<KeyedRow>> rows;
+  std::size_t start = 0;
+  while (start < spec.size()) {
+    const std::size_t end = std::min(spec.find(' ', start), spec.size());
+    rows.push_back(std::make_shared<KeyedRow>(
+        KeyedRow{spec.substr(start, 1), spec.substr(start + 1, end - start - 1)}));
+    start = end + 1;
+  }
+  return rows;
+}
+
+std::string SpecOf(const std::vector<std::shared_ptr<KeyedRow>>& rows) {
+  std::string spec;
+  for (const auto& row : rows) spec += (spec.empty() ? "" : " ") + row->Key + row->Text;
+  return spec;
+}
+
+// A view's copy of the list, kept by the notices alone.
+void Replay(std::vector<std::shared_ptr<KeyedRow>>& shown, const KeyedRows& list, const ListChange& change) {
+  const auto at = [](std::size_t index) { return static_cast<std::ptrdiff_t>(index); };
+  switch (change.Kind) {
+    case ListChangeKind::Insert:
+      shown.insert(shown.begin() + at(change.Index), list.Items()[change.Index]);
+      break;
+    case ListChangeKind::Remove:
+      shown.erase(shown.begin() + at(change.Index));
+      break;
+    case ListChangeKind::Move: {
+      auto item = shown[change.Index];
+      shown.erase(shown.begin() + at(change.Index));
+      shown.insert(shown.begin() + at(change.ToIndex), item);
+      break;
+    }
+    case ListChangeKind::Replace:
+      shown[change.Index] = list.Items()[change.Index];
+      break;
+    case ListChangeKind::Reset:
+      shown = list.Items();
+      break;
+  }
+}
+
+TEST(ObservableListTest, AssignByKeyNotifiesOnlyWhatChanged) {
+  struct Case {
+    const char* Before;
+    const char* After;
+    // The notices as kind letters (Insert, Remove, Move, Replace) with their index.
+    const char* Notices;
+  };
+  const Case cases[] = {
+      {"a1 b1 c1", "a1 b1 c1", ""},
+      {"a1 b1 c1", "a1 b2 c1", "R1"},
+      {"a1 b1", "a1 x1 b1", "I1"},
+      {"a1 b1 c1", "a1 c1", "D1"},
+      {"a1 b1 c1", "c1 a1 b1", "M2"},
+      {"a1 b1 c1", "b1 c1 a2", "M1 M2 R2"},
+      {"", "a1 b1", "I0 I1"},
+      {"a1 b1", "", "D1 D0"},
+      {"a1 b1 c1", "c2 b1 x1", "D0 M1 R0 I2"},
+  };
+  for (const Case& test : cases) {
+    KeyedRows list;
+    list.Reset(RowsOf(test.Before));
+    std::vector<std::shared_ptr<KeyedRow>> shown = list.Items();
+    const std::vector<std::shared_ptr<KeyedRow>> before = list.Items();
+    std::string notices;
+    list.SubscribeListChanged([&](const ListChange& change) {
+      Replay(shown, list, change);
+      const char* kinds = "IDMXR";
+      notices += (notices.empty() ? "" : " ") + std::string(1, kinds[static_cast<int>(change.Kind)]) +
+                 std::to_string(change.Index);
+    });
+    list.Assign(RowsOf(test.After), &KeyedRow::Key);
+    EXPECT_EQ(notices, test.Notices) << test.Before << " -> " << test.After;
+    EXPECT_EQ(SpecOf(list.Items()), test.After);
+    EXPECT_EQ(SpecOf(shown), test.After);
+    // An equal row keeps the item the list held, so a view's row stays as it was.
+    for (const auto& item : list.Items()) {
+      const bool equalBefore = std::any_of(before.begin(), before.end(), [&](const auto& old) { return *old == *item; });
+      const bool same = std::find(before.begin(), before.end(), item) != before.end();
+      EXPECT_EQ(same, equalBefore) << item->Key;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "model/core/Executor.h"
+#include "model/core/OneShotResult.h"
+#include "model/time/Ticks.h"
+#include "viewmodels/edit/IEditEngine.h"
+
+namespace pelmorant::testing {
+
+// An edit engine whose probes and thumbnails answer from tables, at once or, while held, when
+// the test finishes them. Its tasks complete on `resumeOn` (the test's UI dispatcher) and every
+// call is recorded. Not thread-safe: the test's thread uses it.
+class FakeEditEngine final : public IEditEngine {
+ public:
+  struct ThumbnailRequest {
+    std::string Path;
+    TimeSpan At{};
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+  };
+
+  explicit FakeEditEngine(IExecutor& resumeOn) : resumeOn_(resumeOn) {}
+
+  // A 10 s 1920 x 1080 video with sound, unless Probes names the path; `extraTicks` lengthens it.
+  static FootageProbe Video(std::int64_t seconds = 10, std::int32_t width = 1920, std::int32_t height = 1080,
+                            std::int64_t extraTicks = 0) {
+    FootageProbe probe;
+    probe.Length = TimeSpan(seconds * kTicksPerSecond + extraTicks);
+    probe.Width = width;
+    probe.Height = height;
+    probe.HasSound = true;
+    return probe;
+  }
+  static FootageProbe Sound(std::int64_t seconds = 10) {
+    FootageProbe probe;
+    probe.Length = TimeSpan(seconds * kTicksPerSecond);
+    probe.HasSound = true;
+    return probe;
+  }
+  // The bytes a thumbnail of the path gets.
+  static std::vector<std::uint8_t> ThumbnailOf(const std::string& path) { return {path.begin(), path.end()}; }
+
+  std::map<std::string, FootageProbe> Probes;
+  // While set, probes and thumbnails wait for Finish or Fail.
+  bool HoldProbes = false;
+  bool HoldThumbnails = false;
+
+  // The paths of every probe and thumbnail asked for, in order, and every other call by name.
+  std::vector<std::string> Calls;
+  std::vector<ThumbnailRequest> Thumbnails;
+
+  // Ends the oldest held probe or thumbnail of `path` with its answer, or with a failure.
+  void FinishProbe(const std::string& path) { Take(probes_, path)->Done.Complete([this, path] { return Answer(path); }); }
+  void FailProbe(const std::string& path, std::string message) {
+    Take(probes_, path)->Done.Complete([message]() -> FootageProbe { throw std::runtime_error(message); });
+  }
+  void FinishThumbnail(const std::string& path) {
+    Take(thumbnails_, path)->Done.Complete([path] { return ThumbnailOf(path); });
+  }
+  void FailThumbnail(const std::string& path, std::string message) {
+    Take(thumbnails_, path)->Done.Complete([message]() -> std::vector<std::uint8_t> { throw std::runtime_error(message); });
+  }
+  std::size_t HeldProbes() const { return probes_.size(); }
+  std::size_t HeldThumbnails() const { return thumbnails_.size(); }
+
+  Task<FootageProbe> ProbeAsync(std::string path) override {
+    Calls.push_back("Probe " + path);
+    if (!HoldProbes) return Now<FootageProbe>([this, path] { return Answer(path); });
+    return Held(probes_, path);
+  }
+  Task<std::vector<std::uint8_t>> ThumbnailAsync(std::string path, TimeSpan at, std::int32_t width,
+                                                 std::int32_t height) override {
+    Calls.push_back("Thumbnail " + path);
+    Thumbnails.push_back({path, at, width, height});
+    if (!HoldThumbnails) return Now<std::vector<std::uint8_t>>([path] { return ThumbnailOf(path); });
+    return Held(thumbnails_, path);
+  }
+
+  Task<void> ExportAsync(Project, std::string path, RecordingQuality, std::int32_t, FractionProgress, std::stop_token,
+                         std::optional<ShrinkPlan>) override {
+    return Record("Export " + path);
+  }
+  Task<void> TryDeleteAsync(std::string path) override { return Record("TryDelete " + path); }
+  Task<void> LoadAsync(std::optional<Project>) override { return Record("Load"); }
+  Task<void> SeekAsync(TimeSpan) override { return Record("Seek"); }
+  Task<void> PlayIntoAsync(TimeSpan) override { return Record("PlayInto"); }
+  void Play() override { Calls.push_back("Play"); }
+  void Pause() override { Calls.push_back("Pause"); }
+  Event<TimeSpan, bool>& PlaybackChanged() override { return playbackChanged_; }
+  std::shared_ptr<const PreviewPicture> LatestPicture() const override { return nullptr; }
+  Event<>& PictureReady() override { return pictureReady_; }
+  bool IsClosed() const override { return closed_; }
+  Task<void> DisposeAsync() override {
+    closed_ = true;
+    return Record("Dispose");
+  }
+
+ private:
+  template <typename T>
+  using Finish = std::function<T()>;
+  template <typename T>
+  struct Pending {
+    std::string Path;
+    OneShotResult<Finish<T>> Done;
+  };
+  template <typename T>
+  using PendingList = std::vector<std::shared_ptr<Pending<T>>>;
+
+  FootageProbe Answer(const std::string& path) const {
+    const auto found = Probes.find(path);
+    return found == Probes.end() ? Video() : found->second;
+  }
+
+  // The oldest held entry of the path, no longer held; its waiter shares what it waits on.
+  template <typename T>
+  static std::shared_ptr<Pending<T>> Take(PendingList<T>& pending, const std::string& path) {
+    for (auto it = pending.begin(); it != pending.end(); ++it) {
+      if ((*it)->Path != path) continue;
+      std::shared_ptr<Pending<T>> taken = *it;
+      pending.erase(it);
+      return taken;
+    }
+    throw std::logic_error("nothing held for " + path);
+  }
+
+  // Completes on the dispatcher, as a real engine completes on its own threads.
+  template <typename T>
+  Task<T> Now(Finish<T> finish) {
+    co_await ResumeOn(resumeOn_);
+    co_return finish();
+  }
+  template <typename T>
+  Task<T> Held(PendingList<T>& pending, std::string path) {
+    auto entry = std::make_shared<Pending<T>>();
+    entry->Path = std::move(path);
+    pending.push_back(entry);
+    const Finish<T> finish = co_await entry->Done.WaitAsync(resumeOn_);
+    co_return finish();
+  }
+  Task<void> Record(std::string call) {
+    Calls.push_back(std::move(call));
+    co_await ResumeOn(resumeOn_);
+  }
+
+  IExecutor& resumeOn_;
+  PendingList<FootageProbe> probes_;
+  PendingList<std::vector<std::uint8_t>> thumbnails_;
+  Event<TimeSpan, bool> playbackChanged_;
+  Event<> pictureReady_;
+  bool closed_ = false;
+};
+
+}  // namespace pelmorant::testing
