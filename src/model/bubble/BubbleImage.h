@@ -28,11 +28,19 @@ class BubbleImage {
   void KeepCoverage(int size, BubbleShape shape);
   void KeepColumns(const PixelRect& crop, int size, bool mirror);
 
+  // Per row: the pixels the shape covers at all and, inside them, the run it covers fully.
+  struct RowSpan {
+    int CoveredBegin = 0, OpaqueBegin = 0, OpaqueEnd = 0, CoveredEnd = 0;
+  };
+
   std::vector<std::uint8_t> coverage_;
+  std::vector<RowSpan> spans_;
   int coverageSize_ = 0;
   BubbleShape coverageShape_ = BubbleShape::Circle;
 
   std::vector<std::int32_t> columns_;
+  // One row's samples gathered from the frame, to convert in one straight pass.
+  std::vector<std::uint8_t> rowLuma_, rowU_, rowV_;
   int columnsSize_ = 0;
   PixelRect columnsCrop_;
   bool columnsMirror_ = false;
