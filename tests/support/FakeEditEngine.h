@@ -69,6 +69,23 @@ class FakeEditEngine final : public IEditEngine {
   void FailThumbnail(const std::string& path, std::string message) {
     Take(thumbnails_, path)->Done.Complete([message]() -> std::vector<std::uint8_t> { throw std::runtime_error(message); });
   }
+  // While set, seeks wait for FinishSeek; loads fail while FailLoads is set.
+  bool HoldSeeks = false;
+  bool FailLoads = false;
+  void FinishSeek() {
+    std::shared_ptr<OneShotResult<bool>> oldest = seeks_.front();
+    seeks_.erase(seeks_.begin());
+    oldest->Complete(true);
+  }
+  std::size_t HeldSeeks() const { return seeks_.size(); }
+  // The calls that start with `prefix`.
+  std::vector<std::string> CallsOf(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const std::string& call : Calls) {
+      if (call.starts_with(prefix)) found.push_back(call);
+    }
+    return found;
+  }
   std::size_t HeldProbes() const { return probes_.size(); }
   std::size_t HeldThumbnails() const { return thumbnails_.size(); }
 
@@ -90,10 +107,18 @@ class FakeEditEngine final : public IEditEngine {
     return Record("Export " + path);
   }
   Task<void> TryDeleteAsync(std::string path) override { return Record("TryDelete " + path); }
-  Task<void> LoadAsync(std::optional<Project>) override { return Record("Load"); }
-  Task<void> SeekAsync(TimeSpan) override { return Record("Seek"); }
-  Task<void> PlayIntoAsync(TimeSpan) override { return Record("PlayInto"); }
+  Task<void> LoadAsync(std::optional<Project> project) override {
+    if (FailLoads) return Failing("Load", "The preview did not open: DecodingError bad");
+    return Record(project ? "Load " + project->Name : std::string("Load none"));
+  }
+  Task<void> SeekAsync(TimeSpan position) override {
+    Calls.push_back("Seek " + std::to_string(position.count()));
+    if (!HoldSeeks) return Record("");
+    return HeldSeek();
+  }
+  Task<void> PlayIntoAsync(TimeSpan target) override { return Record("PlayInto " + std::to_string(target.count())); }
   void Play() override { Calls.push_back("Play"); }
+  void RaisePlayback(TimeSpan position, bool playing) { playbackChanged_.Raise(position, playing); }
   void Pause() override { Calls.push_back("Pause"); }
   Event<TimeSpan, bool>& PlaybackChanged() override { return playbackChanged_; }
   std::shared_ptr<const PreviewPicture> LatestPicture() const override { return nullptr; }
@@ -147,13 +172,24 @@ class FakeEditEngine final : public IEditEngine {
     co_return finish();
   }
   Task<void> Record(std::string call) {
+    if (!call.empty()) Calls.push_back(std::move(call));
+    co_await ResumeOn(resumeOn_);
+  }
+  Task<void> Failing(std::string call, std::string message) {
     Calls.push_back(std::move(call));
     co_await ResumeOn(resumeOn_);
+    throw std::runtime_error(message);
+  }
+  Task<void> HeldSeek() {
+    auto held = std::make_shared<OneShotResult<bool>>();
+    seeks_.push_back(held);
+    co_await held->WaitAsync(resumeOn_);
   }
 
   IExecutor& resumeOn_;
   PendingList<FootageProbe> probes_;
   PendingList<std::vector<std::uint8_t>> thumbnails_;
+  std::vector<std::shared_ptr<OneShotResult<bool>>> seeks_;
   Event<TimeSpan, bool> playbackChanged_;
   Event<> pictureReady_;
   bool closed_ = false;

@@ -10,6 +10,8 @@
 
 namespace pelmorant {
 
+class BindMemberList;
+
 // The one selected segment that has a place over the picture.
 struct EditOverlayItem {
   std::string SegmentId;
@@ -24,6 +26,8 @@ struct EditOverlayItem {
   double Y() const { return Place.Y; }
   double Width() const { return Place.Width; }
   double Height() const { return Place.Height; }
+
+  static const BindMemberList& BindableMembers();
 
   static constexpr std::string_view kRecordName = "EditOverlayItem";
   static constexpr std::string_view kMemberNames[] = {"SegmentId", "Place", "OpacityPercent", "Frame"};

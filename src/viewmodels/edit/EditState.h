@@ -8,20 +8,38 @@
 #include <vector>
 
 #include "model/core/BindValue.h"
+#include "model/core/Event.h"
+#include "model/core/StartedOperation.h"
 #include "model/core/ObservableList.h"
 #include "model/edit/Project.h"
+#include "model/time/TimeSpan.h"
 #include "viewmodels/edit/EditFootageItem.h"
 #include "viewmodels/edit/EditStepHistory.h"
+#include "viewmodels/edit/EditTrackItem.h"
 #include "viewmodels/edit/EditProjectItem.h"
 #include "viewmodels/edit/IEditEngine.h"
 
 namespace pelmorant {
+
+// The stretch of time the timeline shows.
+struct EditTimeRange {
+  TimeSpan Start{};
+  TimeSpan Length{};
+  friend bool operator==(const EditTimeRange&, const EditTimeRange&) = default;
+};
 
 // The fields of the main view model's video-editor block. Footage paths are absolute and
 // lexically normal, and compared byte for byte.
 struct EditState {
   using ProjectRows = ObservableList<std::shared_ptr<EditProjectItem>>;
   using FootageRows = ObservableList<std::shared_ptr<EditFootageItem>>;
+  using TrackRows = ObservableList<std::shared_ptr<EditTrackItem>>;
+  // The user's zoom and scroll, for one project.
+  struct StoredZoom {
+    std::string ProjectId;
+    TimeSpan Length{};
+    TimeSpan Start{};
+  };
 
   std::shared_ptr<IEditEngine> Engine;
 
@@ -42,6 +60,23 @@ struct EditState {
   bool Shown = false;
 
   EditStepHistory History;
+
+  // The selected segment ids (each once) and the timeline rows.
+  std::vector<std::string> Selection;
+  const std::shared_ptr<TrackRows> TrackItems = std::make_shared<TrackRows>();
+  Event<> SelectionChanged;
+
+  // The preview: the playhead, whether it plays, the timeline it was last given, the loads under
+  // way, the seek loop with its one waiting target, and the stored zoom.
+  TimeSpan Playhead{};
+  bool Playing = false;
+  std::optional<Project> PreviewProject;
+  int LoadsPending = 0;
+  bool Seeking = false;
+  std::optional<TimeSpan> PendingSeek;
+  std::shared_ptr<StartedOperation> LastSeek;
+  std::optional<StoredZoom> Zoom;
+  SubscriptionToken PlaybackToken = 0;
 };
 
 }  // namespace pelmorant

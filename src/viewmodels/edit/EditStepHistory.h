@@ -35,6 +35,12 @@ class EditStepHistory {
   // The project's stacks, made empty the first time.
   Stacks& Of(const std::string& projectId) { return stacks_[projectId]; }
 
+  // The project's stacks, or null when they were never asked for.
+  Stacks* Find(std::string_view projectId) {
+    const auto found = stacks_.find(projectId);
+    return found == stacks_.end() ? nullptr : &found->second;
+  }
+
   // Pushes the step on the undo stack of its project (the after state's id) and empties its redo
   // stack.
   void Record(EditStep step) {

@@ -12,6 +12,8 @@
 
 namespace pelmorant {
 
+class BindMemberList;
+
 // A row of the video editor's timeline.
 struct EditTrackItem {
   std::string Id;
@@ -22,6 +24,8 @@ struct EditTrackItem {
   // The row's segments; compared by identity.
   std::shared_ptr<const std::vector<EditSegmentItem>> Segments;
   bool Muted = false;
+
+  static const BindMemberList& BindableMembers();
 
   static constexpr std::string_view kRecordName = "EditTrackItem";
   static constexpr std::string_view kMemberNames[] = {"Id", "Kind", "Name", "Segments", "Muted"};

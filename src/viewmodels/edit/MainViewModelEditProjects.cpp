@@ -90,6 +90,17 @@ void MainViewModel::InitializeEdit() {
   }
   const std::optional<std::string> saved = preferences_ ? preferences_->EditProject : std::nullopt;
   edit_.OpenId = saved && FindEditProject(*saved) ? saved : std::nullopt;
+  if (edit_.Engine) {
+    // Raised on the engine's threads: the report goes to the UI thread and finds the view model
+    // through a weak reference.
+    const std::weak_ptr<MainViewModel> weak = weak_from_this();
+    const std::shared_ptr<Dispatcher> ui = ui_;
+    edit_.PlaybackToken = edit_.Engine->PlaybackChanged().Subscribe([weak, ui](TimeSpan position, bool playing) {
+      ui->Post([weak, position, playing] {
+        if (const auto self = weak.lock()) self->OnEditPlayback(position, playing);
+      });
+    });
+  }
   RefreshEditProjects();
   edit_.Initialized = true;
   EnsureEditProjectOpen();
@@ -117,6 +128,7 @@ void MainViewModel::EnsureEditProjectOpen() {
 void MainViewModel::SetEditShown(bool shown) {
   CheckThread("SetEditShown");
   edit_.Shown = shown;
+  if (!shown && edit_.Playing) ToggleEditPlayback();
   EnsureEditProjectOpen();
 }
 

@@ -34,6 +34,7 @@ void MainViewModel::RefreshEditFootage() {
   }
   edit_.FootageItems->Assign(std::move(rows), &EditFootageItem::Id);
   Notify({"CanAddEditFootage", "EditEmptyText"});
+  RefreshEditTimeline();
   for (Footage& footage : unread) Track(ReadEditThumbnailAsync(edit_.Engine, std::move(footage)));
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,10 +31,12 @@
 #include "model/core/PendingWorkCount.h"
 #include "model/core/PixelRect.h"
 #include "model/core/Result.h"
+#include "model/core/StartedOperation.h"
 #include "model/core/Task.h"
 #include "model/drawing/OverlayDrawing.h"
 #include "model/edit/FootageProbe.h"
 #include "model/edit/Project.h"
+#include "model/edit/SeekPlan.h"
 #include "model/ink/ScreenInkCommand.h"
 #include "model/markup/MarkupGuest.h"
 #include "model/overlays/Overlay.h"
@@ -45,6 +48,8 @@
 #include "model/settings/CameraSettingChoice.h"
 #include "model/time/TimeProvider.h"
 #include "viewmodels/edit/EditClock.h"
+#include "viewmodels/edit/EditDropTarget.h"
+#include "viewmodels/edit/EditOverlayItem.h"
 #include "viewmodels/edit/EditState.h"
 #include "viewmodels/main/CameraSettingItem.h"
 #include "viewmodels/main/ClipItemViewModel.h"
@@ -730,6 +735,106 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   // The project's undo and redo stacks.
   const EditStepHistory::Stacks& EditHistoryOf(const std::string& projectId);
 
+  // ---- Video editor: timeline commands, selection and undo ----
+
+  using EditTrackList = EditState::TrackRows;
+
+  // The open project's timeline length (zero without one) and whether it has a segment.
+  TimeSpan EditLength() const;
+  bool EditShowsPreview() const;
+  bool CanSplitEdit() const;
+  bool CanJoinEdit() const;
+  bool CanDeleteEdit() const;
+  bool CanLinkEdit() const;
+  bool CanUnlinkEdit() const;
+  bool CanFitEdit() const;
+  // The volume in percent of the first selected sound segment, or none.
+  std::optional<std::int32_t> EditSegmentVolume() const;
+  // The one selected picture on an upper track, or none.
+  std::shared_ptr<EditOverlayItem> EditSelectedOverlay() const;
+  // The rows the timeline control draws: video tracks from the highest down, then audio tracks.
+  const std::shared_ptr<EditTrackList>& EditTracks() const;
+  // Raised whenever the rows were rebuilt, for the timeline control to redraw.
+  Event<>& EditSelectedSegmentsChanged();
+  bool IsEditSelected(std::string_view segmentId) const;
+
+  // Drag previews and the commands they lead to; times snap to edges and the playhead within
+  // `tolerance`.
+  TimeSpan TrimTo(const Project& project, std::string_view segmentId, TimeSpan time, TimeSpan tolerance) const;
+  EditDropTarget EditTrimTarget(std::string_view segmentId, TrimEdge edge, TimeSpan time, TimeSpan tolerance) const;
+  bool TrimEditSegment(std::string_view segmentId, TrimEdge edge, TimeSpan time, TimeSpan tolerance);
+  TimeSpan MoveStart(const Project& project, std::string_view segmentId, TimeSpan time, TimeSpan tolerance) const;
+  EditDropTarget EditMoveTarget(std::string_view segmentId, std::string_view trackId, TimeSpan time,
+                                TimeSpan tolerance) const;
+  bool MoveEditSegment(std::string_view segmentId, std::string_view trackId, TimeSpan time, TimeSpan tolerance);
+  TimeSpan PlaceStart(const Project& project, const Footage& footage, TimeSpan time, TimeSpan tolerance) const;
+  EditDropTarget EditPlaceTarget(const EditFootageItem& row, const std::optional<std::string>& trackId, TimeSpan time,
+                                 TimeSpan tolerance) const;
+  bool PlaceEditFootageAt(const EditFootageItem& row, const std::optional<std::string>& trackId, TimeSpan time,
+                          TimeSpan tolerance);
+  bool PlaceEditFootage(const EditFootageItem& row);
+  // The toolbar's commands: the announcement after a success, none when nothing changed.
+  std::optional<std::string> SplitEditAtPlayhead();
+  std::optional<std::string> DeleteEditSelection();
+  std::optional<std::string> JoinEditSelection();
+  std::optional<std::string> LinkEditSelection();
+  std::optional<std::string> UnlinkEditSelection();
+  bool AddEditTrack(TrackKind kind);
+  // The question before removing a track with segments; none when none would go.
+  static std::optional<std::string> EditTrackRemovePrompt(const EditTrackItem& row);
+  bool RemoveEditTrack(const EditTrackItem& row);
+  bool MuteEditTrack(const EditTrackItem& row, bool muted);
+  bool SetEditSegmentVolume(std::int32_t percent);
+  bool MoveEditOverlay(PixelRect rect);
+  bool SetEditOverlayOpacity(double percent);
+  void SelectEditSegment(const std::optional<std::string>& segmentId);
+  void ToggleEditSegment(const std::string& segmentId);
+  // Up and Down on the timeline (extend with Shift): the row now selected, or none.
+  std::optional<EditSegmentItem> SelectNextEditSegment(int direction, bool extend);
+  // Left and Right: by frames of the screen-recording rate, or by seconds.
+  void NudgeEditPlayhead(int steps, bool bySeconds);
+  // Undo (true) or redo (false) on the open project.
+  bool StepEdit(bool undo);
+  void RefreshEditTimeline();
+  void NotifyEditToolbar();
+  // "1 Segment", else the count and " Segments".
+  static std::string Segments(std::size_t count);
+
+  // ---- Video editor: preview, playback and timeline view ----
+
+  TimeSpan EditPlayhead() const;
+  bool EditPlaying() const;
+  std::string EditPlayButtonText() const;
+  bool CanPlayEdit() const;
+  std::string EditTimeText() const;
+  void ToggleEditPlayback();
+  // Moves the playhead (held to the timeline) and asks the preview for the picture there.
+  void SeekEditPreview(TimeSpan time);
+  void RefreshEditPreview();
+  // The engine's playback report, on the UI thread.
+  void OnEditPlayback(TimeSpan position, bool playing);
+  TimeSpan ClampToEditLength(TimeSpan time) const;
+  void SetEditPlaying(bool playing);
+  void SetEditPlayhead(TimeSpan time);
+  // Both none, or the same id and the very same four lists.
+  static bool SameEditTimeline(const std::optional<Project>& a, const std::optional<Project>& b);
+  SeekPlan EditSeeksFor(TimeSpan time) const;
+  Task<> LoadEditPreviewAsync(std::shared_ptr<IEditEngine> engine, std::optional<Project> project);
+  Task<> RunEditSeeksAsync(std::shared_ptr<IEditEngine> engine);
+  Task<> PlayAfterSeeksAsync(std::shared_ptr<IEditEngine> engine, std::shared_ptr<StartedOperation> seeks);
+  // The length that shows the whole edit with 10 % to spare, at least 10 s.
+  TimeSpan EditFitLength() const;
+  EditTimeRange EditTimelineShown() const;
+  double EditTimeToX(TimeSpan time, double width) const;
+  TimeSpan EditXToTime(double x, double width) const;
+  TimeSpan EditTimeUnder(double x, double width) const;
+  void ZoomEditTimeline(double factor, double x, double width);
+  void ScrollEditTimeline(double dx, double width);
+  void FitEditTimeline();
+  void ShowEditTime(TimeSpan time);
+  void SetEditZoom(TimeSpan length, TimeSpan start);
+  TimeSpan ClampEditStart(TimeSpan start, TimeSpan length) const;
+
   // ---- Screen recording ----
 
   // The capture service (none disables screen recording) and the function that takes the
@@ -879,6 +984,8 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   std::filesystem::path EditProjectsFolder() const;
   Project* FindEditProject(std::string_view id);
   const Project* FindEditProject(std::string_view id) const;
+  bool SelectionAllows(Result<Project> (*edit)(const Project&, std::span<const std::string>)) const;
+  std::vector<Segment> SelectedEditSounds() const;
 
   // Screen recording.
   void InitializeScreenRecording();

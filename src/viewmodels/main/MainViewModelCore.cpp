@@ -40,6 +40,7 @@ MainViewModel::~MainViewModel() {
   engine.LiveStatusChanged.Unsubscribe(liveStatusToken_);
   engine.Error.Unsubscribe(errorToken_);
   engine.PetsFollowed.Unsubscribe(petsFollowedToken_);
+  if (edit_.Engine) edit_.Engine->PlaybackChanged().Unsubscribe(edit_.PlaybackToken);
 }
 
 void MainViewModel::Subscribe() {

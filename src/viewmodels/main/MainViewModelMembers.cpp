@@ -196,6 +196,21 @@ const BindMemberList& MainViewModel::BindableMembers() {
           .OneTime("EditFootage", &M::EditFootage)
           .OneWay("EditEmptyText", &M::EditEmptyText)
           .OneWay("CanAddEditFootage", &M::CanAddEditFootage)
+          // Video editor: timeline, preview and playback.
+          .OneTime("EditTracks", &M::EditTracks)
+          .OneWay("EditShowsPreview", &M::EditShowsPreview)
+          .OneWay("CanSplitEdit", &M::CanSplitEdit)
+          .OneWay("CanJoinEdit", &M::CanJoinEdit)
+          .OneWay("CanDeleteEdit", &M::CanDeleteEdit)
+          .OneWay("CanLinkEdit", &M::CanLinkEdit)
+          .OneWay("CanUnlinkEdit", &M::CanUnlinkEdit)
+          .OneWay("CanFitEdit", &M::CanFitEdit)
+          .OneWay("EditSegmentVolume", &M::EditSegmentVolume)
+          .OneWay("EditSelectedOverlay", &M::EditSelectedOverlay)
+          .OneWay("EditPlaying", &M::EditPlaying)
+          .OneWay("EditPlayButtonText", &M::EditPlayButtonText)
+          .OneWay("CanPlayEdit", &M::CanPlayEdit)
+          .OneWay("EditTimeText", &M::EditTimeText)
           .Build());
   return members;
 }

@@ -38,6 +38,9 @@ inline const std::vector<std::string_view> kNamesOfLaterBlocks = {
     // The Bubble's settings record, which only the shell reads.
     "Bubble"};
 
+// Times the view model announces for the timeline control, which reads them in C++.
+inline const std::vector<std::string_view> kNamesForTheTimeline = {"EditLength", "EditPlayhead", "EditTimelineShown"};
+
 // A main view model on a real engine whose ticks the test runs by hand (fades of 2 ticks), with
 // a fake Live Source, a manual wall clock, a manual UI dispatcher (the test's thread) and a
 // thread pool. Every property name announced is recorded.
@@ -81,7 +84,9 @@ class MainViewModelTest : public ::testing::Test {
     for (const std::string& name : raised_) {
       const bool later =
           std::find(kNamesOfLaterBlocks.begin(), kNamesOfLaterBlocks.end(), name) != kNamesOfLaterBlocks.end();
-      EXPECT_TRUE(members.Find(name) || later) << name << " is announced but not bindable";
+      const bool forTimeline =
+          std::find(kNamesForTheTimeline.begin(), kNamesForTheTimeline.end(), name) != kNamesForTheTimeline.end();
+      EXPECT_TRUE(members.Find(name) || later || forTimeline) << name << " is announced but not bindable";
     }
   }
 
