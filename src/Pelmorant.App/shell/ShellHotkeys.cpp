@@ -34,11 +34,13 @@ GlobalHotkey::Post ShellHotkeys::PostToPool() const {
   return [pool = setup_.Pool](std::function<void()> work) { pool->Post(std::move(work)); };
 }
 
-void ShellHotkeys::PostToViewModel(std::function<void(MainViewModel&)> work) {
-  if (Quitting()) return;
-  setup_.Ui->Post([this, weak = viewModel_, work = std::move(work)] {
-    if (Quitting()) return;
-    if (const std::shared_ptr<MainViewModel> viewModel = weak.lock()) work(*viewModel);
+void ShellHotkeys::PostToViewModel(const std::shared_ptr<Dispatcher>& ui, const std::atomic<int>* quitting,
+                                   std::weak_ptr<MainViewModel> viewModel,
+                                   std::function<void(MainViewModel&)> work) {
+  if (quitting->load() != 0) return;
+  ui->Post([quitting, weak = std::move(viewModel), work = std::move(work)] {
+    if (quitting->load() != 0) return;
+    if (const std::shared_ptr<MainViewModel> model = weak.lock()) work(*model);
   });
 }
 
@@ -56,8 +58,10 @@ void ShellHotkeys::Attach(const std::shared_ptr<MainViewModel>& viewModel, Pelmo
 
 HotkeyService::Actions ShellHotkeys::ActionTable() {
   HotkeyService::Actions actions;
-  actions[HotkeyAction::RecordScreen] = [this] {
-    PostToViewModel([](MainViewModel& viewModel) { viewModel.Track(viewModel.StartOrStopScreenRecordingAsync()); });
+  // Presses run on the pool and may come after this object is gone, so they hold only copies.
+  actions[HotkeyAction::RecordScreen] = [ui = setup_.Ui, quitting = setup_.Quitting, weak = viewModel_] {
+    PostToViewModel(ui, quitting, weak,
+                    [](MainViewModel& viewModel) { viewModel.Track(viewModel.StartOrStopScreenRecordingAsync()); });
   };
   return actions;
 }
@@ -93,12 +97,8 @@ void ShellHotkeys::RegisterPetHotkeys(const std::weak_ptr<MainViewModel>& viewMo
   petHotkeysTried_ = true;
   for (std::int32_t n = 1; n <= 4; ++n) {
     const Hotkey hotkey{kPetModifiers, '0' + n};
-    auto press = [this, viewModel, n] {
-      if (Quitting()) return;
-      setup_.Ui->Post([this, viewModel, n] {
-        if (Quitting()) return;
-        if (const std::shared_ptr<MainViewModel> model = viewModel.lock()) model->CommandPetByNumber(n);
-      });
+    auto press = [ui = setup_.Ui, quitting = setup_.Quitting, viewModel, n] {
+      PostToViewModel(ui, quitting, viewModel, [n](MainViewModel& model) { model.CommandPetByNumber(n); });
     };
     GlobalHotkey::Registration registration =
         GlobalHotkey::Register(hotkey.Modifiers, hotkey.Key, hotkey.Describe(), std::move(press), PostToPool());

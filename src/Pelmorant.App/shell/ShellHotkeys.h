@@ -60,8 +60,10 @@ class ShellHotkeys {
  private:
   bool Quitting() const { return setup_.Quitting->load() != 0; }
   // Runs `work` on the UI thread with the view model, unless the program quits first or the
-  // view model is gone; from any thread.
-  void PostToViewModel(std::function<void(MainViewModel&)> work);
+  // view model is gone; from any thread. Presses run on the pool and may come after this object
+  // is gone, so they call it with copies of what it needs.
+  static void PostToViewModel(const std::shared_ptr<Dispatcher>& ui, const std::atomic<int>* quitting,
+                              std::weak_ptr<MainViewModel> viewModel, std::function<void(MainViewModel&)> work);
   HotkeyService::Actions ActionTable();
   GlobalHotkey::Post PostToPool() const;
 

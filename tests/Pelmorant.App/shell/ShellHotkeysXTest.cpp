@@ -81,7 +81,10 @@ class ShellHotkeysXTest : public MainViewModelTest {
     server_ = nullptr;
   }
 
-  void SetUp() override { Run(vm_->InitializeAsync()); }
+  void SetUp() override {
+    quitting_ = 0;
+    Run(vm_->InitializeAsync());
+  }
 
   ShellHotkeys::Setup Shell(bool testRun) {
     return {.TestRun = testRun,
@@ -106,7 +109,8 @@ class ShellHotkeysXTest : public MainViewModelTest {
   HotkeyRow& Row(A action) { return *vm_->Hotkeys()->Items().at(static_cast<std::size_t>(action)); }
 
   static PrivateXServer* server_;
-  std::atomic<int> quitting_{0};
+  // Static: a press handed over at a hotkey's end may still read it on the pool after the test.
+  inline static std::atomic<int> quitting_{0};
   std::mutex linesMutex_;
   std::vector<std::string> lines_;
 };
