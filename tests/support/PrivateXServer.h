@@ -33,9 +33,12 @@ class PrivateXServer {
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    // Xvfb reports on standard error each display number it finds taken.
+    // Xvfb reports on standard error each display number it finds taken. Its standard output
+    // goes nowhere too: a server left behind by a test that crashed would otherwise hold the
+    // test runner's output pipe open and keep it waiting.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
