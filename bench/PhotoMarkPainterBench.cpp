@@ -4,7 +4,6 @@
 // (the photo editor's PreviewCalloutText) beside one Render of that callout.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "MediaBenchUtil.h"
+#include "OffscreenApplication.h"
 #include "PhotoViewModelBench.h"
 #include "engine/photo/PhotoCodec.h"
 #include "engine/photo/PhotoImagingService.h"
@@ -31,16 +31,6 @@ using pelmorant::PhotoMarkPainter;
 using pelmorant::PhotoPoint;
 
 using MarkClock = std::chrono::steady_clock;
-
-// QPainter draws text only inside a GUI application; the offscreen platform needs no display.
-QGuiApplication& MarkBenchApplication() {
-  static int argc = 1;
-  static char name[] = "pelmorant_bench";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QGuiApplication application(argc, argv);
-  return application;
-}
 
 // A 500-point wavy stroke across about 1000 x 200 pixels.
 std::vector<PhotoPoint> WavyStroke() {
@@ -93,7 +83,7 @@ void BM_MarkPainterHighlighter(benchmark::State& state) {
 BENCHMARK(BM_MarkPainterHighlighter)->Unit(benchmark::kMillisecond);
 
 void BM_MarkPainterOutlineText(benchmark::State& state) {
-  MarkBenchApplication();
+  pelmorant::bench::OffscreenApplication();
   const char* text = "Three lines of text\rwith an outline\rround every letter";
   PhotoMark mark = PhotoMark::TextMark(text, 40, "Segoe UI", {255, 255, 255}, {0, 0, 0}, true);
   mark.Effect = pelmorant::TextEffect::Outline;

@@ -134,4 +134,11 @@ bool PelmorantEngine::ReadLivePreview(std::span<std::uint8_t> destination) {
   return preview_.Read(destination, services_.UtcNow(), kPreviewFreshAge);
 }
 
+FrameReadStatus PelmorantEngine::ReadOutputFeed(std::span<std::uint8_t> destination) {
+  if (destination.size() < kNv12FrameBytes) {
+    throw ArgumentError("Destination must be " + std::to_string(kNv12FrameBytes) + " bytes.", "destination");
+  }
+  return section_->Read(destination);
+}
+
 }  // namespace pelmorant

@@ -126,6 +126,10 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   // preview is wanted.
   bool ReadLivePreview(std::span<std::uint8_t> destination);
 
+  // Copies the newest Output Feed frame (3,110,400 bytes, pitch 1920) under the section's lock,
+  // for the main window's preview; NoBuffer once the feed is closed.
+  FrameReadStatus ReadOutputFeed(std::span<std::uint8_t> destination);
+
   // Live, Stand-In or a fade between them.
   SwitchState State() const { return tick_.Snapshot()->State; }
 
