@@ -48,6 +48,8 @@ pkg_check_modules(CAIRO_XCB REQUIRED IMPORTED_TARGET cairo-xcb cairo-xcb-shm)
 pkg_check_modules(XCB_XKB REQUIRED IMPORTED_TARGET xcb-xkb)
 pkg_check_modules(XCB_XTEST REQUIRED IMPORTED_TARGET xcb-xtest)
 pkg_check_modules(XCB_RECORD REQUIRED IMPORTED_TARGET xcb-record)
+# The app in front (src/platform/desktop/front): XTest keys, XFixes owner changes, X-Resource pids.
+pkg_check_modules(XCB_FRONT REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-xfixes xcb-res)
 # JSON parsing for the stored files (src/model/json).
 find_package(nlohmann_json 3 REQUIRED)
 # The windows: Qt 6 Quick (QML), used only by the program and its bridge to the view models.

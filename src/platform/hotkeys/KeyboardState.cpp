@@ -45,6 +45,7 @@ KeyboardState::KeyboardState(std::unique_ptr<Connection> connection) : connectio
   alt_ = KeycodesOf(keyboard, {XK_Alt_L, XK_Alt_R, XK_Meta_L, XK_Meta_R});
   ctrl_ = KeycodesOf(keyboard, {XK_Control_L, XK_Control_R});
   shift_ = KeycodesOf(keyboard, {XK_Shift_L, XK_Shift_R});
+  super_ = KeycodesOf(keyboard, {XK_Super_L, XK_Super_R});
   rightAlt_ = KeycodesOf(keyboard, {XK_Alt_R, XK_ISO_Level3_Shift});
 }
 
@@ -58,6 +59,7 @@ KeyboardState::Held KeyboardState::Read() {
   if (AnyDown(*keymap, alt_)) held.Modifiers |= 1;
   if (AnyDown(*keymap, ctrl_)) held.Modifiers |= 2;
   if (AnyDown(*keymap, shift_)) held.Modifiers |= 4;
+  if (AnyDown(*keymap, super_)) held.Modifiers |= 8;
   held.RightAlt = AnyDown(*keymap, rightAlt_);
   return held;
 }

@@ -13,7 +13,7 @@ class X11Keyboard;
 class KeyboardState {
  public:
   struct Held {
-    // Alt 1 (Alt or Meta, either side), Ctrl 2, Shift 4.
+    // Alt 1 (Alt or Meta, either side), Ctrl 2, Shift 4, Super 8 (either side).
     std::int32_t Modifiers = 0;
     // The right Alt key or AltGr (ISO_Level3_Shift).
     bool RightAlt = false;
@@ -36,7 +36,7 @@ class KeyboardState {
 
   const std::unique_ptr<Connection> connection_;
   // The keycodes of each modifier and of the right Alt keys.
-  std::vector<std::uint8_t> alt_, ctrl_, shift_, rightAlt_;
+  std::vector<std::uint8_t> alt_, ctrl_, shift_, super_, rightAlt_;
 };
 
 }  // namespace pelmorant
