@@ -50,6 +50,8 @@ pkg_check_modules(XCB_XTEST REQUIRED IMPORTED_TARGET xcb-xtest)
 pkg_check_modules(XCB_RECORD REQUIRED IMPORTED_TARGET xcb-record)
 # The app in front (src/platform/desktop/front): XTest keys, XFixes owner changes, X-Resource pids.
 pkg_check_modules(XCB_FRONT REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-xfixes xcb-res)
+# Other apps' focused fields (src/platform/a11y) through libatspi.
+pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0)
 # JSON parsing for the stored files (src/model/json).
 find_package(nlohmann_json 3 REQUIRED)
 # The windows: Qt 6 Quick (QML), used only by the program and its bridge to the view models.

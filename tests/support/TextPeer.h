@@ -14,11 +14,14 @@
 namespace pelmorant::testing {
 
 // The test program "textpeer" (see tests/programs/TextPeer.cpp) on the display named by DISPLAY,
-// started with `arguments` and, unless told otherwise, brought to the front.
+// started with `arguments` and `environment` and, unless told otherwise, brought to the front.
 class TextPeer {
  public:
-  explicit TextPeer(const std::vector<std::string>& arguments, bool front = true)
-      : process_(ChildProcess::Start({.Program = PELMORANT_TEXT_PEER, .Arguments = arguments}, lines_.Handler())) {
+  explicit TextPeer(const std::vector<std::string>& arguments, bool front = true,
+                    std::vector<std::pair<std::string, std::string>> environment = {})
+      : process_(ChildProcess::Start(
+            {.Program = PELMORANT_TEXT_PEER, .Arguments = arguments, .Environment = std::move(environment)},
+            lines_.Handler())) {
     lines_.WaitUntil([](const auto& lines) {
       for (const auto& line : lines) {
         if (line.starts_with("ready ")) return true;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <X11/keysym.h>
 #include <xcb/xcb.h>
+// xcb's XKB header names a member "explicit", which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <mutex>
 
@@ -11,11 +16,23 @@
 #include "support/RunTask.h"
 #include "support/SpawnedProgram.h"
 #include "support/TextPeer.h"
+#include "support/X11Keys.h"
 
 namespace pelmorant {
 namespace {
 
 using testing::TextPeer;
+
+// The keyboard group the server has locked now (0 for the first).
+int KeyboardGroup() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  std::free(xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr));
+  xcb_xkb_get_state_reply_t* state = xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+  const int group = state ? state->lockedGroup : -1;
+  std::free(state);
+  xcb_disconnect(c);
+  return group;
+}
 
 // The copied text, or the sentence of the failure.
 std::string Said(const TextPaster::Copied& copied) {
@@ -98,6 +115,32 @@ TEST_F(TextPasterX11Test, CopyGivesBackHtmlPictureAndTextByteForByte) {
     ASSERT_TRUE(kept) << format.Target;
     EXPECT_EQ(kept->Bytes, format.Bytes) << format.Target;
   }
+}
+
+TEST_F(TextPasterX11Test, HeldHotkeyKeysSendNoKeyAndSayToLetGo) {
+  TextPeer peer({"--text", "words", "--selected"});
+  testing::X11Client user;
+  user.Press(XK_Super_L);
+  user.Sync();
+  EXPECT_EQ(Said(Run(paster_.CopySelectionAsync([] { return false; }))),
+            "Let go of the keys once the hotkey is pressed, then try again.");
+  EXPECT_FALSE(Run(paster_.Paste("new")));
+  EXPECT_EQ(Errors(), std::vector<std::string>{"Could not paste the text: Ctrl, Alt, Shift or Super was still held 2 s "
+                                               "after the hotkey (let go of the keys once it is pressed). Try again."});
+  user.Release(XK_Super_L);
+  user.Sync();
+  EXPECT_EQ(Said(Run(paster_.CopySelectionAsync([] { return false; }))), "words");
+}
+
+TEST_F(TextPasterX11Test, CopyWorksInTheRussianGroupOfTheKeyboard) {
+  testing::CommandOutput("setxkbmap -layout us,ru -option grp:shifts_toggle");
+  testing::X11Client user;
+  // Both Shift keys together switch to the second group.
+  user.Type({XK_Shift_L, XK_Shift_R});
+  user.Sync();
+  ASSERT_EQ(KeyboardGroup(), 1);
+  TextPeer peer({"--text", "по-русски", "--selected"});
+  EXPECT_EQ(Said(Run(paster_.CopySelectionAsync([] { return false; }))), "по-русски");
 }
 
 TEST_F(TextPasterX11Test, AnEmptyClipboardIsEmptyAgainAfterACopy) {
