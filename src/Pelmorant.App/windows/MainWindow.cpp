@@ -15,6 +15,8 @@
 #include "Pelmorant.App/bindings/WindowBindings.h"
 #include "Pelmorant.App/controls/RegisterControls.h"
 #include "Pelmorant.App/controls/WindowSkin.h"
+#include "Pelmorant.App/windows/CameraPanel.h"
+#include "Pelmorant.App/windows/SettingsPage.h"
 #include "model/core/BindValue.h"
 #include "model/ink/ScreenInk.h"
 #include "platform/desktop/DesktopAppearance.h"
@@ -86,6 +88,8 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
   (void)registered;
   RegisterControls(engine);
   bindings_ = new WindowBindings(this);
+  settings_ = new SettingsPage(this);
+  camera_ = new CameraPanel(this);
   QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Pelmorant/Windows/MainWindow.qml")));
   const QString title = testMode ? QStringLiteral("Pelmorant (test mode)") : QStringLiteral("Pelmorant");
   QStringList tabs;
@@ -99,6 +103,8 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
     delete made;
     throw std::runtime_error("The main window could not be made: " + component.errorString().toStdString());
   }
+  settings_->SetWindow(*window_);
+  camera_->SetWindow(*window_);
   SelectTab(0);
   SetText("TitleText", title);
   skin_ = std::make_unique<WindowSkin>(engine, *desktop_);
@@ -292,6 +298,9 @@ void MainWindow::Attach(std::shared_ptr<MainViewModel> viewModel, std::shared_pt
   viewModelToken_ = viewModel_->SubscribePropertyChanged(
       [this](Observable&, const PropertyChangedEventArgs& args) { OnViewModelChanged(args.PropertyName); });
   bindings_->SetViewModel(std::get<BindObject>(ToBindValue(viewModel_)));
+  // The pages' handlers first: the rows that the update makes ask them about themselves.
+  settings_->Attach(viewModel_);
+  camera_->Attach(viewModel_);
   bindings_->Update();
   skin_->ApplyAppearance(viewModel_->Appearance());
   ShowArea("MainContent");
@@ -428,6 +437,22 @@ QString MainWindow::SelectedTab() const {
   return index >= 0 && index < static_cast<int>(tabs.size())
              ? QString::fromStdString(tabs[static_cast<std::size_t>(index)])
              : QString();
+}
+
+QObject* MainWindow::SettingsHandlers() const { return settings_; }
+
+QObject* MainWindow::CameraHandlers() const { return camera_; }
+
+void MainWindow::OpenSystemSettings() {
+  ShowAndActivate();
+  const auto& tabs = RailTabs::All();
+  SelectTab(static_cast<int>(std::find(tabs.begin(), tabs.end(), "Settings") - tabs.begin()));
+  QQuickItem* list = Element(QStringLiteral("SettingsSectionList"));
+  const int system = static_cast<int>(SettingsPage::Sections().indexOf(QStringLiteral("System")));
+  if (list) list->setProperty("currentIndex", system);
+  // The page was hidden until now: its sections take their places first.
+  if (QQuickItem* sections = Element(QStringLiteral("SettingsSections"))) sections->ensurePolished();
+  settings_->ShowSettingsSection(QStringLiteral("System"));
 }
 
 void MainWindow::SelectTab(int index) {

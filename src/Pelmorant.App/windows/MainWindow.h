@@ -25,6 +25,8 @@ namespace pelmorant {
 class AddOnChooser;
 class MainViewModel;
 class PelmorantEngine;
+class CameraPanel;
+class SettingsPage;
 class WindowBindings;
 class WindowSkin;
 struct ToastNotice;
@@ -35,6 +37,10 @@ struct ToastNotice;
 // call the handlers below by their names; elements are found by objectName. UI thread only.
 class MainWindow final : public QObject {
   Q_OBJECT
+  // The Settings page's handlers.
+  Q_PROPERTY(QObject* settings READ SettingsHandlers CONSTANT)
+  // The Camera tab's handlers.
+  Q_PROPERTY(QObject* camera READ CameraHandlers CONSTANT)
 
  public:
   // The toast shows this long unless held, in milliseconds.
@@ -46,8 +52,7 @@ class MainWindow final : public QObject {
   // (RegisterBindings); the controls' and the window's own modules are registered here. The
   // window is made hidden. `testMode` marks the title. Throws std::runtime_error when the markup
   // does not load. `desktop` is the desktop's look the skin follows.
-  MainWindow(QQmlEngine& engine, bool testMode,
-             std::unique_ptr<DesktopAppearance> desktop = MakePortalAppearance());
+  MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<DesktopAppearance> desktop = MakePortalAppearance());
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -86,6 +91,11 @@ class MainWindow final : public QObject {
 
   // The rail's tab shown now ("Clips" .. "Settings").
   QString SelectedTab() const;
+  // Shows the window on the Settings page with its System section at the top.
+  void OpenSystemSettings();
+  SettingsPage& Settings() const { return *settings_; }
+  QObject* SettingsHandlers() const;
+  QObject* CameraHandlers() const;
 
   Event<> QuitRequested;
   Event<> RetryRequested;
@@ -148,6 +158,8 @@ class MainWindow final : public QObject {
 
   QQuickWindow* window_ = nullptr;
   WindowBindings* bindings_ = nullptr;
+  SettingsPage* settings_ = nullptr;
+  CameraPanel* camera_ = nullptr;
   std::shared_ptr<MainViewModel> viewModel_;
   std::shared_ptr<PelmorantEngine> engine_;
   std::shared_ptr<AddOnChooser> chooser_;

@@ -6,6 +6,7 @@ import Pelmorant.Controls
 // The selected tab's page: its title, its main area and its side panel (hideable on Video and
 // Photo, with a strip that shows it again). The window's code shows the selected tab's parts.
 RowLayout {
+    id: root
     required property QtObject vm
     required property QtObject main
     spacing: 8
@@ -66,13 +67,20 @@ RowLayout {
                 }
             }
             Repeater {
-                model: ["Recording", "Video", "Photo", "Text", "Settings"]
+                model: ["Recording", "Video", "Photo", "Text"]
                 delegate: Item {
                     required property string modelData
                     objectName: modelData + "Area"
                     anchors.fill: parent
                     visible: false
                 }
+            }
+            SettingsPage {
+                objectName: "SettingsArea"
+                anchors.fill: parent
+                visible: false
+                vm: root.vm
+                main: root.main
             }
             Item {
                 objectName: "PresentArea"
@@ -118,13 +126,20 @@ RowLayout {
         border.color: Skin.skinBorder
 
         Repeater {
-            model: ["Clips", "Overlays", "Camera", "Recording", "Video", "Photo", "Text"]
+            model: ["Clips", "Overlays", "Recording", "Video", "Photo", "Text"]
             delegate: Item {
                 required property string modelData
                 objectName: modelData + "SidePanel"
                 anchors.fill: parent
                 visible: false
             }
+        }
+        CameraPanel {
+            objectName: "CameraSidePanel"
+            anchors.fill: parent
+            visible: false
+            vm: root.vm
+            main: root.main
         }
         Item {
             objectName: "PresentSidePanel"

@@ -177,6 +177,8 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
 
   // Runs `work` later on the UI thread, unless the view model is gone by then. Any thread.
   void PostToUi(std::function<void(MainViewModel&)> work) const;
+  // The UI thread's dispatcher, on which row downloads report.
+  Dispatcher& Ui() const { return *ui_; }
 
   // The engine's switch state and Live Source status as last read, and the text of the last
   // Live Source message while the Live Source is not Ok.

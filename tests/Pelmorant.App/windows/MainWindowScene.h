@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <functional>
@@ -38,8 +39,8 @@
 
 namespace pelmorant::testing {
 
-// The main window shown offscreen over a desktop look the test sets, and on demand a main view model over a real engine whose
-// ticks nobody runs (a fake camera, no virtual camera), on the test's thread as UI thread.
+// The main window shown offscreen over a desktop look the test sets, and on demand a main view model over a real engine
+// whose ticks nobody runs (a fake camera, no virtual camera), on the test's thread as UI thread.
 class MainWindowScene : public ::testing::Test {
  protected:
   MainWindowScene() {
@@ -143,6 +144,17 @@ class MainWindowScene : public ::testing::Test {
     Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, modifiers);
     Mouse(QEvent::MouseButtonRelease, at, Qt::NoButton, modifiers);
     Settle();
+  }
+  // Scrolls the named Flickable until the named element shows near its top, then clicks it.
+  void ClickInside(const char* scroller, const char* name) const {
+    QQuickItem* flickable = Item(scroller);
+    QQuickItem* item = Item(name);
+    ASSERT_NE(flickable, nullptr) << scroller;
+    ASSERT_NE(item, nullptr) << name;
+    Window().grabWindow();
+    auto* content = flickable->property("contentItem").value<QQuickItem*>();
+    flickable->setProperty("contentY", std::max(0.0, item->mapToItem(content, QPointF()).y() - 20));
+    Click(name);
   }
   void MoveTo(const char* name) const {
     QQuickItem* item = Item(name);
