@@ -42,12 +42,18 @@ RowLayout {
             model: root.page.sections
             currentIndex: -1
             delegate: ItemDelegate {
+                id: sectionName
                 required property string modelData
                 required property int index
                 objectName: "SectionName" + modelData
                 width: ListView.view.width
                 text: modelData
                 highlighted: ListView.isCurrentItem
+                contentItem: Text {
+                    text: sectionName.text
+                    color: Skin.skinText
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onClicked: {
                     ListView.view.currentIndex = index
                     root.page.ShowSettingsSection(modelData)

@@ -118,7 +118,6 @@ TEST_F(CameraPanelTest, CameraSettingsShowByCameraAndAnAutomaticSettingDisablesI
 
 TEST_F(CameraPanelTest, TheTabShowsInTheLightAndTheDarkLook) {
   MainViewModel& vm = OnCamera();
-  vm.SetBackgroundIndex(1);
   for (const auto& [mode, look] : {std::pair{1, "light"}, std::pair{2, "dark"}}) {
     vm.SetAppearanceModeIndex(mode);
     EXPECT_FALSE(Picture((std::string("camera-tab-") + look).c_str()).isNull());
