@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,7 +46,8 @@ class BindMemberList;
 // undo and redo, the quit question), saving, the size estimate, copying, dragging out and
 // deleting, the whole-picture edits (crop aspect, turns, straightening, adjustments, blur), the
 // zoom with the overview, the tools with their keys and colours, the marks (the editing core,
-// numbers and callouts, texts, drawn marks and the eraser) and the remembered tool settings.
+// numbers and callouts, texts, drawn marks and the eraser), the layers with the selection and
+// copied marks, and the remembered tool settings.
 //
 // Every public member belongs to the UI thread (the thread that made it) and throws
 // std::logic_error elsewhere. Work in flight keeps the view model alive until it ends; work
@@ -53,8 +55,7 @@ class BindMemberList;
 //
 // Not built yet, and called by these blocks once they are: the AI tools and the area brush
 // (CanUseAi, AiError, KeepAreaMaskOnlyIfStillValid; the area mask that Escape and leaving the
-// area brush clear), copying marks (PasteMarks, CopiedMarksAreNewest) and the selection
-// operations beyond SelectPastedAt and ClearPastedSelection (PreviewPasted and the rest).
+// area brush clear).
 class PhotoViewModel final : public Observable, public std::enable_shared_from_this<PhotoViewModel> {
   struct Passkey {};
 
@@ -138,6 +139,8 @@ class PhotoViewModel final : public Observable, public std::enable_shared_from_t
   void OpenFileAsync(const std::filesystem::path& path);
   // True when something was pasted: a layer of the shown picture, else a new unsaved picture.
   Task<bool> PasteAsync();
+  // Decodes the picture file and adds it as a layer of the picture shown when it was asked.
+  Task<bool> AddPastedImageAsync(std::filesystem::path path);
   // Adds the pixels as a new, selected layer of the picture with that key while it is the shown one.
   bool AddPasted(const std::string& key, PhotoPixels pixels);
   // Replaces the pixels of a layer of Committed as one step; false when it has no such layer.
@@ -200,6 +203,12 @@ class PhotoViewModel final : public Observable, public std::enable_shared_from_t
 
   // Copies the state flattened at the Output size; the clipboard's sequence number after it.
   Task<std::pair<bool, std::uint32_t>> CopyPictureAsync(PhotoStatePtr state);
+  // Copies the picture and remembers the selected layers for PasteMarks.
+  Task<bool> CopyShortcutAsync();
+  // Layers were copied and the clipboard holds nothing newer than that copy.
+  bool CopiedMarksAreNewest() const;
+  // Pastes the copied layers onto the shown picture, each paste further down and to the right.
+  bool PasteMarks();
   // The state flattened at the Output size, made on the pool.
   Task<PhotoPixels> CopyPixelsAsync(PhotoStatePtr state);
   // A new PNG file of the current picture to drag out, or none.
@@ -263,6 +272,27 @@ class PhotoViewModel final : public Observable, public std::enable_shared_from_t
   // Selects the topmost layer of Current at the point, or nothing; true when one is selected.
   bool SelectPastedAt(double x, double y);
   void ClearPastedSelection();
+  // Each selected layer's canvas pose when two or more are selected, else none.
+  std::vector<PastedPose> GroupPoses() const;
+  // With the None tool, adds or removes the topmost layer at the point; false when none is hit.
+  bool ToggleSelectionAt(double x, double y);
+  // With the None tool, selects the layers inside the rectangle (added to the selection with
+  // the flag); equal corners are a click.
+  void SelectInMarquee(double x0, double y0, double x1, double y1, bool add);
+  // Whether the point hits a layer of the selected group.
+  bool GroupAt(double x, double y) const;
+  // Previews the single selected layer at the canvas pose (a handle drag).
+  void PreviewPasted(const PastedPose& pose);
+  // Previews the selected layers moved by the offset since the press.
+  void PreviewGroupMove(double dx, double dy);
+  void RemoveSelectedPastedImage();
+  void BringSelectedToFront();
+  void SendSelectedToBack();
+  bool Align(PhotoAlign how);
+  // Crops the picture to the selected layers (at least 8 pixels a side); false when unchanged.
+  bool CropToSelection();
+  // The shift that brings the group of bounds into the area, centring a group not smaller than it.
+  static std::pair<double, double> IntoArea(std::span<const PhotoRect> bounds, const PhotoRect& area);
 
   // ---- Tools, tool keys and colours ----
 
@@ -478,6 +508,7 @@ class PhotoViewModel final : public Observable, public std::enable_shared_from_t
   // The set size, else the automatic one of Committed's picture, else 24.
   double SizeOr(const std::optional<double>& size, double (*automatic)(const PhotoState&)) const;
   void SelectOnly(const Guid& id);
+  void Reorder(bool toFront);
   // Drawn marks.
   DrawStyle& StyleOf(PhotoMarkKind kind);
   const DrawStyle& StyleOf(PhotoMarkKind kind) const;
@@ -509,6 +540,17 @@ class PhotoViewModel final : public Observable, public std::enable_shared_from_t
 
   // The layer selection, filtered by Current on reading.
   std::vector<Guid> selection_;
+
+  // The layers of the last copy with a selection, with their canvas poses then; the clipboard's
+  // sequence number after that copy; how often they were pasted onto the picture of the key.
+  struct CopiedLayer {
+    PhotoLayer Layer;
+    PastedPose Pose;
+  };
+  std::vector<CopiedLayer> copiedLayers_;
+  std::uint32_t copySequence_ = 0;
+  std::int64_t pasteCount_ = 0;
+  std::optional<std::string> pasteKey_;
 
   PhotoOutput output_;
   std::optional<std::string> estimatedSizeText_;

@@ -173,6 +173,7 @@ void PhotoViewModel::Show(const std::optional<std::string>& key) {
 Task<bool> PhotoViewModel::PasteAsync() {
   CheckThread("PasteAsync");
   const auto self = shared_from_this();
+  if (Current() && CopiedMarksAreNewest()) co_return PasteMarks();
   const std::optional<std::string> target = Current() ? currentKey_ : std::nullopt;
   std::optional<PhotoPixels> picture;
   std::exception_ptr failure;
@@ -208,6 +209,33 @@ Task<bool> PhotoViewModel::PasteAsync() {
   wantedKey_ = pasted->Key;
   Show(pasted->Key);
   co_return true;
+}
+
+Task<bool> PhotoViewModel::AddPastedImageAsync(std::filesystem::path path) {
+  CheckThread("AddPastedImageAsync");
+  const auto self = shared_from_this();
+  if (!Current() || !currentKey_) co_return false;
+  const std::string key = *currentKey_;
+  const std::string name = path.filename().string();
+  if (!CanOpen(path)) {
+    ShowError("Photo pastes PNG, JPEG, WebP, BMP and GIF pictures, not " + name + ".");
+    co_return false;
+  }
+  std::exception_ptr failure;
+  std::optional<PhotoPixels> pixels;
+  try {
+    Task<PhotoPixels> decoding = imaging_->DecodeAsync(path);
+    pixels = co_await std::move(decoding);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!ui_->HasThreadAccess()) co_await ResumeOn(*ui_);
+  if (failure) {
+    Log("Photo: could not read " + path.string() + " to paste: " + DescribeException(failure));
+    ShowError("Could not paste " + name + ": " + ExceptionMessage(failure));
+    co_return false;
+  }
+  co_return AddPasted(key, std::move(*pixels));
 }
 
 bool PhotoViewModel::AddPasted(const std::string& key, PhotoPixels pixels) {
