@@ -34,7 +34,12 @@ class X11Client {
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     keyboard_.emplace(connection_);
   }
-  ~X11Client() { xcb_disconnect(connection_); }
+  // Waits until the server has handled every key sent, so that none of them reaches the next
+  // client's keys (a lock toggled late changes what their combinations match).
+  ~X11Client() {
+    Sync();
+    xcb_disconnect(connection_);
+  }
   X11Client(const X11Client&) = delete;
   X11Client& operator=(const X11Client&) = delete;
 
