@@ -44,7 +44,7 @@ ScrollView {
                     width: parent.width
                     spacing: 2
 
-                    CheckBox {
+                    PlainCheckBox {
                         id: choice
                         objectName: "Choice" + (item.Row?.Name ?? "")
                         text: (item.Row?.Name ?? "") + "  " + (item.Row?.SizeText ?? "")

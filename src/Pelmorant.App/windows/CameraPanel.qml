@@ -41,7 +41,7 @@ Flickable {
         Caption { text: "Camera" }
         RowLayout {
             Layout.fillWidth: true
-            ComboBox {
+            PlainComboBox {
                 id: livePicker
                 objectName: "LiveSourcePicker"
                 // Shows the view model's Live Source; also after a refused choice, whose notice repeats.
@@ -141,7 +141,7 @@ Flickable {
                             text: settingRow.item.Label ?? ""
                             color: Skin.skinText
                         }
-                        CheckBox {
+                        PlainCheckBox {
                             id: auto
                             objectName: "CameraSettingAuto" + (settingRow.item.Name ?? "")
                             text: "Auto"

@@ -118,14 +118,14 @@ RowLayout {
                 Heading { id: appearanceHeading; objectName: "HeadingAppearance"; text: "Appearance" }
                 RowLayout {
                     spacing: 12
-                    ComboBox {
+                    PlainComboBox {
                         id: styleList
                         objectName: "StyleList"
                         model: ["Solid", "Glass", "Frost"]
                         onActivated: index => styleWay.write(index)
                         TwoWay { id: styleWay; control: styleList; shows: "currentIndex"; source: root.vm; member: "AppearanceStyleIndex" }
                     }
-                    ComboBox {
+                    PlainComboBox {
                         id: modeList
                         objectName: "ModeList"
                         model: ["System", "Light", "Dark"]
@@ -264,7 +264,7 @@ RowLayout {
                     text: root.vm?.StartWithWindowsCaption ?? ""
                     visible: root.vm ? Conv.VisibleIf(root.vm.StartWithWindowsCaption) : false
                 }
-                CheckBox {
+                PlainCheckBox {
                     objectName: "KeepRunningCheck"
                     text: root.page.keepRunningText
                 }
