@@ -6,13 +6,13 @@
 #include <X11/keysym.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "Pelmorant.App/shell/HotkeyService.h"
 #include "Pelmorant.App/shell/ShellHotkeys.h"
+#include "support/CountWaiter.h"
 #include "support/PrivateXServer.h"
 #include "support/X11Keys.h"
 #include "viewmodels/main/MainViewModelTestKit.h"
@@ -26,28 +26,7 @@ using A = HotkeyAction;
 constexpr std::int32_t kF5 = 116, kF6 = 117;
 constexpr std::uint16_t kCtrlShiftMask = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
 
-// Counts what is handed to it from any thread.
-class Counter {
- public:
-  void Add() {
-    std::lock_guard lock(mutex_);
-    ++count_;
-    changed_.notify_all();
-  }
-  int Count() {
-    std::lock_guard lock(mutex_);
-    return count_;
-  }
-  bool WaitFor(int count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return count_ >= count; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int count_ = 0;
-};
+using Counter = testing::CountWaiter;
 
 // Whether another client could grab the combination now (it lets it go again at once).
 bool OthersCanGrab(std::uint16_t mask, xcb_keysym_t key) { return X11Client().Grab(mask, key); }

@@ -2,7 +2,6 @@
 
 #include <X11/keysym.h>
 
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -10,6 +9,7 @@
 #include "platform/core/Threads.h"
 #include "platform/hotkeys/GlobalHotkey.h"
 #include "platform/hotkeys/X11Keyboard.h"
+#include "support/CountWaiter.h"
 #include "support/PrivateXServer.h"
 #include "support/ScopedDisplay.h"
 #include "support/X11Keys.h"
@@ -28,32 +28,26 @@ class Presses {
  public:
   GlobalHotkey::Callback Callback() {
     return [this] {
-      std::lock_guard lock(mutex_);
-      ++count_;
-      threadName_ = CurrentThreadName();
-      changed_.notify_all();
+      {
+        std::lock_guard lock(mutex_);
+        threadName_ = CurrentThreadName();
+      }
+      count_.Add();
     };
   }
   GlobalHotkey::Post Post() {
     return [](std::function<void()> work) { work(); };
   }
-  int Count() {
-    std::lock_guard lock(mutex_);
-    return count_;
-  }
-  bool WaitFor(int count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return count_ >= count; });
-  }
+  int Count() { return count_.Count(); }
+  bool WaitFor(int count) { return count_.WaitFor(count); }
   std::string ThreadName() {
     std::lock_guard lock(mutex_);
     return threadName_;
   }
 
  private:
+  testing::CountWaiter count_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  int count_ = 0;
   std::string threadName_;
 };
 
