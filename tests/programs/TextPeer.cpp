@@ -2,7 +2,7 @@
 // as one line "text: ..." with line ends written as "\n", at each change. It can also own the
 // clipboard with HTML, a PNG picture and text ("--offer-rich", printing "offered"), read the
 // clipboard only some time after Ctrl+V ("--paste-after MS"), never read it ("--ignore-paste"),
-// and call its window class "xterm" ("--class xterm").
+// ignore Ctrl+Z ("--ignore-undo") and call its window class "xterm" ("--class xterm").
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -43,12 +43,23 @@ class PasteDelay : public QObject {
   std::function<void()> paste_;
 };
 
+// Swallows Ctrl+Z, as a field without an undo history would.
+class UndoIgnored : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+    if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo)) return false;
+    event->accept();
+    return true;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QString field = "line", text, windowClass = "textpeer";
   int pasteAfter = 0;
-  bool ignorePaste = false, offerRich = false, selected = false;
+  bool ignorePaste = false, ignoreUndo = false, offerRich = false, selected = false;
   for (int i = 1; i < argc; ++i) {
     const QString word = argv[i];
     const QString next = i + 1 < argc ? QString::fromUtf8(argv[i + 1]) : QString();
@@ -57,6 +68,7 @@ int main(int argc, char** argv) {
     else if (word == "--class") windowClass = next, ++i;
     else if (word == "--paste-after") pasteAfter = next.toInt(), ++i;
     else if (word == "--ignore-paste") ignorePaste = true;
+    else if (word == "--ignore-undo") ignoreUndo = true;
     else if (word == "--offer-rich") offerRich = true;
     else if (word == "--selected") selected = true;
   }
@@ -87,6 +99,8 @@ int main(int argc, char** argv) {
   layout->addWidget(editor);
   PasteDelay delay(ignorePaste ? -1 : pasteAfter, paste);
   if (ignorePaste || pasteAfter > 0) editor->installEventFilter(&delay);
+  UndoIgnored undoIgnored;
+  if (ignoreUndo) editor->installEventFilter(&undoIgnored);
   window.resize(400, 200);
   window.show();
   editor->setFocus();

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "model/core/ExceptionText.h"
 #include "model/core/RunOffThread.h"
+#include "platform/a11y/FocusedText.h"
 #include "platform/desktop/front/ActiveWindow.h"
 #include "platform/desktop/front/KeyboardInput.h"
 #include "platform/desktop/front/X11Clipboard.h"
@@ -22,6 +24,7 @@ constexpr auto kKeysUpLimit = 2s;
 constexpr auto kKeysPoll = 10ms;
 constexpr auto kCopyWait = 600ms;
 constexpr auto kFetchWait = 2s;
+constexpr auto kFieldPoll = 15ms;
 // The keysyms of the shortcuts' letters.
 constexpr std::uint32_t kC = 'c', kA = 'a', kV = 'v', kZ = 'z';
 
@@ -73,11 +76,12 @@ Task<TextPaster::Copied> TextPaster::CopySelectionAsync(std::function<bool()> ca
   });
 }
 
-Task<bool> TextPaster::Paste(std::string text, std::function<void()> onFailed, std::function<bool()> stillInFront) {
+Task<bool> TextPaster::Paste(std::string text, std::function<void()> onFailed, std::function<bool()> stillInFront,
+                             bool undoable) {
   return RunOffThread<bool>(thread_, back_, [this, text = std::move(text), onFailed = std::move(onFailed),
-                                             stillInFront = std::move(stillInFront)] {
+                                             stillInFront = std::move(stillInFront), undoable] {
     try {
-      return PasteNow(text, onFailed, stillInFront);
+      return PasteNow(text, onFailed, stillInFront, undoable);
     } catch (...) {
       const auto error = std::current_exception();
       log_("Paste failed: " + DescribeException(error));
@@ -88,8 +92,8 @@ Task<bool> TextPaster::Paste(std::string text, std::function<void()> onFailed, s
   });
 }
 
-Task<bool> TextPaster::UndoAsync(std::function<bool()> stillInFront) {
-  return RunOffThread<bool>(thread_, back_, [this, stillInFront = std::move(stillInFront)] {
+Task<TextPaster::UndoOutcome> TextPaster::UndoAsync(std::function<bool()> stillInFront) {
+  return RunOffThread<UndoOutcome>(thread_, back_, [this, stillInFront = std::move(stillInFront)] {
     return UndoNow(stillInFront);
   });
 }
@@ -181,7 +185,9 @@ void TextPaster::Fail(const std::string& reason, const std::function<void()>& on
 }
 
 bool TextPaster::PasteNow(const std::string& text, const std::function<void()>& onFailed,
-                          const std::function<bool()>& stillInFront) {
+                          const std::function<bool()>& stillInFront, bool undoable) {
+  // Any paste changes the field, so an earlier paste can no longer be checked.
+  pasted_.reset();
   if (!KeysUp()) {
     Fail("Ctrl, Alt, Shift or Super was still held 2 s after the hotkey (let go of the keys once it is pressed)",
          onFailed);
@@ -207,6 +213,7 @@ bool TextPaster::PasteNow(const std::string& text, const std::function<void()>& 
     Fail("the app it was meant for was no longer in front", onFailed);
     return false;
   }
+  const std::optional<std::string> before = undoable ? FieldText(*front) : std::nullopt;
   const int sent = input_->SendCtrl(kV);
   if (sent < 4) {
     Restore(*saved, "Paste");
@@ -227,12 +234,51 @@ bool TextPaster::PasteNow(const std::string& text, const std::function<void()>& 
   }
   // Someone else wrote the clipboard since: theirs stays.
   if (clipboard_->Sequence() == sequence && clipboard_->Owned()) Restore(*saved, "Paste");
+  if (undoable) {
+    // The app inserts the text after it fetched it: the field's next text is what the paste left.
+    pasted_ = PastedField{before, before ? WaitForField(*front, [&](const std::string& now) { return now != *before; })
+                                         : std::nullopt};
+  }
   return true;
 }
 
-bool TextPaster::UndoNow(const std::function<bool()>& stillInFront) {
-  if (!KeysUp() || !input_) return false;
-  return stillInFront && stillInFront() && input_->SendCtrl(kZ) == 4;
+std::optional<std::string> TextPaster::FieldText(const FrontWindow& front) {
+  if (!front.Pid) return std::nullopt;
+  if (!focus_) focus_ = std::make_unique<FocusedText>();
+  FocusedReading reading = focus_->Read(*front.Pid, FocusedText::kCallTimeout);
+  if (reading.Password) return std::nullopt;
+  return std::move(reading.Value);
+}
+
+std::optional<std::string> TextPaster::WaitForField(const FrontWindow& front,
+                                                    const std::function<bool(const std::string&)>& wanted) {
+  const auto end = Clock::now() + kUndoWait;
+  for (;;) {
+    std::optional<std::string> now = FieldText(front);
+    if (now && wanted(*now)) return now;
+    if (Clock::now() >= end) return std::nullopt;
+    std::this_thread::sleep_for(kFieldPoll);
+  }
+}
+
+TextPaster::UndoOutcome TextPaster::UndoNow(const std::function<bool()>& stillInFront) {
+  const std::optional<PastedField> pasted = std::exchange(pasted_, std::nullopt);
+  if (!KeysUp() || !input_ || !front_) return UndoOutcome::NotUndone;
+  if (!stillInFront || !stillInFront()) return UndoOutcome::NotInFront;
+  const std::optional<FrontWindow> front = front_->Read();
+  if (!front) return UndoOutcome::NotInFront;
+  // Only a field read before and after the paste, and readable now, can tell whether Ctrl+Z
+  // would undo the paste or the user's later typing.
+  bool checked = pasted && pasted->Before && pasted->After;
+  if (checked) {
+    const std::optional<std::string> now = FieldText(*front);
+    if (now && *now != *pasted->After) return UndoOutcome::ChangedSince;
+    checked = now.has_value();
+  }
+  if (input_->SendCtrl(kZ) < 4) return UndoOutcome::NotUndone;
+  if (!checked) return UndoOutcome::Undone;
+  const bool back = WaitForField(*front, [&](const std::string& now) { return now == *pasted->Before; }).has_value();
+  return back ? UndoOutcome::Undone : UndoOutcome::NotUndone;
 }
 
 bool TextPaster::Copy(const std::string& text) {

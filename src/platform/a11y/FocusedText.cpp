@@ -3,6 +3,8 @@
 #include <atspi/atspi.h>
 
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,6 +25,7 @@ using Ref = std::unique_ptr<T, Unref>;
 // One request: given up when its caller stopped waiting.
 struct Request {
   std::int32_t Pid = 0;
+  const FocusedText::Worker* Worker = nullptr;
   std::mutex Mutex;
   std::condition_variable Done;
   bool Finished = false, GivenUp = false;
@@ -130,6 +133,18 @@ FocusedReading Query(std::int32_t pid) {
   return {};
 }
 
+// Whether the environment names a session bus or the accessibility bus, as the library looks
+// for them; without either it would fail inside the bus library.
+bool BusNamed() {
+  for (const char* name : {"AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code error;
+  return runtime && *runtime && std::filesystem::exists(std::filesystem::path(runtime) / "bus", error);
+}
+
 }  // namespace
 
 // libatspi keeps one connection per process and cannot start again once it ended: one worker
@@ -137,6 +152,8 @@ FocusedReading Query(std::int32_t pid) {
 struct FocusedText::Worker {
   GMainContext* Context = g_main_context_new();
   GMainLoop* Loop = g_main_loop_new(Context, FALSE);
+  // Set on the worker's thread before its loop runs, read only there.
+  bool Connected = false;
   std::jthread Thread;
 
   static Worker& Shared() {
@@ -148,9 +165,12 @@ struct FocusedText::Worker {
     Thread = std::jthread([this] {
       pthread_setname_np(pthread_self(), "Pelmorant focus");
       g_main_context_push_thread_default(Context);
-      atspi_init();
-      atspi_set_main_context(Context);
-      atspi_set_timeout(static_cast<gint>(kCallTimeout.count()), static_cast<gint>(kCallTimeout.count()));
+      // Without an accessibility bus (no session bus to ask for it) every reading stays empty.
+      if (BusNamed() && atspi_init() == 0) {
+        atspi_set_main_context(Context);
+        atspi_set_timeout(static_cast<gint>(kCallTimeout.count()), static_cast<gint>(kCallTimeout.count()));
+        Connected = true;
+      }
       g_main_loop_run(Loop);
       g_main_context_pop_thread_default(Context);
     });
@@ -171,6 +191,7 @@ FocusedText::~FocusedText() = default;
 FocusedReading FocusedText::Read(std::int32_t pid, std::chrono::milliseconds limit) {
   auto request = std::make_shared<Request>();
   request->Pid = pid;
+  request->Worker = &worker_;
   auto* held = new std::shared_ptr<Request>(request);
   g_main_context_invoke_full(
       worker_.Context, G_PRIORITY_DEFAULT,
@@ -180,7 +201,7 @@ FocusedReading FocusedText::Read(std::int32_t pid, std::chrono::milliseconds lim
           const std::lock_guard lock(request->Mutex);
           if (request->GivenUp) return G_SOURCE_REMOVE;
         }
-        FocusedReading reading = Query(request->Pid);
+        FocusedReading reading = request->Worker->Connected ? Query(request->Pid) : FocusedReading{};
         const std::lock_guard lock(request->Mutex);
         request->Reading = std::move(reading);
         request->Finished = true;

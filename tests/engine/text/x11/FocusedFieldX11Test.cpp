@@ -3,52 +3,23 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "model/core/ManualDispatcher.h"
-#include "support/PrivateXServer.h"
-#include "support/RunTask.h"
-#include "support/ScopedEnvironment.h"
-#include "support/SpawnedProgram.h"
-#include "support/TempFolder.h"
-#include "support/TextPeer.h"
+#include "support/AccessibilitySession.h"
 
 namespace pelmorant {
 namespace {
 
 using testing::TextPeer;
 
-// One private X server and session bus (with a home and runtime folder of their own) for the
-// suite, as the accessibility library connects once per process: the bus starts the accessibility
-// bus and its registry when the first peer asks for them.
+// One private X server and session bus for the suite.
 class FocusedFieldX11Test : public ::testing::Test {
  protected:
-  struct Session {
-    testing::TempFolder Folder;
-    bool Made = std::filesystem::create_directories(Folder.Path() / "run");
-    std::string Address = "unix:path=" + (Folder.Path() / "bus").string();
-    testing::ScopedEnvironment Environment{{"DBUS_SESSION_BUS_ADDRESS", Address},
-                                           {"HOME", Folder.Path().string()},
-                                           {"XDG_RUNTIME_DIR", (Folder.Path() / "run").string()}};
-    testing::SpawnedProgram Bus{"/usr/bin/dbus-daemon", {"--session", "--nofork", "--address=" + Address}};
-    testing::PrivateXServer X;
-  };
-  static void SetUpTestSuite() { session_ = new Session; }
+  static void SetUpTestSuite() { session_ = new testing::AccessibilitySession; }
   static void TearDownTestSuite() { delete session_; }
 
-  TextPeer StartPeer(const std::vector<std::string>& arguments) {
-    return TextPeer(arguments, true, {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}});
-  }
+  TextPeer StartPeer(const std::vector<std::string>& arguments) { return testing::AccessiblePeer(arguments); }
+  FocusedBox FirstReading() { return testing::FirstReading(ui_, field_); }
 
-  // Reads until the peer has joined the accessibility bus (its first readings are empty).
-  FocusedBox FirstReading() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    FocusedBox box;
-    while (box == FocusedBox{} && std::chrono::steady_clock::now() < end) {
-      box = testing::RunOnDispatcher(ui_, field_.ReadAsync());
-    }
-    return box;
-  }
-
-  static inline Session* session_ = nullptr;
+  static inline testing::AccessibilitySession* session_ = nullptr;
   ManualDispatcher ui_;
   FocusedField field_{ui_};
 };

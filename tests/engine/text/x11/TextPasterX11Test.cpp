@@ -242,13 +242,14 @@ TEST_F(TextPasterX11Test, APasteForAWindowNoLongerInFrontLeavesTheTextOnTheClipb
   EXPECT_EQ(ClipboardText(), "pasted text");
 }
 
-TEST_F(TextPasterX11Test, UndoTakesThePasteBack) {
+TEST_F(TextPasterX11Test, UndoWithoutAReadableFieldPressesCtrlZOnceInFront) {
   TextPeer peer({"--text", "before"});
-  ASSERT_TRUE(Run(paster_.Paste(" and after")));
+  // Without an accessibility bus the field cannot be read, even for an undoable paste.
+  ASSERT_TRUE(Run(paster_.Paste(" and after", {}, {}, true)));
   ASSERT_TRUE(peer.Shows("before and after"));
-  EXPECT_TRUE(Run(paster_.UndoAsync([] { return true; })));
+  EXPECT_EQ(Run(paster_.UndoAsync([] { return true; })), TextPaster::UndoOutcome::Undone);
   EXPECT_TRUE(peer.Shows("before"));
-  EXPECT_FALSE(Run(paster_.UndoAsync([] { return false; })));
+  EXPECT_EQ(Run(paster_.UndoAsync([] { return false; })), TextPaster::UndoOutcome::NotInFront);
 }
 
 TEST_F(TextPasterX11Test, TheUserCopyReachesOtherPrograms) {
