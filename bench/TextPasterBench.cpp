@@ -90,27 +90,30 @@ void BM_PasteWithXclipAndXdotool(benchmark::State& state) {
 }
 BENCHMARK(BM_PasteWithXclipAndXdotool)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The peer in front on the accessibility session, once it answers.
+struct FocusOnPeer {
+  explicit FocusOnPeer(benchmark::State& state) {
+    if (pelmorant::testing::FirstReading(ui, field).Value != "some words") state.SkipWithError("no reading");
+  }
+  pelmorant::testing::AccessibilitySession& session = Session();
+  TextPeer peer{{"--text", "some words"}, true, pelmorant::testing::kAccessibleEnvironment};
+  ManualDispatcher ui;
+  pelmorant::FocusedField field{ui};
+};
+
 // One focus read of the peer's field.
 void BM_FocusRead(benchmark::State& state) {
-  Session();
-  TextPeer peer = pelmorant::testing::AccessiblePeer({"--text", "some words"});
-  ManualDispatcher ui;
-  pelmorant::FocusedField field(ui);
-  if (pelmorant::testing::FirstReading(ui, field).Value != "some words") state.SkipWithError("no reading");
+  FocusOnPeer focus(state);
   for (auto _ : state) {
-    if (field.Query().Value != "some words") state.SkipWithError("the read failed");
+    if (focus.field.Query().Value != "some words") state.SkipWithError("the read failed");
   }
 }
 BENCHMARK(BM_FocusRead)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The same read, 200 times in a bare libatspi program; each iteration is the mean of one such run.
 void BM_FocusReadBareWalk(benchmark::State& state) {
-  Session();
-  TextPeer peer = pelmorant::testing::AccessiblePeer({"--text", "some words"});
-  ManualDispatcher ui;
-  pelmorant::FocusedField field(ui);
-  if (pelmorant::testing::FirstReading(ui, field).Value != "some words") state.SkipWithError("no reading");
-  const std::string command = std::string(PELMORANT_BARE_FOCUS_WALK) + " " + std::to_string(peer.Pid()) + " 200";
+  FocusOnPeer focus(state);
+  const std::string command = std::string(PELMORANT_BARE_FOCUS_WALK) + " " + std::to_string(focus.peer.Pid()) + " 200";
   for (auto _ : state) {
     const std::string out = CommandOutput(command);
     if (out.find(" some words") == std::string::npos) state.SkipWithError("the bare read failed");
@@ -143,16 +146,12 @@ BENCHMARK(BM_CopyWithASilentOwner)->Iterations(3)->UseRealTime()->Unit(benchmark
 
 // A focus read of a stopped app: the empty reading.
 void BM_FocusReadOfAStoppedApp(benchmark::State& state) {
-  Session();
-  TextPeer peer = pelmorant::testing::AccessiblePeer({"--text", "some words"});
-  ManualDispatcher ui;
-  pelmorant::FocusedField field(ui);
-  if (pelmorant::testing::FirstReading(ui, field).Value != "some words") state.SkipWithError("no reading");
-  kill(peer.Pid(), SIGSTOP);
+  FocusOnPeer focus(state);
+  kill(focus.peer.Pid(), SIGSTOP);
   for (auto _ : state) {
-    if (field.Query().Value) state.SkipWithError("a stopped app answered");
+    if (focus.field.Query().Value) state.SkipWithError("a stopped app answered");
   }
-  kill(peer.Pid(), SIGCONT);
+  kill(focus.peer.Pid(), SIGCONT);
 }
 BENCHMARK(BM_FocusReadOfAStoppedApp)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
