@@ -116,6 +116,29 @@ TEST_F(CameraPanelTest, CameraSettingsShowByCameraAndAnAutomaticSettingDisablesI
   Picture("camera-tab-camera-settings");
 }
 
+TEST_F(CameraPanelTest, TheFaceSensingNoteSaysWhyUnderTheFaceCentringSwitch) {
+  MainViewModel& vm = OnCamera();
+  const std::string reason = cameraEngine_->FaceSensingUnavailable().value_or("");
+  ASSERT_EQ(reason.rfind("Needs the face models: ", 0), 0u) << reason;
+  EXPECT_EQ(vm.FaceSensingNote(), reason);
+  ASSERT_TRUE(Shows("FaceSensingNote"));
+  EXPECT_EQ(Read("FaceSensingNote", "text").toString().toStdString(), reason);
+  EXPECT_FALSE(Read("KeepFaceCenteredSwitch", "enabled").toBool());
+  QQuickItem* faceSwitch = Item("KeepFaceCenteredSwitch");
+  QQuickItem* note = Item("FaceSensingNote");
+  EXPECT_GE(note->mapToScene(QPointF()).y(), faceSwitch->mapToScene(QPointF(0, faceSwitch->height())).y());
+  Picture("camera-tab-face-sensing-note");
+}
+
+TEST_F(CameraPanelTest, WithTheFaceModelsInPlaceTheFaceSensingNoteIsCollapsed) {
+  WriteText(folder_ / "models" / "face_detection_yunet_2023mar.onnx", "detector");
+  WriteText(folder_ / "models" / "liveportrait" / "landmark.onnx", "landmarks");
+  MainViewModel& vm = OnCamera();
+  EXPECT_EQ(vm.FaceSensingNote(), "");
+  EXPECT_FALSE(Shows("FaceSensingNote"));
+  EXPECT_TRUE(Read("KeepFaceCenteredSwitch", "enabled").toBool());
+}
+
 TEST_F(CameraPanelTest, TheTabShowsInTheLightAndTheDarkLook) {
   MainViewModel& vm = OnCamera();
   for (const auto& [mode, look] : {std::pair{1, "light"}, std::pair{2, "dark"}}) {

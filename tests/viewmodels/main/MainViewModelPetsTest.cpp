@@ -147,7 +147,7 @@ TEST_F(MainViewModelPetsTest, TheShippedManifestOffersItsStarterPets) {
   // Its files are not to be had here: the download fails in the prompt and no pet is added.
   StartedTask<void> adding(vm_->AddStarterPetAsync("cat"));
   ui_->RunUntil([&] { return catalogue->IsPrompting(); });
-  EXPECT_EQ(catalogue->PromptText().value_or("").rfind("Pets needs a ", 0), 0u) << *catalogue->PromptText();
+  EXPECT_EQ(catalogue->PromptText(), "Pets needs a 1 MB download");
   StartedTask<void>(catalogue->DownloadAsync()).Wait(*ui_);
   EXPECT_TRUE(catalogue->CanRetry());
   catalogue->Cancel();
