@@ -30,8 +30,7 @@ BackgroundEffect::BackgroundEffect(Passkey, SegmenterFactory segmenterFactory, R
       report_(std::move(report)),
       pool_(std::move(pool)),
       modelInput_(BackgroundCompositor::kModelInputValues),
-      mask_(BackgroundCompositor::kMaskValues),
-      blurred_(kNv12FrameBytes) {}
+      mask_(BackgroundCompositor::kMaskValues) {}
 
 BackgroundEffect::~BackgroundEffect() { Dispose(); }
 
@@ -109,12 +108,11 @@ bool BackgroundEffect::Process(const Nv12View& frame, std::span<std::uint8_t> ou
     // The first mask as soon as possible, then every second frame.
     if (!compositor_.HasMask() || frameCount_++ % 2 == 1) Segment(frame, *loading_->Segmenter);
   }
-  std::span<const std::uint8_t> background = picture_;
   if (mode_ == BackgroundMode::Blur) {
-    compositor_.Blur(frame, blurred_, blurStrength_.load(std::memory_order_relaxed));
-    background = blurred_;
+    compositor_.ComposeBlurred(frame, blurStrength_.load(std::memory_order_relaxed), output);
+  } else {
+    compositor_.Compose(frame, picture_, output);
   }
-  compositor_.Compose(frame, background, output);
   return true;
 }
 

@@ -107,7 +107,6 @@ class BackgroundEffect : public std::enable_shared_from_this<BackgroundEffect> {
   BackgroundCompositor compositor_ GUARDED_BY(lock_);
   std::vector<float> modelInput_ GUARDED_BY(lock_);
   std::vector<float> mask_ GUARDED_BY(lock_);
-  std::vector<std::uint8_t> blurred_ GUARDED_BY(lock_);
   std::shared_ptr<Loading> loading_ GUARDED_BY(lock_);
   std::vector<std::uint8_t> picture_ GUARDED_BY(lock_);
   std::optional<std::string> unavailability_ GUARDED_BY(lock_);

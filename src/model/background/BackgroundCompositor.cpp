@@ -39,6 +39,13 @@ void ValidateBuffer(std::size_t length, const char* name) {
   }
 }
 
+void ValidateStrength(std::int32_t strength) {
+  if (strength < 0 || strength > 100) throw ArgumentOutOfRangeError("strength");
+}
+
+// The blurred frame's share of the background at `strength`, in 256ths.
+std::int32_t BlurWeight(std::int32_t strength) { return (strength * 256 + 50) / 100; }
+
 // Output = (c x frame + (256 - c) x background + 128) >> 8 with c = m + (m >> 7) from the mask
 // byte m. The sum never exceeds 65,408, so 16-bit lanes suffice and the loop vectorises.
 PELMORANT_PIXEL_KERNEL void MixRow(const std::uint8_t* __restrict frame, const std::uint8_t* __restrict background,
@@ -98,6 +105,7 @@ BackgroundCompositor::BackgroundCompositor()
       maskBytes_(kMaskValues),
       chromaMaskBytes_(2 * kMaskValues),
       maskRow_(kNv12Width),
+      backgroundRow_(kNv12Width),
       smallLuma_(std::size_t{kSmallWidth} * kSmallHeight),
       smallChroma_(std::size_t{2} * kSmallChromaPairs * kSmallChromaRows),
       scratch_(std::size_t{kSmallWidth} * kSmallHeight),
@@ -147,24 +155,22 @@ void BackgroundCompositor::UpdateMask(std::span<const float> alpha) {
     mask_[i] = hasMask_ ? mask_[i] + (value - mask_[i]) * 0.5f : value;
   }
   hasMask_ = true;
+  maskEnlarged_ = false;
 }
 
 void BackgroundCompositor::ForgetMask() {
   std::fill(mask_.begin(), mask_.end(), 0.0f);
   hasMask_ = false;
+  maskEnlarged_ = false;
 }
 
 void BackgroundCompositor::Blur(const Nv12View& frame, std::span<std::uint8_t> background, std::int32_t strength) {
   ValidateFrame(frame);
   ValidateBuffer(background.size(), "background");
-  if (strength < 0 || strength > 100) throw ArgumentOutOfRangeError("strength");
+  ValidateStrength(strength);
   const auto lumaRow = [&](std::int32_t y) { return background.subspan(std::size_t{kNv12Pitch} * y, kNv12Width); };
   const auto chromaRow = [&](std::int32_t y) {
     return background.subspan(kNv12LumaBytes + std::size_t{kNv12Pitch} * y, kNv12Width);
-  };
-  const auto frameLuma = [&](std::int32_t y) { return std::span<const std::uint8_t>(frame.LumaRow(y), kNv12Width); };
-  const auto frameChroma = [&](std::int32_t y) {
-    return std::span<const std::uint8_t>(frame.ChromaRow(y), kNv12Width);
   };
   if (strength == 0) {
     for (std::int32_t y = 0; y < kNv12Height; ++y) std::memcpy(lumaRow(y).data(), frame.LumaRow(y), kNv12Width);
@@ -173,6 +179,15 @@ void BackgroundCompositor::Blur(const Nv12View& frame, std::span<std::uint8_t> b
     }
     return;
   }
+  PrepareBlur(frame);
+  const std::int32_t weight = BlurWeight(strength);
+  for (std::int32_t y = 0; y < kNv12Height; ++y) BlurredRow(blurLuma_, y, frame.LumaRow(y), weight, lumaRow(y));
+  for (std::int32_t y = 0; y < kNv12ChromaHeight; ++y) {
+    BlurredRow(blurChroma_, y, frame.ChromaRow(y), weight, chromaRow(y));
+  }
+}
+
+void BackgroundCompositor::PrepareBlur(const Nv12View& frame) {
   SmallBlur::Shrink(frame.LumaRow(0), frame.LumaStride(), 1, kShrink, smallLuma_.data(), kSmallWidth, kSmallHeight);
   SmallBlur::Shrink(frame.ChromaRow(0), frame.ChromaStride(), 2, kShrink, smallChroma_.data(), kSmallChromaPairs,
                     kSmallChromaRows);
@@ -180,13 +195,42 @@ void BackgroundCompositor::Blur(const Nv12View& frame, std::span<std::uint8_t> b
     SmallBlur::BoxBlur(smallLuma_.data(), kSmallWidth, kSmallHeight, 1, kLumaBlurRadius, scratch_.data());
     SmallBlur::BoxBlur(smallChroma_.data(), kSmallChromaPairs, kSmallChromaRows, 2, kChromaBlurRadius, scratch_.data());
   }
-  blurLuma_.Scale(smallLuma_, background.first(kNv12LumaBytes));
-  blurChroma_.Scale(smallChroma_, background.subspan(kNv12LumaBytes, kNv12ChromaBytes));
-  if (strength == 100) return;
-  const std::int32_t weight = (strength * 256 + 50) / 100;
-  for (std::int32_t y = 0; y < kNv12Height; ++y) Nv12Blend::Blend(frameLuma(y), lumaRow(y), weight, lumaRow(y));
+  blurLuma_.Enlarge(smallLuma_);
+  blurChroma_.Enlarge(smallChroma_);
+}
+
+void BackgroundCompositor::BlurredRow(const Upscaler& upscaler, std::int32_t y, const std::uint8_t* frameRow,
+                                      std::int32_t weight, std::span<std::uint8_t> row) {
+  upscaler.Row(y, row);
+  if (weight < 256) Nv12Blend::Blend(std::span<const std::uint8_t>(frameRow, row.size()), row, weight, row);
+}
+
+void BackgroundCompositor::PrepareMask() {
+  if (maskEnlarged_) return;
+  for (std::size_t i = 0; i < kMaskValues; ++i) {
+    const auto m = static_cast<std::uint8_t>(static_cast<std::int32_t>(255 * mask_[i] + 0.5f));
+    maskBytes_[i] = m;
+    chromaMaskBytes_[2 * i] = chromaMaskBytes_[2 * i + 1] = m;
+  }
+  maskLuma_.Enlarge(maskBytes_);
+  maskChroma_.Enlarge(chromaMaskBytes_);
+  maskEnlarged_ = true;
+}
+
+template <typename BackgroundRow>
+void BackgroundCompositor::MixRows(const Nv12View& frame, const BackgroundRow& background,
+                                   std::span<std::uint8_t> output) {
+  PrepareMask();
+  // The enlarged mask is made a row at a time, just before the row it mixes.
+  for (std::int32_t y = 0; y < kNv12Height; ++y) {
+    maskLuma_.Row(y, maskRow_);
+    MixRow(frame.LumaRow(y), background(false, y), maskRow_.data(), output.data() + std::size_t{kNv12Pitch} * y,
+           kNv12Width);
+  }
   for (std::int32_t y = 0; y < kNv12ChromaHeight; ++y) {
-    Nv12Blend::Blend(frameChroma(y), chromaRow(y), weight, chromaRow(y));
+    maskChroma_.Row(y, maskRow_);
+    MixRow(frame.ChromaRow(y), background(true, y), maskRow_.data(),
+           output.data() + kNv12LumaBytes + std::size_t{kNv12Pitch} * y, kNv12Width);
   }
 }
 
@@ -199,25 +243,34 @@ void BackgroundCompositor::Compose(const Nv12View& frame, std::span<const std::u
     std::memmove(output.data(), background.data(), kNv12FrameBytes);
     return;
   }
-  for (std::size_t i = 0; i < kMaskValues; ++i) {
-    const auto m = static_cast<std::uint8_t>(static_cast<std::int32_t>(255 * mask_[i] + 0.5f));
-    maskBytes_[i] = m;
-    chromaMaskBytes_[2 * i] = chromaMaskBytes_[2 * i + 1] = m;
+  MixRows(
+      frame,
+      [&](bool chroma, std::int32_t y) {
+        return background.data() + (chroma ? kNv12LumaBytes : 0) + std::size_t{kNv12Pitch} * y;
+      },
+      output);
+}
+
+void BackgroundCompositor::ComposeBlurred(const Nv12View& frame, std::int32_t strength,
+                                          std::span<std::uint8_t> output) {
+  ValidateFrame(frame);
+  ValidateBuffer(output.size(), "output");
+  ValidateStrength(strength);
+  // At strength 0 the background is the frame, and a frame mixed over itself is the frame.
+  if (!hasMask_ || strength == 0) {
+    Blur(frame, output, strength);
+    return;
   }
-  // The enlarged mask is made a row at a time, just before the row it mixes.
-  maskLuma_.Enlarge(maskBytes_);
-  maskChroma_.Enlarge(chromaMaskBytes_);
-  for (std::int32_t y = 0; y < kNv12Height; ++y) {
-    const std::size_t at = std::size_t{kNv12Pitch} * static_cast<std::size_t>(y);
-    maskLuma_.Row(y, maskRow_);
-    MixRow(frame.LumaRow(y), background.data() + at, maskRow_.data(), output.data() + at, kNv12Width);
-  }
-  for (std::int32_t y = 0; y < kNv12ChromaHeight; ++y) {
-    const std::size_t at = std::size_t{kNv12Pitch} * static_cast<std::size_t>(y);
-    maskChroma_.Row(y, maskRow_);
-    MixRow(frame.ChromaRow(y), background.data() + kNv12LumaBytes + at, maskRow_.data(),
-           output.data() + kNv12LumaBytes + at, kNv12Width);
-  }
+  PrepareBlur(frame);
+  const std::int32_t weight = BlurWeight(strength);
+  MixRows(
+      frame,
+      [&](bool chroma, std::int32_t y) {
+        BlurredRow(chroma ? blurChroma_ : blurLuma_, y, chroma ? frame.ChromaRow(y) : frame.LumaRow(y), weight,
+                   backgroundRow_);
+        return static_cast<const std::uint8_t*>(backgroundRow_.data());
+      },
+      output);
 }
 
 }  // namespace pelmorant

@@ -77,19 +77,38 @@ class BackgroundCompositor {
   void Compose(const Nv12View& frame, std::span<const std::uint8_t> background,
                std::span<std::uint8_t> output);
 
+  // Writes what Blur by `strength` and then Compose over that background give, making each
+  // background row just before the row it mixes instead of a whole background frame.
+  void ComposeBlurred(const Nv12View& frame, std::int32_t strength, std::span<std::uint8_t> output);
+
  private:
   struct SampleTap {
     std::int32_t First, Second;
     float Fraction;
   };
 
+  // Shrinks and blurs the frame and enlarges the result horizontally, ready for BlurredRow.
+  void PrepareBlur(const Nv12View& frame);
+  // Row `y` of the background of plane `upscaler` (blurLuma_ or blurChroma_) at strength
+  // `weight` in 256ths over `frameRow`, into `row`.
+  static void BlurredRow(const Upscaler& upscaler, std::int32_t y, const std::uint8_t* frameRow, std::int32_t weight,
+                         std::span<std::uint8_t> row);
+  // Enlarges the mask horizontally unless that was done since it last changed.
+  void PrepareMask();
+  // Mixes every row of the frame over the background row `background(chroma, y, scratch)`
+  // returns, which may be written into `scratch` (one row of room).
+  template <typename BackgroundRow>
+  void MixRows(const Nv12View& frame, const BackgroundRow& background, std::span<std::uint8_t> output);
+
   std::vector<SampleTap> inputRows_;
   std::vector<SampleTap> inputColumns_;
   std::vector<float> mask_;
   bool hasMask_ = false;
+  bool maskEnlarged_ = false;
   std::vector<std::uint8_t> maskBytes_;
   std::vector<std::uint8_t> chromaMaskBytes_;
   std::vector<std::uint8_t> maskRow_;
+  std::vector<std::uint8_t> backgroundRow_;
   std::vector<std::uint8_t> smallLuma_;
   std::vector<std::uint8_t> smallChroma_;
   std::vector<std::uint8_t> scratch_;

@@ -42,6 +42,14 @@ Nv12Picture RandomPicture(std::uint32_t seed) {
   return picture;
 }
 
+// A mask of random bytes.
+std::vector<float> RandomMask(std::uint32_t seed) {
+  const auto bytes = testing::RandomBytes(BackgroundCompositor::kMaskValues, seed);
+  std::vector<float> mask(BackgroundCompositor::kMaskValues);
+  for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<float>(bytes[i]) / 255.0f;
+  return mask;
+}
+
 std::vector<float> UniformMask(float value) { return std::vector<float>(BackgroundCompositor::kMaskValues, value); }
 
 // The mask byte the upscaler gives column i of a plane n samples wide (per channel) from a
@@ -356,9 +364,7 @@ void FirstCompose(const std::vector<float>& mask, const std::vector<std::uint8_t
 TEST(BackgroundCompositorTest, ComposeEqualsTheFirstImplementationOnRandomInput) {
   for (std::uint32_t seed = 60; seed < 63; ++seed) {
     const auto frame = testing::RandomBytes(kFrameBytes, seed), background = testing::RandomBytes(kFrameBytes, ~seed);
-    const auto maskBytes = testing::RandomBytes(BackgroundCompositor::kMaskValues, seed * 7);
-    std::vector<float> mask(BackgroundCompositor::kMaskValues);
-    for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<float>(maskBytes[i]) / 255.0f;
+    const auto mask = RandomMask(seed * 7);
     BackgroundCompositor compositor;
     compositor.UpdateMask(mask);
     std::vector<std::uint8_t> actual(kFrameBytes), expected(kFrameBytes);
@@ -366,6 +372,56 @@ TEST(BackgroundCompositorTest, ComposeEqualsTheFirstImplementationOnRandomInput)
     FirstCompose(mask, frame, background, expected);
     EXPECT_TRUE(actual == expected) << seed;
   }
+}
+
+// The blurred compose, row by row, against a whole blurred background composed after it, at
+// strengths on both sides of every special case, without a mask, and after the mask changed.
+TEST(BackgroundCompositorTest, ComposeBlurredEqualsBlurThenCompose) {
+  const Nv12Picture frame = RandomPicture(70);
+  std::vector<std::uint8_t> background(kFrameBytes), expected(kFrameBytes), actual(kFrameBytes);
+  BackgroundCompositor compositor, reference;
+  for (const int strength : {0, 1, 50, 99, 100}) {
+    compositor.ComposeBlurred(frame.View(), strength, actual);
+    reference.Blur(frame.View(), background, strength);
+    reference.Compose(frame.View(), background, expected);
+    EXPECT_TRUE(actual == expected) << "no mask, strength " << strength;
+  }
+  for (const std::uint32_t seed : {71u, 72u}) {
+    const auto mask = RandomMask(seed);
+    compositor.UpdateMask(mask);
+    reference.UpdateMask(mask);
+    for (const int strength : {0, 1, 50, 99, 100}) {
+      compositor.ComposeBlurred(frame.View(), strength, actual);
+      reference.Blur(frame.View(), background, strength);
+      reference.Compose(frame.View(), background, expected);
+      EXPECT_TRUE(actual == expected) << "mask " << seed << ", strength " << strength;
+    }
+  }
+  ExpectArgumentError<ArgumentOutOfRangeError>(
+      [&] { compositor.ComposeBlurred(frame.View(), 101, actual); }, ArgumentOutOfRangeError::kDefaultMessage,
+      "strength");
+}
+
+// A mask that changes between two composes is the one the second compose mixes with.
+TEST(BackgroundCompositorTest, ComposeFollowsEveryMaskChange) {
+  const auto frame = testing::RandomBytes(kFrameBytes, 80), background = testing::RandomBytes(kFrameBytes, 81);
+  const auto first = RandomMask(82), second = RandomMask(83);
+  BackgroundCompositor compositor;
+  std::vector<std::uint8_t> actual(kFrameBytes), expected(kFrameBytes);
+  compositor.UpdateMask(first);
+  compositor.Compose(Nv12View::FromFrame(frame), background, actual);
+  compositor.UpdateMask(second);
+  compositor.Compose(Nv12View::FromFrame(frame), background, actual);
+  BackgroundCompositor fresh;
+  fresh.UpdateMask(first);
+  fresh.UpdateMask(second);
+  fresh.Compose(Nv12View::FromFrame(frame), background, expected);
+  EXPECT_TRUE(actual == expected);
+  compositor.ForgetMask();
+  compositor.UpdateMask(first);
+  compositor.Compose(Nv12View::FromFrame(frame), background, actual);
+  FirstCompose(first, frame, background, expected);
+  EXPECT_TRUE(actual == expected);
 }
 
 }  // namespace
