@@ -69,14 +69,14 @@ class FakeEditEngine final : public IEditEngine {
   void FailThumbnail(const std::string& path, std::string message) {
     Take(thumbnails_, path)->Done.Complete([message]() -> std::vector<std::uint8_t> { throw std::runtime_error(message); });
   }
-  // While set, seeks wait for FinishSeek; loads fail while FailLoads is set.
+  // While set, seeks wait for FinishSeek and loads for FinishLoad; loads fail while FailLoads is
+  // set.
   bool HoldSeeks = false;
+  bool HoldLoads = false;
   bool FailLoads = false;
-  void FinishSeek() {
-    std::shared_ptr<OneShotResult<bool>> oldest = seeks_.front();
-    seeks_.erase(seeks_.begin());
-    oldest->Complete(true);
-  }
+  void FinishLoad() { FinishOldest(loads_); }
+  std::size_t HeldLoads() const { return loads_.size(); }
+  void FinishSeek() { FinishOldest(seeks_); }
   std::size_t HeldSeeks() const { return seeks_.size(); }
   // The calls that start with `prefix`.
   std::vector<std::string> CallsOf(const std::string& prefix) const {
@@ -109,12 +109,15 @@ class FakeEditEngine final : public IEditEngine {
   Task<void> TryDeleteAsync(std::string path) override { return Record("TryDelete " + path); }
   Task<void> LoadAsync(std::optional<Project> project) override {
     if (FailLoads) return Failing("Load", "The preview did not open: DecodingError bad");
-    return Record(project ? "Load " + project->Name : std::string("Load none"));
+    std::string call = project ? "Load " + project->Name : std::string("Load none");
+    if (!HoldLoads) return Record(std::move(call));
+    Calls.push_back(std::move(call));
+    return HeldUntilFinished(loads_);
   }
   Task<void> SeekAsync(TimeSpan position) override {
     Calls.push_back("Seek " + std::to_string(position.count()));
     if (!HoldSeeks) return Record("");
-    return HeldSeek();
+    return HeldUntilFinished(seeks_);
   }
   Task<void> PlayIntoAsync(TimeSpan target) override { return Record("PlayInto " + std::to_string(target.count())); }
   void Play() override { Calls.push_back("Play"); }
@@ -180,16 +183,22 @@ class FakeEditEngine final : public IEditEngine {
     co_await ResumeOn(resumeOn_);
     throw std::runtime_error(message);
   }
-  Task<void> HeldSeek() {
-    auto held = std::make_shared<OneShotResult<bool>>();
-    seeks_.push_back(held);
-    co_await held->WaitAsync(resumeOn_);
+  static void FinishOldest(std::vector<std::shared_ptr<OneShotResult<bool>>>& held) {
+    std::shared_ptr<OneShotResult<bool>> oldest = held.front();
+    held.erase(held.begin());
+    oldest->Complete(true);
+  }
+  Task<void> HeldUntilFinished(std::vector<std::shared_ptr<OneShotResult<bool>>>& held) {
+    auto entry = std::make_shared<OneShotResult<bool>>();
+    held.push_back(entry);
+    co_await entry->WaitAsync(resumeOn_);
   }
 
   IExecutor& resumeOn_;
   PendingList<FootageProbe> probes_;
   PendingList<std::vector<std::uint8_t>> thumbnails_;
   std::vector<std::shared_ptr<OneShotResult<bool>>> seeks_;
+  std::vector<std::shared_ptr<OneShotResult<bool>>> loads_;
   Event<TimeSpan, bool> playbackChanged_;
   Event<> pictureReady_;
   bool closed_ = false;

@@ -22,19 +22,21 @@ class EditBlockTest : public MainViewModelTest {
  protected:
   EditBlockTest() { vm_->SetEditEngine(editEngine_); }
 
-  // Initialises the view model; `editProject` is the saved open project, when given.
-  void Initialize(std::optional<std::string> editProject = std::nullopt) {
-    if (editProject) {
+  // Initialises the view model; `editProject` is the saved open project, when given, and the
+  // screen recordings' frame rate is `framesPerSecond`.
+  void Initialize(std::optional<std::string> editProject = std::nullopt, std::int32_t framesPerSecond = 30) {
+    if (editProject || framesPerSecond != 30) {
       AppPreferences preferences;
       preferences.EditProject = editProject;
+      preferences.ScreenRecording = ScreenRecordingSettings{.FramesPerSecond = framesPerSecond};
       ASSERT_TRUE(preferences.Save(folder_.Path()).Ok());
     }
     Run(vm_->InitializeAsync());
   }
 
   // Initialised and showing the Video tab, so a project is open.
-  void ShowVideoTab() {
-    Initialize();
+  void ShowVideoTab(std::int32_t framesPerSecond = 30) {
+    Initialize(std::nullopt, framesPerSecond);
     vm_->SetEditShown(true);
     ASSERT_TRUE(vm_->OpenProject());
   }
@@ -51,11 +53,12 @@ class EditBlockTest : public MainViewModelTest {
 
   // A project saved in the project folder before the start.
   Project SavedProject(std::string name, std::vector<Footage> footage = {}, std::vector<Track> tracks = {},
-                       std::vector<Segment> segments = {}) {
+                       std::vector<Segment> segments = {}, std::vector<Link> links = {}) {
     Project project{.Id = ProjectFiles::NewId(), .Name = std::move(name)};
     if (!footage.empty()) project.Footage = std::make_shared<const std::vector<Footage>>(std::move(footage));
     if (!tracks.empty()) project.Tracks = std::make_shared<const std::vector<Track>>(std::move(tracks));
     if (!segments.empty()) project.Segments = std::make_shared<const std::vector<Segment>>(std::move(segments));
+    if (!links.empty()) project.Links = std::make_shared<const std::vector<Link>>(std::move(links));
     EXPECT_TRUE(ProjectFiles::Save(ProjectsFolder(), project).Ok());
     return project;
   }

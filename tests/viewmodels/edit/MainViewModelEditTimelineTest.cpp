@@ -9,65 +9,13 @@
 
 #include "model/edit/TimelineTracks.h"
 #include "support/Files.h"
-#include "viewmodels/edit/EditBlockTestKit.h"
+#include "viewmodels/edit/EditTimelineTestKit.h"
 
 namespace pelmorant {
 namespace {
 
 using namespace testing;
 namespace fs = std::filesystem;
-
-constexpr std::int64_t kTimelineSecond = kTicksPerSecond;
-
-TimeSpan TimelineSeconds(double seconds) { return TimeSpan(std::llround(seconds * double(kTimelineSecond))); }
-
-class EditTimelineTest : public EditBlockTest {
- protected:
-  // The Video tab with two 10 s clips with sound placed one after the other (each picture linked
-  // to its sound).
-  void TwoPlacedClips() {
-    ShowVideoTab();
-    PlaceTwoClips();
-  }
-  // The same in the open project.
-  void PlaceTwoClips() {
-    first_ = Media("first.mp4");
-    second_ = Media("second.mp4");
-    Add({first_, second_}, true);
-    ASSERT_EQ(SegmentCount(), 4u);
-  }
-  std::vector<std::string> RowNames() const {
-    std::vector<std::string> names;
-    for (const auto& row : vm_->EditTracks()->Items()) names.push_back(row->Name);
-    return names;
-  }
-  // The segment rows of the row named `name`.
-  std::vector<EditSegmentItem> SegmentsOf(const std::string& name) const {
-    for (const auto& row : vm_->EditTracks()->Items()) {
-      if (row->Name == name) return *row->Segments;
-    }
-    return {};
-  }
-  const EditStepHistory::Stacks& Stacks() { return vm_->EditHistoryOf(vm_->OpenProject()->Id); }
-  std::size_t Plays() const { return std::count(editEngine_->Calls.begin(), editEngine_->Calls.end(), "Play"); }
-  // The seeks and plays into a time that the engine was asked for, in order.
-  std::vector<std::string> SeekCalls() const {
-    std::vector<std::string> calls;
-    for (const std::string& call : editEngine_->Calls) {
-      if (call.starts_with("Seek ") || call.starts_with("PlayInto ")) calls.push_back(call);
-    }
-    return calls;
-  }
-  std::vector<std::string> PlanCalls(TimeSpan target) const {
-    std::vector<std::string> calls;
-    const SeekPlan plan = vm_->EditSeeksFor(target);
-    for (const TimeSpan seek : Timeline::Items(plan.Seeks)) calls.push_back("Seek " + std::to_string(seek.count()));
-    if (plan.PlayInto) calls.push_back("PlayInto " + std::to_string(target.count()));
-    return calls;
-  }
-
-  std::string first_, second_;
-};
 
 TEST_F(EditTimelineTest, RowsListVideoTracksFromTheTopThenAudioTracks) {
   TwoPlacedClips();
@@ -107,6 +55,78 @@ TEST_F(EditTimelineTest, CommandsAnnounceWhatTheyChanged) {
   EXPECT_EQ(vm_->DeleteEditSelection(), std::nullopt);
   ASSERT_TRUE(vm_->ErrorMessage());
   EXPECT_EQ(Stacks().Undo.size(), steps);
+}
+
+// A piece of footage "f" from `start` for `length` seconds on track `track`, at the same time in
+// the footage.
+Segment PieceOfF(std::string id, std::string track, double start, double length, bool silence = false) {
+  return Segment{.Id = std::move(id),
+                 .FootageId = "f",
+                 .TrackId = std::move(track),
+                 .Start = TimelineSeconds(start),
+                 .InPoint = TimelineSeconds(start),
+                 .Length = TimelineSeconds(length),
+                 .Silence = silence};
+}
+
+Link LinkOf(std::vector<std::string> ids) {
+  return Link{std::make_shared<const std::vector<std::string>>(std::move(ids))};
+}
+
+TEST_F(EditTimelineTest, SelectionCommandsCountTheSegmentsTheyTouched) {
+  using Command = std::optional<std::string> (MainViewModel::*)();
+  struct Case {
+    std::string Name;
+    std::vector<Segment> Segments;
+    std::vector<Link> Links;
+    std::vector<std::string> Selected;
+    Command Run;
+    std::string Announced;
+    std::size_t SegmentsAfter;
+  };
+  const std::vector<Case> cases = {
+      {"one of a link of three",
+       {PieceOfF("v1", "v", 0, 5), PieceOfF("s1", "a", 0, 5), PieceOfF("s2", "a", 5, 5)},
+       {LinkOf({"v1", "s1", "s2"})},
+       {"v1"},
+       &MainViewModel::DeleteEditSelection,
+       "Deleted 3 Segments",
+       0},
+      {"one silence",
+       {PieceOfF("v1", "v", 0, 5), PieceOfF("s1", "a", 0, 5, true)},
+       {},
+       {"s1"},
+       &MainViewModel::JoinEditSelection,
+       "Kept as sound, no longer a silence",
+       2},
+      {"two links of two",
+       {PieceOfF("v1", "v", 0, 5), PieceOfF("s1", "a", 0, 5), PieceOfF("v2", "v", 5, 5), PieceOfF("s2", "a", 5, 5)},
+       {LinkOf({"v1", "s1"}), LinkOf({"v2", "s2"})},
+       {"v1", "v2"},
+       &MainViewModel::UnlinkEditSelection,
+       "Unlinked 4 Segments",
+       4},
+  };
+  const Footage footage{.Id = "f", .Path = Media("clip.mp4"), .Length = TimelineSeconds(10), .Width = 1920,
+                        .Height = 1080, .HasSound = true};
+  const std::vector<Track> tracks = {{"v", TrackKind::Video, false}, {"a", TrackKind::Audio, false}};
+  std::vector<std::string> ids;
+  for (const Case& test : cases) ids.push_back(SavedProject(test.Name, {footage}, tracks, test.Segments, test.Links).Id);
+  Initialize(ids.front());
+  vm_->SetEditShown(true);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& test = cases[i];
+    SCOPED_TRACE(test.Name);
+    vm_->OpenEditProjectById(ids[i]);
+    ASSERT_EQ(vm_->OpenProject()->Name, test.Name);
+    vm_->SelectEditSegment(test.Selected.front());
+    for (std::size_t s = 1; s < test.Selected.size(); ++s) vm_->ToggleEditSegment(test.Selected[s]);
+    EXPECT_EQ((vm_.get()->*test.Run)(), test.Announced);
+    EXPECT_EQ(SegmentCount(), test.SegmentsAfter);
+    EXPECT_EQ(vm_->ErrorMessage(), std::nullopt);
+  }
+  vm_->OpenEditProjectById(ids[1]);
+  EXPECT_FALSE(Timeline::FindSegment(*vm_->OpenProject(), "s1")->Silence);
 }
 
 TEST_F(EditTimelineTest, ADragBackOntoItsPlaceSavesNothing) {
