@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,9 @@
 #include "model/time/Clock.h"
 #include "platform/picture/PictureCodec.h"
 #include "support/MediaFiles.h"
+#include "support/PrivateSoundServer.h"
 #include "support/TempFolder.h"
+#include "viewmodels/main/MainViewModelTestKit.h"
 
 namespace pelmorant {
 namespace {
@@ -48,6 +52,44 @@ TEST(EditEngineAdapterTest, ProbesAndThumbnailsARealClipAndCloses) {
   EXPECT_TRUE(adapter.IsClosed());
   SyncWait(adapter.LoadAsync(std::nullopt));
   adapter.Play();
+}
+
+// The main view model over the program's edit engine: fifty seek requests, answered as the UI
+// thread gets to them, end with the preview showing the frame of the last one.
+class EditEngineScrubTest : public testing::MainViewModelTest {
+ protected:
+  testing::PrivateSoundServer sound_;
+  SystemClock systemClock_;
+  std::shared_ptr<EditEngineAdapter> adapter_ =
+      std::make_shared<EditEngineAdapter>(*pool_, systemClock_, [](const std::string&) {});
+};
+
+TEST_F(EditEngineScrubTest, AScrubEndsOnTheFrameOfTheLastTarget) {
+  const std::string clip = (folder_ / "numbered.mp4").string();
+  testing::MakeNumberedClip(clip, 90);
+  vm_->SetEditEngine(adapter_);
+  Run(vm_->InitializeAsync());
+  vm_->SetEditShown(true);
+  Run(vm_->AddEditFootageAsync({clip}, true));
+  Run(vm_->PendingWork());
+  ASSERT_GT(vm_->EditLength(), TimeSpan::zero());
+
+  constexpr int kEvents = 50;
+  const auto frameTime = [](double frame) { return TimeSpan(std::llround(frame / 30.0 * 1e7)); };
+  for (int i = 1; i <= kEvents; ++i) {
+    // Back and forth over the clip, ending half-way into frame 47.
+    const double frame = i == kEvents ? 47.5 : double((i * 37) % 89) + 0.5;
+    vm_->SeekEditPreview(frameTime(frame));
+    ui_->RunPending();
+  }
+  Run(vm_->PendingWork());
+  const std::shared_ptr<const PreviewPicture> picture = adapter_->LatestPicture();
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->Time, frameTime(47.5));
+  const std::uint8_t blue = picture->Bgra[(std::size_t(90) * std::size_t(picture->Size.Width) + 160) * 4];
+  EXPECT_EQ(std::lround(blue * 219.0 / 255.0 / 2.0), 47);
+  EXPECT_EQ(vm_->EditPlayhead(), frameTime(47.5));
+  SyncWait(adapter_->DisposeAsync());
 }
 
 }  // namespace
