@@ -27,8 +27,7 @@ constexpr std::int32_t kChromaBlurRadius = 2;
 void ValidateFrame(const Nv12View& frame) {
   if (frame.Width() != kNv12Width || frame.Height() != kNv12Height) {
     throw ArgumentError("Background effects need a " + std::to_string(kNv12Width) + "x" + std::to_string(kNv12Height) +
-                            " frame, got " + std::to_string(frame.Width()) + "x" + std::to_string(frame.Height()) +
-                            ".",
+                            " frame, got " + std::to_string(frame.Width()) + "x" + std::to_string(frame.Height()) + ".",
                         "frame");
   }
 }
@@ -46,14 +45,44 @@ void ValidateStrength(std::int32_t strength) {
 // The blurred frame's share of the background at `strength`, in 256ths.
 std::int32_t BlurWeight(std::int32_t strength) { return (strength * 256 + 50) / 100; }
 
-// Output = (c x frame + (256 - c) x background + 128) >> 8 with c = m + (m >> 7) from the mask
-// byte m. The sum never exceeds 65,408, so 16-bit lanes suffice and the loop vectorises.
+// ((256 - w) a + w b + 128) >> 8 as (256 a + w (b - a) + 128) >> 8: the sum lies in 0..65,408,
+// so wrapping 16-bit arithmetic gives it exactly with one multiply, and the loops that use it
+// vectorise in 16-bit lanes.
+inline std::uint16_t Lerp(std::uint16_t a, std::uint16_t b, std::uint16_t w) {
+  const auto step = static_cast<std::uint16_t>(w * static_cast<std::uint16_t>(b - a));
+  return static_cast<std::uint16_t>(static_cast<std::uint16_t>(step + (a << 8) + 128) >> 8);
+}
+
+// The frame over the background through mask byte m, c = m + (m >> 7) in 256ths: with the mask
+// between its two enlarged rows, Output = (c x frame + (256 - c) x background + 128) >> 8.
+inline std::uint8_t Mix(std::uint8_t frame, std::uint16_t background, std::uint8_t maskUpper, std::uint8_t maskLower,
+                        std::uint16_t maskWeight) {
+  const std::uint16_t m = Lerp(maskUpper, maskLower, maskWeight);
+  return static_cast<std::uint8_t>(Lerp(background, frame, static_cast<std::uint16_t>(m + (m >> 7))));
+}
+
 PELMORANT_PIXEL_KERNEL void MixRow(const std::uint8_t* __restrict frame, const std::uint8_t* __restrict background,
-                                   const std::uint8_t* __restrict mask, std::uint8_t* __restrict output, int count) {
+                                   const std::uint8_t* __restrict maskUpper, const std::uint8_t* __restrict maskLower,
+                                   int maskWeight, std::uint8_t* __restrict output, int count) {
+  const auto w = static_cast<std::uint16_t>(maskWeight);
+  for (int i = 0; i < count; ++i) output[i] = Mix(frame[i], background[i], maskUpper[i], maskLower[i], w);
+}
+
+// The same over the background between two enlarged rows of the blur, OverFrame mixed with the
+// frame by `strengthWeight` in 256ths (without, the blur alone).
+template <bool OverFrame>
+PELMORANT_PIXEL_KERNEL void MixBlurredRow(const std::uint8_t* __restrict frame,
+                                          const std::uint8_t* __restrict blurUpper,
+                                          const std::uint8_t* __restrict blurLower, int blurWeight, int strengthWeight,
+                                          const std::uint8_t* __restrict maskUpper,
+                                          const std::uint8_t* __restrict maskLower, int maskWeight,
+                                          std::uint8_t* __restrict output, int count) {
+  const auto wb = static_cast<std::uint16_t>(blurWeight), ws = static_cast<std::uint16_t>(strengthWeight),
+             wm = static_cast<std::uint16_t>(maskWeight);
   for (int i = 0; i < count; ++i) {
-    const auto c = static_cast<std::uint16_t>(mask[i] + (mask[i] >> 7));
-    const auto sum = static_cast<std::uint16_t>(c * frame[i] + (256 - c) * background[i] + 128);
-    output[i] = static_cast<std::uint8_t>(sum >> 8);
+    std::uint16_t background = Lerp(blurUpper[i], blurLower[i], wb);
+    if constexpr (OverFrame) background = Lerp(frame[i], background, ws);
+    output[i] = Mix(frame[i], background, maskUpper[i], maskLower[i], wm);
   }
 }
 
@@ -64,10 +93,9 @@ std::vector<Tap> SampleTaps(std::int32_t count, std::int32_t sourceCount) {
   taps.reserve(static_cast<std::size_t>(count));
   const auto last = static_cast<float>(sourceCount - 1);
   for (std::int32_t i = 0; i < count; ++i) {
-    const float position = std::clamp((static_cast<float>(i) + 0.5f) * static_cast<float>(sourceCount) /
-                                              static_cast<float>(count) -
-                                          0.5f,
-                                      0.0f, last);
+    const float position =
+        std::clamp((static_cast<float>(i) + 0.5f) * static_cast<float>(sourceCount) / static_cast<float>(count) - 0.5f,
+                   0.0f, last);
     const auto first = static_cast<std::int32_t>(position);
     taps.push_back({first, std::min(first + 1, sourceCount - 1), position - static_cast<float>(first)});
   }
@@ -104,8 +132,6 @@ BackgroundCompositor::BackgroundCompositor()
       mask_(kMaskValues),
       maskBytes_(kMaskValues),
       chromaMaskBytes_(2 * kMaskValues),
-      maskRow_(kNv12Width),
-      backgroundRow_(kNv12Width),
       smallLuma_(std::size_t{kSmallWidth} * kSmallHeight),
       smallChroma_(std::size_t{2} * kSmallChromaPairs * kSmallChromaRows),
       scratch_(std::size_t{kSmallWidth} * kSmallHeight),
@@ -217,20 +243,16 @@ void BackgroundCompositor::PrepareMask() {
   maskEnlarged_ = true;
 }
 
-template <typename BackgroundRow>
-void BackgroundCompositor::MixRows(const Nv12View& frame, const BackgroundRow& background,
-                                   std::span<std::uint8_t> output) {
+template <typename Mix>
+void BackgroundCompositor::MixRows(const Nv12View& frame, std::span<std::uint8_t> output, const Mix& mix) {
   PrepareMask();
-  // The enlarged mask is made a row at a time, just before the row it mixes.
+  // The enlarged mask is made a row at a time, in the row it mixes.
   for (std::int32_t y = 0; y < kNv12Height; ++y) {
-    maskLuma_.Row(y, maskRow_);
-    MixRow(frame.LumaRow(y), background(false, y), maskRow_.data(), output.data() + std::size_t{kNv12Pitch} * y,
-           kNv12Width);
+    mix(false, y, frame.LumaRow(y), maskLuma_.RowsOf(y), output.data() + std::size_t{kNv12Pitch} * y);
   }
   for (std::int32_t y = 0; y < kNv12ChromaHeight; ++y) {
-    maskChroma_.Row(y, maskRow_);
-    MixRow(frame.ChromaRow(y), background(true, y), maskRow_.data(),
-           output.data() + kNv12LumaBytes + std::size_t{kNv12Pitch} * y, kNv12Width);
+    mix(true, y, frame.ChromaRow(y), maskChroma_.RowsOf(y),
+        output.data() + kNv12LumaBytes + std::size_t{kNv12Pitch} * y);
   }
 }
 
@@ -243,12 +265,12 @@ void BackgroundCompositor::Compose(const Nv12View& frame, std::span<const std::u
     std::memmove(output.data(), background.data(), kNv12FrameBytes);
     return;
   }
-  MixRows(
-      frame,
-      [&](bool chroma, std::int32_t y) {
-        return background.data() + (chroma ? kNv12LumaBytes : 0) + std::size_t{kNv12Pitch} * y;
-      },
-      output);
+  MixRows(frame, output,
+          [&](bool chroma, std::int32_t y, const std::uint8_t* frameRow, Upscaler::SourceRows mask, std::uint8_t* row) {
+            const std::uint8_t* backgroundRow =
+                background.data() + (chroma ? kNv12LumaBytes : 0) + std::size_t{kNv12Pitch} * y;
+            MixRow(frameRow, backgroundRow, mask.Upper, mask.Lower, mask.Weight, row, kNv12Width);
+          });
 }
 
 void BackgroundCompositor::ComposeBlurred(const Nv12View& frame, std::int32_t strength,
@@ -263,14 +285,13 @@ void BackgroundCompositor::ComposeBlurred(const Nv12View& frame, std::int32_t st
   }
   PrepareBlur(frame);
   const std::int32_t weight = BlurWeight(strength);
-  MixRows(
-      frame,
-      [&](bool chroma, std::int32_t y) {
-        BlurredRow(chroma ? blurChroma_ : blurLuma_, y, chroma ? frame.ChromaRow(y) : frame.LumaRow(y), weight,
-                   backgroundRow_);
-        return static_cast<const std::uint8_t*>(backgroundRow_.data());
-      },
-      output);
+  MixRows(frame, output,
+          [&](bool chroma, std::int32_t y, const std::uint8_t* frameRow, Upscaler::SourceRows mask, std::uint8_t* row) {
+            const Upscaler::SourceRows blur = (chroma ? blurChroma_ : blurLuma_).RowsOf(y);
+            const auto mix = weight < 256 ? MixBlurredRow<true> : MixBlurredRow<false>;
+            mix(frameRow, blur.Upper, blur.Lower, blur.Weight, weight, mask.Upper, mask.Lower, mask.Weight, row,
+                kNv12Width);
+          });
 }
 
 }  // namespace pelmorant

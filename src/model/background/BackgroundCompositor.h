@@ -25,8 +25,8 @@ class BackgroundCompositor {
   // channels) that share their taps, with weights in 256ths and precomputed taps.
   class Upscaler {
    public:
-    Upscaler(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t channels,
-             std::int32_t destinationWidth, std::int32_t destinationHeight);
+    Upscaler(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t channels, std::int32_t destinationWidth,
+             std::int32_t destinationHeight);
 
     // `source` holds the compact source plane, `destination` room for the compact result.
     void Scale(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination);
@@ -35,6 +35,15 @@ class BackgroundCompositor {
     // `y` as Scale would into `row`, exactly channels x destination width bytes long.
     void Enlarge(std::span<const std::uint8_t> source);
     void Row(std::int32_t y, std::span<std::uint8_t> row) const;
+
+    // The two enlarged source rows (after Enlarge) that destination row `y` lies between, and
+    // the second's share in 256ths: Row blends them.
+    struct SourceRows {
+      const std::uint8_t* Upper;
+      const std::uint8_t* Lower;
+      std::int32_t Weight;
+    };
+    SourceRows RowsOf(std::int32_t y) const;
 
    private:
     struct Taps {
@@ -74,8 +83,7 @@ class BackgroundCompositor {
   void Blur(const Nv12View& frame, std::span<std::uint8_t> background, std::int32_t strength);
 
   // Writes the frame where the mask says person and the background elsewhere into `output`.
-  void Compose(const Nv12View& frame, std::span<const std::uint8_t> background,
-               std::span<std::uint8_t> output);
+  void Compose(const Nv12View& frame, std::span<const std::uint8_t> background, std::span<std::uint8_t> output);
 
   // Writes what Blur by `strength` and then Compose over that background give, making each
   // background row just before the row it mixes instead of a whole background frame.
@@ -95,10 +103,10 @@ class BackgroundCompositor {
                          std::span<std::uint8_t> row);
   // Enlarges the mask horizontally unless that was done since it last changed.
   void PrepareMask();
-  // Mixes every row of the frame over the background row `background(chroma, y, scratch)`
-  // returns, which may be written into `scratch` (one row of room).
-  template <typename BackgroundRow>
-  void MixRows(const Nv12View& frame, const BackgroundRow& background, std::span<std::uint8_t> output);
+  // Calls mix(chroma, y, frame row, mask rows, output row) for every luma row, then every
+  // chroma row.
+  template <typename Mix>
+  void MixRows(const Nv12View& frame, std::span<std::uint8_t> output, const Mix& mix);
 
   std::vector<SampleTap> inputRows_;
   std::vector<SampleTap> inputColumns_;
@@ -107,8 +115,6 @@ class BackgroundCompositor {
   bool maskEnlarged_ = false;
   std::vector<std::uint8_t> maskBytes_;
   std::vector<std::uint8_t> chromaMaskBytes_;
-  std::vector<std::uint8_t> maskRow_;
-  std::vector<std::uint8_t> backgroundRow_;
   std::vector<std::uint8_t> smallLuma_;
   std::vector<std::uint8_t> smallChroma_;
   std::vector<std::uint8_t> scratch_;

@@ -54,9 +54,9 @@ void BackgroundCompositor::Upscaler::Scale(std::span<const std::uint8_t> source,
 void BackgroundCompositor::Upscaler::Enlarge(std::span<const std::uint8_t> source) {
   const std::size_t sourceRowBytes = static_cast<std::size_t>(sourceWidth_) * static_cast<std::size_t>(channels_);
   if (source.size() < sourceRowBytes * static_cast<std::size_t>(sourceHeight_)) {
-    throw ArgumentError("The source must hold a " + std::to_string(sourceWidth_) + "x" +
-                            std::to_string(sourceHeight_) + " plane.",
-                        "source");
+    throw ArgumentError(
+        "The source must hold a " + std::to_string(sourceWidth_) + "x" + std::to_string(sourceHeight_) + " plane.",
+        "source");
   }
   for (std::int32_t y = 0; y < sourceHeight_; ++y) {
     horizontal_.Interpolate(source.data() + sourceRowBytes * static_cast<std::size_t>(y),
@@ -64,13 +64,18 @@ void BackgroundCompositor::Upscaler::Enlarge(std::span<const std::uint8_t> sourc
   }
 }
 
+BackgroundCompositor::Upscaler::SourceRows BackgroundCompositor::Upscaler::RowsOf(std::int32_t y) const {
+  const auto at = static_cast<std::size_t>(y);
+  const auto bufferRow = [&](int index) {
+    return rowBuffer_.data() + static_cast<std::size_t>(rowBytes_) * static_cast<std::size_t>(index);
+  };
+  return {bufferRow(rows_.Left.at(at)), bufferRow(rows_.Right.at(at)), rows_.Weight.at(at)};
+}
+
 void BackgroundCompositor::Upscaler::Row(std::int32_t y, std::span<std::uint8_t> row) const {
   const auto rowBytes = static_cast<std::size_t>(rowBytes_);
-  const auto bufferRow = [&](int index) {
-    return std::span<const std::uint8_t>(rowBuffer_.data() + rowBytes * static_cast<std::size_t>(index), rowBytes);
-  };
-  const auto at = static_cast<std::size_t>(y);
-  Nv12Blend::Blend(bufferRow(rows_.Left.at(at)), bufferRow(rows_.Right.at(at)), rows_.Weight.at(at), row);
+  const SourceRows rows = RowsOf(y);
+  Nv12Blend::Blend(std::span(rows.Upper, rowBytes), std::span(rows.Lower, rowBytes), rows.Weight, row);
 }
 
 }  // namespace pelmorant

@@ -35,6 +35,18 @@ PELMORANT_PIXEL_KERNEL void AddRow(const std::uint8_t* __restrict row, int count
   for (int b = 0; b < count; ++b) counters[b] = static_cast<std::uint16_t>(counters[b] + row[b]);
 }
 
+// counters[b] += first[b] + second[b] for every b below count: two rows for one pass over the counters.
+PELMORANT_PIXEL_KERNEL void AddRows(const std::uint8_t* __restrict first, const std::uint8_t* __restrict second,
+                                    int count, std::uint16_t* __restrict counters) {
+  for (int b = 0; b < count; ++b) counters[b] = static_cast<std::uint16_t>(counters[b] + first[b] + second[b]);
+}
+
+// sums[b] += entering[b] - leaving[b] for every b below count.
+PELMORANT_PIXEL_KERNEL void Slide(const std::uint8_t* __restrict entering, const std::uint8_t* __restrict leaving,
+                                  int count, std::int32_t* __restrict sums) {
+  for (int b = 0; b < count; ++b) sums[b] += entering[b] - leaving[b];
+}
+
 // Each output byte's block sum across one row of counters: the `factor` counters of its
 // sample, `Channels` bytes apart.
 template <int Channels>
@@ -60,9 +72,9 @@ void Shrink(const std::uint8_t* plane, int stride, int channels, int factor, std
   const RoundedDivide divide(factor * factor);
   for (int r = 0; r < destinationHeight; ++r) {
     std::fill_n(counters.begin(), rowBytes, std::uint16_t{0});
-    for (int i = 0; i < factor; ++i) {
-      AddRow(plane + static_cast<std::ptrdiff_t>(stride) * (r * factor + i), rowBytes, counters.data());
-    }
+    const auto row = [&](int i) { return plane + static_cast<std::ptrdiff_t>(stride) * (r * factor + i); };
+    for (int i = 0; i + 1 < factor; i += 2) AddRows(row(i), row(i + 1), rowBytes, counters.data());
+    if (factor % 2 == 1) AddRow(row(factor - 1), rowBytes, counters.data());
     if (channels == 1) {
       SumBlocks<1>(counters.data(), factor, destinationWidth, sums.data());
     } else {
@@ -88,8 +100,10 @@ void BoxBlur(std::uint8_t* plane, int width, int height, int channels, int radiu
   std::array<std::int32_t, kMaxRowBytes> sums;
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* in = plane + static_cast<std::ptrdiff_t>(rowBytes) * y;
-    for (int j = -radius; j < width + radius; ++j) {
-      for (int k = 0; k < channels; ++k) line[(j + radius) * channels + k] = in[at(j, width) * channels + k];
+    std::copy_n(in, rowBytes, line.begin() + margin);
+    for (int j = 0; j < radius; ++j) {
+      std::copy_n(in, channels, line.begin() + j * channels);
+      std::copy_n(in + rowBytes - channels, channels, line.begin() + margin + rowBytes + j * channels);
     }
     std::fill_n(sums.begin(), rowBytes, 0);
     for (int j = 0; j < window; ++j) AddShifted(line.data(), j * channels, rowBytes, sums.data());
@@ -101,9 +115,7 @@ void BoxBlur(std::uint8_t* plane, int width, int height, int channels, int radiu
   for (int j = -radius; j <= radius; ++j) AddShifted(scratchRow(j), 0, rowBytes, sums.data());
   for (int y = 0; y < height; ++y) {
     Means(sums.data(), rowBytes, divide, plane + static_cast<std::ptrdiff_t>(rowBytes) * y);
-    AddShifted(scratchRow(y + 1 + radius), 0, rowBytes, sums.data());
-    const std::uint8_t* leaving = scratchRow(y - radius);
-    for (int b = 0; b < rowBytes; ++b) sums[b] -= leaving[b];
+    Slide(scratchRow(y + 1 + radius), scratchRow(y - radius), rowBytes, sums.data());
   }
 }
 
