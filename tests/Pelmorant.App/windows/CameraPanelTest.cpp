@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Pelmorant.App/windows/MainWindowScene.h"
+#include "engine/camera/FakeFaceSensor.h"
 #include "model/camera/CameraSetting.h"
 #include "viewmodels/main/CameraSettingItem.h"
 
@@ -8,6 +9,7 @@ namespace pelmorant {
 namespace {
 
 using testing::RunEventsUntil;
+using testing::WriteFaceModelFiles;
 
 // A camera with Focus (0..250 in steps of 5, automatic now) and Brightness (-64..64, no automatic).
 class TunableCamera final : public ILiveSource {
@@ -131,8 +133,7 @@ TEST_F(CameraPanelTest, TheFaceSensingNoteSaysWhyUnderTheFaceCentringSwitch) {
 }
 
 TEST_F(CameraPanelTest, WithTheFaceModelsInPlaceTheFaceSensingNoteIsCollapsed) {
-  WriteText(folder_ / "models" / "face_detection_yunet_2023mar.onnx", "detector");
-  WriteText(folder_ / "models" / "liveportrait" / "landmark.onnx", "landmarks");
+  WriteFaceModelFiles(folder_ / "models");
   MainViewModel& vm = OnCamera();
   EXPECT_EQ(vm.FaceSensingNote(), "");
   EXPECT_FALSE(Shows("FaceSensingNote"));

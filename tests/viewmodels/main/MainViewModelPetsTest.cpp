@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/camera/FakeFaceSensor.h"
 #include "model/addons/AddOnManifest.h"
 #include "model/addons/BuiltInAddOnManifest.h"
 #include "model/pets/PetLibrary.h"
@@ -50,6 +51,10 @@ struct TestPetAction {
 
 class MainViewModelPetsTest : public OverlayViewModelTest {
  protected:
+  MainViewModelPetsTest() = default;
+  explicit MainViewModelPetsTest(EngineServices services)
+      : OverlayViewModelTest(std::make_shared<FlatLiveSource>(16), std::move(services)) {}
+
   // Writes a pet into `folder`: a red idle, one clip an action (each 200 ms long), and
   // `reactions` (a JSON object).
   static void WritePet(const std::filesystem::path& folder, const std::vector<TestPetAction>& actions,
@@ -353,6 +358,63 @@ TEST_F(MainViewModelPetsTest, APetWithoutClimbingClipsCannotClimb) {
   EXPECT_FALSE(vm_->PetClimbNote().empty());
   EXPECT_FALSE(vm_->CanToggleClimbs());
   EXPECT_FALSE(vm_->SelectedPetClimbs());
+}
+
+// The face sensors the engine loads are scripted, so a face can be placed and moved.
+struct ScriptedFaces {
+  std::shared_ptr<FaceScript> script_ = std::make_shared<FaceScript>();
+  EngineServices Services() const {
+    EngineServices services = ManualClocks().Services();
+    services.LoadFaceSensor = script_->Loader(script_);
+    return services;
+  }
+};
+
+class MainViewModelFollowingPetTest : protected ScriptedFaces, public MainViewModelPetsTest {
+ protected:
+  MainViewModelFollowingPetTest() : MainViewModelPetsTest(Services()) {}
+
+  // Ticks until the pet `id` has moved.
+  void TickUntilMoved(const std::string& id) {
+    const auto x = [&] {
+      for (const Overlay& overlay : engine_->Overlays()) {
+        if (overlay.Id == id) return overlay.X;
+      }
+      return -1;
+    };
+    const std::int32_t from = x();
+    ASSERT_TRUE(WaitUntil([&] {
+      TickFeed();
+      return x() != from;
+    }));
+    ui_->RunPending();
+  }
+};
+
+TEST_F(MainViewModelFollowingPetTest, APetFollowingTheFaceMovesTheSelectionsRectExceptDuringADrag) {
+  WriteFaceModelFiles(folder_ / "models");
+  engine_->UseFaceModels(folder_ / "models", std::nullopt);
+  WritePet(Starters() / "cat", {{"wave", kWaveColour}});
+  const std::string first = AddPet("cat");
+  vm_->SetSelectedPetFollowsFace(true);
+  MoveSelected(400, 100);
+  const std::string second = AddPet("cat");
+  vm_->SetSelectedPetFollowsFace(true);
+  Select(first);
+  script_->SetBox(FaceBox{800, 300, 1000, 500}, 4);
+
+  TakeRaised();
+  TickUntilMoved(first);
+  EXPECT_TRUE(WasRaised("SelectedOverlayRect"));
+  EXPECT_TRUE(WasRaised("SelectedOverlayPosition"));
+
+  // The dragged pet is held where the drag puts it; the other one still follows.
+  vm_->BeginDrag();
+  TakeRaised();
+  TickUntilMoved(second);
+  EXPECT_FALSE(WasRaised("SelectedOverlayRect"));
+  EXPECT_FALSE(WasRaised("SelectedOverlayPosition"));
+  vm_->EndDrag();
 }
 
 }  // namespace

@@ -51,10 +51,12 @@ class MainViewModelTest : public ::testing::Test {
   MainViewModelTest(std::shared_ptr<ILiveSource> source, EngineServices services)
       : source_(std::dynamic_pointer_cast<FakeLiveSource>(source)) {
     if (services.ManualTick) {
-      // The test's clocks, keeping the virtual camera the test asked for.
+      // The test's clocks, keeping the virtual camera and the face sensors the test asked for.
       VirtualCameraFactory virtualCamera = std::move(services.CreateVirtualCamera);
+      FaceSensorLoader faceSensor = std::move(services.LoadFaceSensor);
       services = clocks_.Services();
       services.CreateVirtualCamera = std::move(virtualCamera);
+      services.LoadFaceSensor = std::move(faceSensor);
     }
     EngineOptions options;
     options.DataFolder = folder_.Path();

@@ -61,8 +61,8 @@ class HoldableImaging final : public IPhotoImaging {
 class OverlayViewModelTest : public MainViewModelTest {
  protected:
   OverlayViewModelTest() : OverlayViewModelTest(std::make_shared<FlatLiveSource>(16)) {}
-  explicit OverlayViewModelTest(std::shared_ptr<FlatLiveSource> flat)
-      : MainViewModelTest(flat, ManualClocks().Services()), flat_(std::move(flat)) {
+  explicit OverlayViewModelTest(std::shared_ptr<FlatLiveSource> flat, EngineServices services = ManualClocks().Services())
+      : MainViewModelTest(flat, std::move(services)), flat_(std::move(flat)) {
     feed_ = std::make_unique<FeedView>(engine_->FeedName());
     vm_->SetPhotoImaging(imaging_);
     Run(vm_->InitializeAsync());
