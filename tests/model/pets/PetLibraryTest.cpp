@@ -1,6 +1,7 @@
 #include "model/pets/PetLibrary.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,8 +19,8 @@ using testing::ReadText;
 using testing::TempFolder;
 using testing::WriteText;
 
-// A starters folder with the pets "cat" and "Dog" (each a manifest and a clip), a folder
-// without a manifest and a loose file.
+// A starters folder with the pets "cat" (with a subfolder and a pipe beside its files) and "Dog",
+// a folder without a manifest, one whose "pet.json" is a folder, and a loose file.
 class PetLibraryTest : public ::testing::Test {
  protected:
   PetLibraryTest() {
@@ -27,9 +28,11 @@ class PetLibraryTest : public ::testing::Test {
     WriteText(starters_ / "cat" / "pet.json", "cat manifest");
     WriteText(starters_ / "cat" / "idle.gif", "new idle clip");
     WriteText(starters_ / "cat" / "extras" / "notes.txt", "not copied");
+    EXPECT_EQ(::mkfifo((starters_ / "cat" / "pipe").c_str(), 0600), 0);
     std::filesystem::create_directories(starters_ / "Dog");
     WriteText(starters_ / "Dog" / "pet.json", "dog manifest");
     std::filesystem::create_directories(starters_ / "empty");
+    std::filesystem::create_directories(starters_ / "bird" / "pet.json");
     WriteText(starters_ / "loose.json", "a file");
   }
 
@@ -51,6 +54,7 @@ TEST_F(PetLibraryTest, InstallCopiesTheStartersFilesAndGivesItsManifest) {
   EXPECT_EQ(ReadText(installed_ / "cat" / "pet.json"), "cat manifest");
   EXPECT_EQ(ReadText(installed_ / "cat" / "idle.gif"), "new idle clip");
   EXPECT_FALSE(std::filesystem::exists(installed_ / "cat" / "extras"));
+  EXPECT_FALSE(std::filesystem::exists(installed_ / "cat" / "pipe")) << "only regular files are copied";
   EXPECT_FALSE(std::filesystem::exists(installed_ / "cat" / "idle.gif.new"));
 }
 
@@ -67,7 +71,7 @@ TEST_F(PetLibraryTest, ReinstallingReplacesFilesWhileAReaderKeepsTheOldWhole) {
 }
 
 TEST_F(PetLibraryTest, OnlyAListedStarterIsInstalled) {
-  for (const std::string name : {"Cat", "empty", "..", "cat/..", "../pets/cat", "", "loose.json"}) {
+  for (const std::string name : {"Cat", "empty", "bird", "..", "cat/..", "../pets/cat", "", "loose.json"}) {
     const Result<std::string> result = PetLibrary::Install(starters_, name, installed_);
     EXPECT_EQ(result.Error(), "There is no starter pet called \"" + name + "\".") << name;
   }
