@@ -41,6 +41,7 @@
 #include "engine/live/ClipLiveSource.h"
 #include "engine/live/SyntheticLiveSource.h"
 #include "engine/photo/PhotoImagingService.h"
+#include "engine/photo/PhotoAiService.h"
 #include "engine/photo/PhotoMarkPainter.h"
 #include "model/addons/IAddOnStore.h"
 #include "model/core/ExceptionText.h"
@@ -65,6 +66,7 @@
 #include "viewmodels/main/IndicatorKind.h"
 #include "viewmodels/main/MainViewModel.h"
 #include "viewmodels/main/Version.h"
+#include "viewmodels/photo/PhotoViewModel.h"
 #include "viewmodels/preferences/AppPreferences.h"
 #include "viewmodels/services/InMemoryStartup.h"
 #include "viewmodels/services/RunKeyStartup.h"
@@ -368,6 +370,7 @@ Task<> ProgramRun::AttachViewModelAsync(std::shared_ptr<PelmorantEngine> engine)
   viewModel->SetPersona(nullptr, PersonaRestore{});
   viewModel->SetPhotoImaging(std::make_shared<PhotoImagingService>(pool_, *app_.Ui(), clipboard_));
   viewModel->SetPhotoMarkRenderer(std::make_shared<PhotoMarkPainter>());
+  viewModel->SetPhotoAi(std::make_shared<PhotoAiService>([this] { return AddOnFolder("ai"); }, pool_));
   viewModel->SetScreenCapture(
       std::make_shared<ScreenCaptureService>(ScreenCaptureService::Setup{
           .WriteLog = log,
@@ -514,6 +517,10 @@ Task<> ProgramRun::QuitAsync() {
                    }});
   steps.push_back({.Name = "letting the background effect go", .Run = [this]() -> Task<> {
                      background_->Dispose();
+                     co_return;
+                   }});
+  steps.push_back({.Name = "letting Photo's AI models go", .Run = [this]() -> Task<> {
+                     if (viewModel_ && viewModel_->HasPhoto()) viewModel_->Photo()->ReleaseModels();
                      co_return;
                    }});
   steps.push_back({.Name = "stopping the update timer", .Run = [this]() -> Task<> {

@@ -42,6 +42,7 @@
 #include "model/overlays/Overlay.h"
 #include "model/photo/IPhotoImaging.h"
 #include "model/photo/MarkDrawing.h"
+#include "model/photo/PhotoAi.h"
 #include "model/settings/AppearanceSettings.h"
 #include "model/settings/BubbleSettings.h"
 #include "model/settings/HotkeySettings.h"
@@ -612,8 +613,13 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   // Makes, wires and keeps the photo editor's view model; std::logic_error without the imaging
   // service (SetPhotoImaging).
   const std::shared_ptr<PhotoViewModel>& NewPhoto();
+  // Whether the photo editor's view model was made.
+  bool HasPhoto() const;
   // The painter of the photo editor's marks; without one no mark can be drawn.
   void SetPhotoMarkRenderer(std::shared_ptr<IPhotoMarkRenderer> renderer);
+  // The photo AI service given at start; the photo editor reaches it through RuntimeFirst, and
+  // without one its AI tools are unavailable.
+  void SetPhotoAi(std::shared_ptr<IPhotoAi> ai);
   // Writes the photo editor's tool settings into the preferences ("app.json") at once.
   void SavePhotoToolSettings();
 
@@ -1133,6 +1139,7 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   // Photo.
   std::shared_ptr<PhotoViewModel> photo_;
   std::shared_ptr<IPhotoMarkRenderer> markRenderer_;
+  std::shared_ptr<IPhotoAi> photoAi_;
 
   // Hotkeys page.
   HotkeySettings hotkeys_;

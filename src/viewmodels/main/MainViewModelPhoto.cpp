@@ -1,8 +1,10 @@
 // The photo block of the main view model: the photo editor's view model, made once on first use
-// and wired to the main view model's error bar, notices, log, mark painter and preferences.
+// and wired to the main view model's error bar, notices, log, AI service, mark painter and
+// preferences.
 #include <stdexcept>
 
 #include "viewmodels/main/MainViewModel.h"
+#include "viewmodels/main/MainViewModelRuntimeFirst.h"
 #include "viewmodels/photo/PhotoViewModel.h"
 
 namespace pelmorant {
@@ -10,6 +12,11 @@ namespace pelmorant {
 const std::shared_ptr<PhotoViewModel>& MainViewModel::Photo() {
   CheckThread("Photo");
   return photo_ ? photo_ : NewPhoto();
+}
+
+bool MainViewModel::HasPhoto() const {
+  CheckThread("HasPhoto");
+  return photo_ != nullptr;
 }
 
 const std::shared_ptr<PhotoViewModel>& MainViewModel::NewPhoto() {
@@ -33,6 +40,7 @@ const std::shared_ptr<PhotoViewModel>& MainViewModel::NewPhoto() {
   photo->SetLog([weak](const std::string& line) {
     if (const auto self = weak.lock()) self->Log(line);
   });
+  if (photoAi_) photo->SetPhotoAi(std::make_shared<RuntimeFirst>(photoAi_, weak));
   photo->SetMarkRenderer(markRenderer_);
   photo->SetToolSettingsChanged([weak](const PhotoToolSettings&) {
     if (const auto self = weak.lock()) self->SavePhotoToolSettings();
@@ -45,6 +53,11 @@ const std::shared_ptr<PhotoViewModel>& MainViewModel::NewPhoto() {
 void MainViewModel::SetPhotoMarkRenderer(std::shared_ptr<IPhotoMarkRenderer> renderer) {
   CheckThread("SetPhotoMarkRenderer");
   markRenderer_ = std::move(renderer);
+}
+
+void MainViewModel::SetPhotoAi(std::shared_ptr<IPhotoAi> ai) {
+  CheckThread("SetPhotoAi");
+  photoAi_ = std::move(ai);
 }
 
 void MainViewModel::SavePhotoToolSettings() {

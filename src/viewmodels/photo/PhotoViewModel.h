@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,11 +22,13 @@
 #include "model/photo/CropAspect.h"
 #include "model/photo/IPhotoImaging.h"
 #include "model/photo/MarkDrawing.h"
+#include "model/photo/PhotoAi.h"
 #include "model/photo/PhotoAdjustments.h"
 #include "model/photo/PhotoBlur.h"
 #include "model/photo/PhotoFrame.h"
 #include "model/photo/PhotoHistory.h"
 #include "model/photo/PhotoOutput.h"
+#include "model/photo/PhotoPoint.h"
 #include "model/photo/PhotoRect.h"
 #include "model/photo/PhotoState.h"
 #include "model/settings/PhotoToolSettings.h"
@@ -47,15 +50,11 @@ class BindMemberList;
 // deleting, the whole-picture edits (crop aspect, turns, straightening, adjustments, blur), the
 // zoom with the overview, the tools with their keys and colours, the marks (the editing core,
 // numbers and callouts, texts, drawn marks and the eraser), the layers with the selection and
-// copied marks, and the remembered tool settings.
+// copied marks, the AI tools with the area brush, and the remembered tool settings.
 //
 // Every public member belongs to the UI thread (the thread that made it) and throws
 // std::logic_error elsewhere. Work in flight keeps the view model alive until it ends; work
 // posted back to the UI thread holds it weakly and does nothing once it is gone.
-//
-// Not built yet, and called by these blocks once they are: the AI tools and the area brush
-// (CanUseAi, AiError, KeepAreaMaskOnlyIfStillValid; the area mask that Escape and leaving the
-// area brush clear).
 class PhotoViewModel final : public Observable, public std::enable_shared_from_this<PhotoViewModel> {
   struct Passkey {};
 
@@ -309,7 +308,8 @@ class PhotoViewModel final : public Observable, public std::enable_shared_from_t
   static bool ToolKeyIsOurs(bool canvasVisible, bool pictureShown, bool modifierDown, bool lettersTaken, bool dragging,
                             bool repeat);
   bool PressToolKey(char32_t key);
-  // Undoes the first pending thing: eyedropper, tool, selection; true when one was undone.
+  // Undoes the first pending thing: eyedropper, painted area, AI error, tool, selection; true when
+  // one was undone.
   bool Escape();
   bool StartToolEyedropper();
   void StartEyedropper(std::function<void(PhotoColor)> apply);
@@ -420,6 +420,48 @@ class PhotoViewModel final : public Observable, public std::enable_shared_from_t
   static std::optional<PhotoMarkKind> DrawnKindOf(PhotoTool tool);
   void EraseAlong(double x0, double y0, double x1, double y1);
 
+  // ---- AI tools and the area brush ----
+
+  // One stroke of the area brush: the brush's diameter when it began and the canvas points
+  // painted, in order.
+  struct AreaStroke {
+    double Size = 0;
+    std::vector<PhotoPoint> Points;
+  };
+
+  // The AI service; without one the AI tools are unavailable.
+  void SetPhotoAi(std::shared_ptr<IPhotoAi> ai);
+  bool IsAiBusy() const;
+  // A picture is shown, no run is busy and there is an AI service.
+  bool CanUseAi() const;
+  const std::optional<std::string>& AiStatus() const;
+  // The model download's fraction while a download is shown.
+  std::optional<double> AiProgress() const;
+  const std::optional<std::string>& AiError() const;
+  bool CanRetryAi() const;
+  // The tool of the last run started, which the retry button runs again.
+  PhotoAiTool LastAiTool() const;
+  // Downloads, loads and runs the tool's model on the picture (or its selected picture layer)
+  // and applies the result as one step while the picture is still the one it was made from.
+  Task<> RunAiAsync(PhotoAiTool tool);
+  // Disposes and forgets every loaded model.
+  void DisposeRemovers();
+  // For quitting: no run starts any more; the models go now, or when the busy run ends.
+  void ReleaseModels();
+  double BrushSize() const;
+  // Stores the diameter clamped to 1..1,000.
+  void SetBrushSize(double size);
+  bool HasAreaMask() const;
+  const std::vector<AreaStroke>& AreaStrokes() const;
+  // Starts an area brush stroke at the canvas point.
+  void PaintAt(double x, double y);
+  // Continues the stroke to the canvas point, a dab every quarter of the brush.
+  void PaintTo(double x, double y);
+  // Forgets the painted mask and its strokes (and a failed area removal's error).
+  void ClearAreaMask();
+  // Forgets the mask once the picture or the tool target is no longer the one it was painted on.
+  void KeepAreaMaskOnlyIfStillValid();
+
   // ---- Remembered tool settings ----
 
   void SetToolSettingsChanged(ToolSettingsCallback changed);
@@ -513,6 +555,23 @@ class PhotoViewModel final : public Observable, public std::enable_shared_from_t
   DrawStyle& StyleOf(PhotoMarkKind kind);
   const DrawStyle& StyleOf(PhotoMarkKind kind) const;
   void RestyleDrawn(const std::function<void(DrawStyle&)>& style, const std::function<void(PhotoMark&)>& mark);
+  // AI tools.
+  struct DownloadProgress;
+  void SetAiBusy(bool busy);
+  void SetAiError(std::optional<std::string> error);
+  void SetAiStatus(std::optional<std::string> status);
+  void SetAiProgress(std::optional<double> progress);
+  // A run's download, load, removal and applying of the result.
+  Task<> RunAiStepsAsync(PhotoAiTool tool, std::uint64_t generation, std::optional<Guid> target, PhotoPixels source,
+                         std::shared_ptr<const PhotoPixels::Bytes> mask);
+  // Applies a result made from the source pixels of the target (none: the base picture) as one
+  // step, while the picture is the one it was made from and still holds that source; else shows
+  // the too-late text in Status.
+  bool ApplyResult(std::uint64_t generation, const std::optional<Guid>& target, const PhotoPixels& source,
+                   const PhotoPixels& result, std::string_view tooLate);
+  // Area brush: one dab at the canvas point; true when it painted.
+  bool Dab(double x, double y);
+  void ForgetAreaMask();
 
   std::shared_ptr<IPhotoImaging> imaging_;
   FolderCallback snapshotFolder_;
@@ -601,6 +660,23 @@ class PhotoViewModel final : public Observable, public std::enable_shared_from_t
                                           DrawStyle{{0xE5, 0x3E, 0x3E}, std::nullopt, std::nullopt},
                                           DrawStyle{{0xE5, 0x3E, 0x3E}, std::nullopt, std::nullopt}};
   pelmorant::ArrowStyle arrowStyle_ = pelmorant::ArrowStyle::Straight;
+
+  std::shared_ptr<IPhotoAi> photoAi_;
+  bool aiBusy_ = false;
+  std::optional<std::string> aiStatus_;
+  std::optional<double> aiProgress_;
+  std::optional<std::string> aiError_;
+  PhotoAiTool lastAiTool_ = PhotoAiTool::RemoveBackground;
+  bool closing_ = false;
+  std::map<PhotoAiTool, std::shared_ptr<IPhotoRemover>> removers_;
+
+  double brushSize_ = 40;
+  std::shared_ptr<PhotoPixels::Bytes> areaMask_;
+  PhotoStatePtr maskState_;
+  std::optional<Guid> maskTarget_;
+  bool hasAreaMask_ = false;
+  bool strokeActive_ = false;
+  std::vector<AreaStroke> areaStrokes_;
 
   ToolSettingsCallback toolSettingsChanged_;
   std::optional<PhotoToolSettings> lastToolSettings_;

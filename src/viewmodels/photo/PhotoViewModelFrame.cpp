@@ -164,18 +164,23 @@ Task<bool> PhotoViewModel::BlurCoreAsync(PhotoRect rect) {
   if (blurred == state) co_return false;
   const PhotoPixels result = target ? blurred->Find(*target)->Pixels : blurred->Pixels;
 
+  co_return ApplyResult(generation, target, source, result, kBlurTooLate);
+}
+
+bool PhotoViewModel::ApplyResult(std::uint64_t generation, const std::optional<Guid>& target, const PhotoPixels& source,
+                                 const PhotoPixels& result, std::string_view tooLate) {
   CommitCalloutText();
   const PhotoStatePtr committed = Committed();
   if (generation == generation_ && committed) {
     if (target) {
       const PhotoLayer layer = committed->Find(*target);
-      if (layer && layer->Pixels == source && ReplacePastedImagePixels(*target, result)) co_return true;
+      if (layer && layer->Pixels == source && ReplacePastedImagePixels(*target, result)) return true;
     } else if (committed->Pixels == source) {
-      co_return PushPixels(committed, result);
+      return PushPixels(committed, result);
     }
   }
-  SetStatus(std::string(kBlurTooLate));
-  co_return false;
+  SetStatus(std::string(tooLate));
+  return false;
 }
 
 }  // namespace pelmorant

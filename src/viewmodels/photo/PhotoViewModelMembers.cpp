@@ -46,6 +46,15 @@ const BindMemberList& PhotoViewModel::BindableMembers() {
           .OneWay("IsFit", &P::IsFit)
           .OneWay("ZoomText", &P::ZoomText)
           .OneWay("ShowsOverview", &P::ShowsOverview)
+          // AI tools and the area brush.
+          .OneWay("IsAiBusy", &P::IsAiBusy)
+          .OneWay("CanUseAi", &P::CanUseAi)
+          .OneWay("AiStatus", &P::AiStatus)
+          .OneWay("AiProgress", &P::AiProgress)
+          .OneWay("AiError", &P::AiError)
+          .OneWay("CanRetryAi", &P::CanRetryAi)
+          .TwoWay("BrushSize", &P::BrushSize, &P::SetBrushSize)
+          .OneWay("HasAreaMask", &P::HasAreaMask)
           // Tools.
           .OneWay("Tool", &P::Tool)
           .OneWay("IsSelectOn", [](const P& p) { return p.IsToolOn(PhotoTool::None); })

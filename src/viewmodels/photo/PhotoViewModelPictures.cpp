@@ -166,6 +166,7 @@ void PhotoViewModel::Show(const std::optional<std::string>& key) {
   selection_.clear();
   ++generation_;
   zoom_.reset();
+  if (aiError_) SetAiError(std::nullopt);
   Changed();
   NotifyZoom();
 }

@@ -42,6 +42,7 @@ void PhotoViewModel::NotifySelection() {
   Notify({"SelectedPastedImage", "SelectedPastedPose", "HasSelectedPastedImage", "SelectedIds", "HasSelection",
           "HasGroup", "GroupPoses"});
   NotifyMarks();
+  KeepAreaMaskOnlyIfStillValid();
 }
 
 bool PhotoViewModel::SelectPastedAt(double x, double y) {

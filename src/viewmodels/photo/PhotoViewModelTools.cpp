@@ -49,12 +49,14 @@ bool PhotoViewModel::IsToolOn(PhotoTool tool) const { return Tool() == tool; }
 
 void PhotoViewModel::SetTool(PhotoTool tool) {
   CommitCalloutText();
+  const PhotoTool old = tool_;
   if (!Set(tool_, tool, "Tool")) return;
   CancelEyedropper();
   if (tool != PhotoTool::None && tool != PhotoTool::RemoveArea && !annotateOpen_) {
     annotateOpen_ = true;
     Notify("IsAnnotateOpen");
   }
+  if (old == PhotoTool::RemoveArea) ClearAreaMask();
   if (DrawnKindOf(tool)) {
     const PhotoLayer selected = SelectedPastedImage();
     if (selected && selected->Mark && selected->Mark->IsDrawn()) {
@@ -118,6 +120,14 @@ bool PhotoViewModel::Escape() {
   CheckThread("Escape");
   if (IsEyedropperOn()) {
     CancelEyedropper();
+    return true;
+  }
+  if (HasAreaMask()) {
+    ClearAreaMask();
+    return true;
+  }
+  if (aiError_ && !aiBusy_) {
+    SetAiError(std::nullopt);
     return true;
   }
   if (tool_ != PhotoTool::None) {

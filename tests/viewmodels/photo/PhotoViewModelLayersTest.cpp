@@ -59,6 +59,30 @@ TEST_F(PhotoViewModelLayersTest, ASwitchDuringAHeldDecodeAddsNothing) {
   EXPECT_EQ(Layers(), 0u);
 }
 
+TEST_F(PhotoViewModelLayersTest, APenStrokeIsHitWithinSixScreenPixelsAtEveryScale) {
+  OpenPicture();
+  photo_->SetTool(PhotoTool::Pen);
+  ASSERT_TRUE(photo_->PlaceShape({{100, 150}, {200, 150}}, false));
+  const Guid id = Top()->Id;
+  photo_->SetTool(PhotoTool::None);
+  // The stroke's top row of paint on the canvas, found without tolerance.
+  double top = 100;
+  while (top < 150 && !photo_->Current()->PastedAt(150, top + 0.5, 0)) ++top;
+  ASSERT_LT(top, 150);
+  struct Case {
+    double Scale;
+    double Reach;  // picture pixels that six screen pixels span
+  };
+  for (const Case c : {Case{0.5, 12}, Case{2, 3}}) {
+    photo_->ZoomTo(c.Scale);
+    ASSERT_EQ(photo_->Scale(), c.Scale);
+    EXPECT_TRUE(photo_->SelectPastedAt(150, top + 0.5 - c.Reach)) << c.Scale;
+    EXPECT_EQ(photo_->SelectedIds(), std::vector<Guid>{id});
+    EXPECT_FALSE(photo_->SelectPastedAt(150, top + 0.5 - c.Reach - 1)) << c.Scale;
+    EXPECT_TRUE(photo_->SelectedIds().empty());
+  }
+}
+
 TEST_F(PhotoViewModelLayersTest, TogglingAndMarqueesSelectOnlyWithTheNoneTool) {
   OpenPicture();
   const Guid a = AddLayer({100, 100, 20, 20, 0, false});
