@@ -1,20 +1,33 @@
 // The photo AI tools' pixel work on a 4000 x 3000 picture, each beside a memcpy of the picture's
-// bytes ("xMemcpy"), and a whole removal job with small stand-in models, whose own run costs
-// little, so the job's time is what it adds around a real model's run.
+// bytes ("xMemcpy"), a whole removal job with small stand-in models, whose own run costs little,
+// so the job's time is what it adds around a real model's run, and the photo editor's run of the
+// background tool beside that job.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "BenchUtil.h"
+#include "PhotoViewModelBench.h"
 #include "engine/photo/AreaRemover.h"
 #include "engine/photo/BackgroundRemover.h"
+#include "engine/photo/PhotoAiService.h"
+#include "engine/photo/PhotoCodec.h"
+#include "engine/photo/PhotoImagingService.h"
+#include "model/core/ManualDispatcher.h"
 #include "model/core/ThreadPool.h"
 #include "model/photo/AreaMask.h"
 #include "model/photo/BackgroundMask.h"
 #include "platform/onnx/OnnxRuntimeFiles.h"
+#include "support/EmptyClipboard.h"
+#include "support/Files.h"
+#include "support/Sha256Text.h"
 #include "support/TempFolder.h"
 #include "support/TestModels.h"
+#include "viewmodels/photo/PhotoViewModel.h"
 
 namespace {
 
@@ -134,5 +147,113 @@ void BM_AreaJob(benchmark::State& state) {
   pelmorant::bench::ReportRatioToMemcpy(state, kAiPictureBytes, Regime::Hot);
 }
 BENCHMARK(BM_AreaJob)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The photo AI service over the stand-in background model, already present, that keeps the
+// remover it loads so that the benchmark can run that same remover bare.
+class KeptRemoverAi final : public pelmorant::IPhotoAi {
+ public:
+  explicit KeptRemoverAi(pelmorant::IExecutor& pool)
+      : model_(AiModels() / "background.onnx"),
+        service_([] { return pelmorant::testing::OnnxRuntimeFolder(); }, pool, Present(model_), Present(model_)) {}
+
+  std::int64_t DownloadSize(pelmorant::PhotoAiTool tool) override { return service_.DownloadSize(tool); }
+  pelmorant::Task<pelmorant::Result<std::filesystem::path>> DownloadAsync(
+      pelmorant::PhotoAiTool tool, std::function<void(double)> progress) override {
+    return service_.DownloadAsync(tool, std::move(progress));
+  }
+  pelmorant::Task<std::unique_ptr<pelmorant::IPhotoRemover>> LoadAsync(pelmorant::PhotoAiTool tool,
+                                                                      std::filesystem::path model) override {
+    pelmorant::Task<std::unique_ptr<pelmorant::IPhotoRemover>> loading = service_.LoadAsync(tool, std::move(model));
+    kept_ = co_await std::move(loading);
+    co_return std::make_unique<Shared>(kept_);
+  }
+  pelmorant::IPhotoRemover& Kept() const { return *kept_; }
+
+ private:
+  class Shared final : public pelmorant::IPhotoRemover {
+   public:
+    explicit Shared(std::shared_ptr<pelmorant::IPhotoRemover> inner) : inner_(std::move(inner)) {}
+    pelmorant::Task<std::shared_ptr<const Bytes>> RemoveAsync(const pelmorant::PhotoPixels& picture,
+                                                              std::shared_ptr<const Bytes> mask) override {
+      return inner_->RemoveAsync(picture, std::move(mask));
+    }
+    void Dispose() override { inner_->Dispose(); }
+
+   private:
+    std::shared_ptr<pelmorant::IPhotoRemover> inner_;
+  };
+
+  static pelmorant::ModelFile Present(const std::filesystem::path& file) {
+    const std::string bytes = pelmorant::testing::ReadText(file);
+    return pelmorant::ModelFile{"the stand-in model", "http://127.0.0.1:9/unused", pelmorant::testing::Sha256Text(bytes),
+                                static_cast<std::int64_t>(bytes.size()), file};
+  }
+
+  std::filesystem::path model_;
+  pelmorant::PhotoAiService service_;
+  std::shared_ptr<pelmorant::IPhotoRemover> kept_;
+};
+
+// The photo editor's background removal of the 4000 x 3000 picture (RunAiAsync to its end: its
+// checks, the present model's check, the removal and the undo step; the size estimate it starts is
+// served after the timing) beside the bare removal of the same remover on the same pixels, in the
+// same run: "ms" is the editor's, "bareMs" the bare removal's, "xBare" their ratio (goal 1.1).
+void BM_PhotoRunAi(benchmark::State& state) {
+  using pelmorant::bench::RunOnUi;
+  using pelmorant::bench::SettlePhoto;
+  pelmorant::testing::TempFolder folder;
+  const std::filesystem::path source = folder / "picture.png";
+  {
+    const auto png = pelmorant::PhotoCodec::Encode(pelmorant::PhotoPixels(AiPicture(), kAiWidth, kAiHeight),
+                                                   pelmorant::PhotoFormat::Png, 100);
+    std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  }
+  auto ui = std::make_shared<pelmorant::ManualDispatcher>();
+  auto pool = std::make_shared<pelmorant::ThreadPool>(2, "photo AI bench");
+  pelmorant::testing::EmptyClipboard clipboard;
+  auto imaging = std::make_shared<pelmorant::PhotoImagingService>(*pool, *ui, clipboard);
+  auto ai = std::make_shared<KeptRemoverAi>(*pool);
+  auto photo = pelmorant::PhotoViewModel::Create(
+      imaging, [] { return std::nullopt; }, std::make_shared<pelmorant::SystemTimeProvider>(), ui, pool);
+  photo->SetPhotoAi(ai);
+  photo->OpenFileAsync(source);
+  SettlePhoto(*ui, photo);
+  const auto run = [&] {
+    RunOnUi(*ui, [](std::shared_ptr<pelmorant::PhotoViewModel> vm) -> pelmorant::Task<bool> {
+      co_await vm->RunAiAsync(pelmorant::PhotoAiTool::RemoveBackground);
+      co_return true;
+    }(photo));
+    if (photo->AiError()) throw std::runtime_error(*photo->AiError());
+  };
+  run();  // loads the model
+  photo->Undo();
+  SettlePhoto(*ui, photo);
+
+  double ours = 0, bare = 0;
+  for (auto _ : state) {
+    const pelmorant::PhotoPixels pixels = photo->Committed()->Pixels;
+    auto start = std::chrono::steady_clock::now();
+    run();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    ours += seconds;
+    photo->Undo();
+    SettlePhoto(*ui, photo);
+
+    start = std::chrono::steady_clock::now();
+    const auto result = pelmorant::SyncWait(ai->Kept().RemoveAsync(pixels, nullptr));
+    bare += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(result->data());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ms"] = ours / n * 1e3;
+  state.counters["bareMs"] = bare / n * 1e3;
+  state.counters["xBare"] = ours / bare;
+}
+BENCHMARK(BM_PhotoRunAi)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace
