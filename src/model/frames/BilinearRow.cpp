@@ -16,6 +16,16 @@ namespace {
 constexpr int kRun = 8;
 constexpr int kRunsPerStep = 4;
 
+// What the steps of a row read: the taps of each sample, and per run its 16 input bytes, where
+// each output's two inputs lie in them and the second weights; VectorSteps marks the steps whose
+// runs all fit.
+struct StepTables {
+  int Steps, SampleBytes;
+  const int *First, *Second, *Weight, *Base;
+  const std::uint8_t *FirstBytes, *SecondBytes, *VectorSteps;
+  const std::uint16_t* Weights;
+};
+
 template <int SampleBytes>
 PELMORANT_PIXEL_KERNEL void InterpolateRow(const std::uint8_t* __restrict in, const int* __restrict first,
                                            const int* __restrict second, const int* __restrict weight, int count,
@@ -29,39 +39,6 @@ PELMORANT_PIXEL_KERNEL void InterpolateRow(const std::uint8_t* __restrict in, co
   }
 }
 
-#if PELMORANT_HAS_AVX2_VERSION
-
-// Four runs a step: two 16-byte inputs per 256-bit vector, their bytes shuffled into 16-bit
-// lanes, (256 - w) a + w b + 128 (at most 65,408, so exact in unsigned 16-bit lanes) shifted
-// down by 8 and packed; packing works per 128-bit lane, so one permutation puts the runs in order.
-PELMORANT_AVX2_VERSION __m256i Run2(const std::uint8_t* in, const int* base, const std::uint8_t* firstBytes,
-                                    const std::uint8_t* secondBytes, const std::uint16_t* weights) {
-  const __m256i bytes =
-      _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + base[0]))),
-                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + base[1])), 1);
-  const __m256i a = _mm256_shuffle_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(firstBytes)));
-  const __m256i b = _mm256_shuffle_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(secondBytes)));
-  const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights));
-  const __m256i sum = _mm256_add_epi16(
-      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(256), w), a), _mm256_mullo_epi16(w, b)),
-      _mm256_set1_epi16(128));
-  return _mm256_srli_epi16(sum, 8);
-}
-
-PELMORANT_AVX2_VERSION void VectorRuns(const std::uint8_t* __restrict in, const int* base,
-                                       const std::uint8_t* firstBytes, const std::uint8_t* secondBytes,
-                                       const std::uint16_t* weights, std::uint8_t* __restrict out) {
-  const __m256i low = Run2(in, base, firstBytes, secondBytes, weights);
-  const __m256i high = Run2(in, base + 2, firstBytes + 32, secondBytes + 32, weights + 16);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
-}
-
-PELMORANT_AVX2_VERSION bool RunsVectors() { return true; }
-
-#endif
-
-PELMORANT_BASELINE_VERSION bool RunsVectors() { return false; }
-
 void InterpolateSamples(const std::uint8_t* in, const int* first, const int* second, const int* weight, int count,
                         int sampleBytes, std::uint8_t* out) {
   if (sampleBytes == 1) {
@@ -69,6 +46,54 @@ void InterpolateSamples(const std::uint8_t* in, const int* first, const int* sec
   } else {
     InterpolateRow<2>(in, first, second, weight, count, out);
   }
+}
+
+#if PELMORANT_HAS_AVX2_VERSION
+
+// Two runs: two 16-byte inputs per 256-bit vector, their bytes shuffled into 16-bit lanes as
+// a and b, and (256 - w) a + w b + 128 computed as (a << 8) + w (b - a) + 128, which lies in
+// 0..65,408 and so comes out exact in wrapping 16-bit lanes, then shifted down by 8.
+PELMORANT_AVX2_VERSION inline __m256i Run2(const std::uint8_t* in, const int* base, const std::uint8_t* firstBytes,
+                                           const std::uint8_t* secondBytes, const std::uint16_t* weights) {
+  const __m256i bytes =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + base[0]))),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + base[1])), 1);
+  const __m256i a = _mm256_shuffle_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(firstBytes)));
+  const __m256i b = _mm256_shuffle_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(secondBytes)));
+  const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights));
+  const __m256i sum = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(w, _mm256_sub_epi16(b, a))), _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(sum, 8);
+}
+
+// Steps marked in `vectorSteps` four runs at a time (packing works per 128-bit lane, so one
+// permutation puts the runs in order), the others a sample at a time.
+PELMORANT_AVX2_VERSION void InterpolateSteps(const StepTables& tables, const std::uint8_t* in, std::uint8_t* out) {
+  const int samplesPerStep = kRun * kRunsPerStep / tables.SampleBytes;
+  for (int step = 0; step < tables.Steps; ++step) {
+    const int run = step * kRunsPerStep;
+    if (tables.VectorSteps[step]) {
+      const int* base = tables.Base + run;
+      const std::uint8_t* firstBytes = tables.FirstBytes + std::size_t(run) * 16;
+      const std::uint8_t* secondBytes = tables.SecondBytes + std::size_t(run) * 16;
+      const std::uint16_t* weights = tables.Weights + std::size_t(run) * kRun;
+      const __m256i low = Run2(in, base, firstBytes, secondBytes, weights);
+      const __m256i high = Run2(in, base + 2, firstBytes + 32, secondBytes + 32, weights + 16);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + std::size_t(run) * kRun),
+                          _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
+    } else {
+      const int done = step * samplesPerStep;
+      InterpolateSamples(in, tables.First + done, tables.Second + done, tables.Weight + done, samplesPerStep,
+                         tables.SampleBytes, out + std::size_t(done) * tables.SampleBytes);
+    }
+  }
+}
+
+#endif
+
+PELMORANT_BASELINE_VERSION void InterpolateSteps(const StepTables& tables, const std::uint8_t* in, std::uint8_t* out) {
+  const int samples = tables.Steps * kRun * kRunsPerStep / tables.SampleBytes;
+  InterpolateSamples(in, tables.First, tables.Second, tables.Weight, samples, tables.SampleBytes, out);
 }
 
 }  // namespace
@@ -79,6 +104,7 @@ Taps::Taps(int capacity) {
   second_.reserve(static_cast<std::size_t>(capacity));
   weight_.reserve(static_cast<std::size_t>(capacity));
   base_.reserve(runs);
+  vectorSteps_.reserve(runs / kRunsPerStep);
   firstBytes_.reserve(runs * 16);
   secondBytes_.reserve(runs * 16);
   weights_.reserve(runs * kRun);
@@ -114,29 +140,20 @@ void Taps::Prepare(const int* first, const int* second, const int* weight, int c
     }
     base_[std::size_t(run)] = fits ? base : -1;
   }
+  vectorSteps_.assign(static_cast<std::size_t>(runs / kRunsPerStep), 0);
+  for (int step = 0; step < runs / kRunsPerStep; ++step) {
+    vectorSteps_[std::size_t(step)] =
+        std::all_of(base_.begin() + step * kRunsPerStep, base_.begin() + (step + 1) * kRunsPerStep,
+                    [](int base) { return base >= 0; });
+  }
 }
 
 void Taps::Interpolate(const std::uint8_t* in, std::uint8_t* out) const {
-  const int samplesPerStep = kRun * kRunsPerStep / sampleBytes_;
-  const int runs = static_cast<int>(base_.size());
-  const bool vectors = RunsVectors();
-  int done = 0;  // samples
-  for (int run = 0; run < runs; run += kRunsPerStep) {
-    const bool byVectors = vectors && std::all_of(base_.begin() + run, base_.begin() + run + kRunsPerStep,
-                                                  [](int base) { return base >= 0; });
-#if PELMORANT_HAS_AVX2_VERSION
-    if (byVectors) {
-      VectorRuns(in, base_.data() + run, firstBytes_.data() + std::size_t(run) * 16,
-                 secondBytes_.data() + std::size_t(run) * 16, weights_.data() + std::size_t(run) * kRun,
-                 out + std::size_t(run) * kRun);
-    }
-#endif
-    if (!byVectors) {
-      InterpolateSamples(in, first_.data() + done, second_.data() + done, weight_.data() + done, samplesPerStep,
-                         sampleBytes_, out + std::size_t(done) * sampleBytes_);
-    }
-    done += samplesPerStep;
-  }
+  const int steps = static_cast<int>(base_.size()) / kRunsPerStep;
+  InterpolateSteps({steps, sampleBytes_, first_.data(), second_.data(), weight_.data(), base_.data(),
+                    firstBytes_.data(), secondBytes_.data(), vectorSteps_.data(), weights_.data()},
+                   in, out);
+  const int done = steps * kRun * kRunsPerStep / sampleBytes_;
   InterpolateSamples(in, first_.data() + done, second_.data() + done, weight_.data() + done, count_ - done,
                      sampleBytes_, out + std::size_t(done) * sampleBytes_);
 }

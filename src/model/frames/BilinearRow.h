@@ -29,8 +29,9 @@ class Taps {
   int count_ = 0;
   int sampleBytes_ = 1;
   std::vector<int> first_, second_, weight_;
-  std::vector<int> base_;                 // per run: the first of its 16 input bytes; -1 for a scalar run
-  std::vector<std::uint8_t> firstBytes_;  // per run: pshufb indices of each output's first input, zero-extended
+  std::vector<int> base_;                  // per run: the first of its 16 input bytes; -1 for a scalar run
+  std::vector<std::uint8_t> vectorSteps_;  // per step of runs: 1 when all its runs are vector runs
+  std::vector<std::uint8_t> firstBytes_;   // per run: pshufb indices of each output's first input, zero-extended
   std::vector<std::uint8_t> secondBytes_;
   std::vector<std::uint16_t> weights_;  // per run: the 8 second weights
 };
