@@ -46,6 +46,8 @@
 #include "model/settings/AppearanceSettings.h"
 #include "model/settings/BubbleSettings.h"
 #include "model/settings/HotkeySettings.h"
+#include "model/settings/RewriteSettings.h"
+#include "model/rewrite/RewriteBlock.h"
 #include "model/settings/CameraSettingChoice.h"
 #include "model/time/TimeProvider.h"
 #include "viewmodels/edit/EditClock.h"
@@ -59,6 +61,7 @@
 #include "viewmodels/main/PersonaRestore.h"
 #include "viewmodels/main/PetActionItem.h"
 #include "viewmodels/main/PetChoice.h"
+#include "viewmodels/main/SavedTextRow.h"
 #include "viewmodels/main/ScreenRecordingState.h"
 #include "viewmodels/main/ShortcutRow.h"
 #include "viewmodels/main/ToastNotice.h"
@@ -119,6 +122,7 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   using CameraChoices = std::map<std::string, CameraSettingChoice>;
   using HotkeyList = ObservableList<std::shared_ptr<HotkeyRow>>;
   using ShortcutList = ObservableList<std::shared_ptr<ShortcutRow>>;
+  using SavedTextList = ObservableList<std::shared_ptr<SavedTextRow>>;
 
   // Makes the view model on the UI thread (`ui`'s) and subscribes it to the engine's events.
   // Blocking calls run on `pool`. Touches no file.
@@ -606,6 +610,53 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   // Announces the texts that show hotkeys, after the hotkeys changed.
   void NotifyPresentHotkeys();
 
+  // ---- Saved texts and the Text tab ----
+
+  // The ten slots, numbers 1 to 10 in order, made once.
+  const std::shared_ptr<SavedTextList>& SavedTexts() const;
+  // Some slot is not shown yet.
+  bool CanAddText() const;
+  // Shows the first hidden slot and gives it; none when all ten are shown.
+  std::shared_ptr<SavedTextRow> AddText();
+  // Takes the saved texts from the preferences and shows the slots that hold text.
+  void InitializeTexts();
+  // The text of slot `number` (1 to 10) with every line ending as LF; none for another number or
+  // an empty slot (logged).
+  std::optional<std::string> TakeText(std::int32_t number);
+  // The next text in turn and its slot; the slot after it becomes next. None when no text is left
+  // (logged).
+  struct TakenText {
+    std::int32_t Number = 0;
+    std::string Text;
+  };
+  std::optional<TakenText> TakeNextText();
+  // The paste of slot `number`, taken as the next text, failed: it is next again.
+  void NextTextNotPasted(std::int32_t number);
+  // Marks the next slot and announces "NextTextStatus".
+  void RefreshNextText();
+  // Begins again at Text 1 (the Restart button).
+  void RestartTexts();
+  std::string NextTextStatus() const;
+  // Each slot's hotkey text, then "NextTextHotkeyText".
+  void RefreshTextHotkeys();
+  std::string RewriteHotkeyText() const;
+  std::string NextTextHotkeyText() const;
+  // The rewrite presets of the preferences, valid (the built-in ones without preferences).
+  RewriteSettings Rewrite() const;
+  // Saves the valid form of `settings`; false without loaded preferences.
+  bool SaveRewrite(const RewriteSettings& settings);
+  // What the Text tab says about the text model; empty until the shell says why a rewrite is
+  // blocked.
+  std::string RewriteModelText() const;
+  bool RewriteNeedsModel() const;
+  // Announces "RewriteModelText" and "RewriteNeedsModel" (each time the Text tab shows).
+  void RefreshTextTab();
+  // The shell's answers: why a rewrite cannot run now, and the name of the text model it uses.
+  void SetRewriteBlocked(std::function<RewriteBlock()> blocked);
+  void SetTextModelName(std::function<std::optional<std::string>()> name);
+  // The Text tab asks for Rewrite with AI without a selection.
+  Event<> RewriteRequested;
+
   // ---- Photo ----
 
   // The photo editor's view model, made by NewPhoto on first use.
@@ -986,6 +1037,12 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
 
   // Hotkeys page: the rows, made once by the constructor.
   void MakeHotkeyRows();
+  // Saved texts: the ten slots, made once by the constructor; the one to paste next.
+  void MakeSavedTextRows();
+  void OnTextEdited();
+  std::optional<std::size_t> NextTextIndex() const;
+  // The caption of a text-tool shortcut row.
+  std::string TextShortcutCaption(HotkeyAction action) const;
   HotkeyRow& RowOf(HotkeyAction action) const;
 
   // Video editor.
@@ -1151,6 +1208,12 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   std::optional<HotkeyAction> setByUser_;
   // The last conflict this block put into the error bar.
   std::optional<std::string> hotkeyConflict_;
+
+  // Saved texts: the slots, and the index from which the next text is looked for (0 to 10).
+  const std::shared_ptr<SavedTextList> savedTexts_ = std::make_shared<SavedTextList>();
+  std::size_t nextText_ = 0;
+  std::function<RewriteBlock()> rewriteBlocked_;
+  std::function<std::optional<std::string>()> textModelName_;
 
   // Screen recording.
   ScreenRecordingState screen_;

@@ -32,6 +32,7 @@ MainViewModel::MainViewModel(Passkey, std::shared_ptr<IPelmorantEngine> engine,
       pool_(std::move(pool)) {
   ReadEngineState();
   MakeHotkeyRows();
+  MakeSavedTextRows();
 }
 
 MainViewModel::~MainViewModel() {

@@ -19,6 +19,14 @@ const BindMemberList& MainViewModel::BindableMembers() {
           .OneWay("GrabTextButtonToolTip", &M::GrabTextButtonToolTip)
           .OneTime("ScreenToolShortcuts", &M::ScreenToolShortcuts)
           .OneTime("TextShortcuts", &M::TextShortcuts)
+          // Saved texts and the Text tab.
+          .OneTime("SavedTexts", &M::SavedTexts)
+          .OneWay("CanAddText", &M::CanAddText)
+          .OneWay("NextTextStatus", &M::NextTextStatus)
+          .OneWay("RewriteHotkeyText", &M::RewriteHotkeyText)
+          .OneWay("NextTextHotkeyText", &M::NextTextHotkeyText)
+          .OneWay("RewriteModelText", &M::RewriteModelText)
+          .OneWay("RewriteNeedsModel", &M::RewriteNeedsModel)
           // Hotkeys page.
           .OneTime("Hotkeys", &M::Hotkeys)
           .OneWay("IsCapturingHotkey", &M::IsCapturingHotkey)

@@ -27,10 +27,12 @@ std::string MainViewModel::GrabTextButtonToolTip() const {
 
 void MainViewModel::NotifyPresentHotkeys() {
   CheckThread("NotifyPresentHotkeys");
+  Notify({"SnapshotButtonToolTip", "GrabTextButtonToolTip", "RewriteHotkeyText"});
+  RefreshTextHotkeys();
   for (const auto* list : {&screenToolShortcuts_, &textShortcuts_}) {
     for (const std::shared_ptr<ShortcutRow>& row : (*list)->Items()) row->SetKeys(hotkeys_.Get(row->Action()).Caps());
   }
-  Notify({"SnapshotButtonToolTip", "GrabTextButtonToolTip"});
+  for (const std::shared_ptr<ShortcutRow>& row : textShortcuts_->Items()) row->SetCaption(TextShortcutCaption(row->Action()));
 }
 
 }  // namespace pelmorant
