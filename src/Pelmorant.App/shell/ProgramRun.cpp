@@ -43,6 +43,9 @@
 #include "engine/photo/PhotoImagingService.h"
 #include "engine/photo/PhotoAiService.h"
 #include "engine/photo/PhotoMarkPainter.h"
+#include "engine/text/TextPaster.h"
+#include "Pelmorant.App/shell/SavedTextPaste.h"
+#include "model/rewrite/TextRewriter.h"
 #include "model/addons/IAddOnStore.h"
 #include "model/core/ExceptionText.h"
 #include "model/core/RunOffThread.h"
@@ -142,7 +145,8 @@ void ProgramRun::Launch() {
                                        .Pool = SharedPool(),
                                        .Quitting = &app_.Quitting(),
                                        // This build has no Screen Ink to draw with while it is held.
-                                       .SetHolding = [](bool) {}});
+                                       .SetHolding = [](bool) {},
+                                       .Paster = [this]() -> TextPaster& { return Paster(); }});
   if (updater_) {
     // Every 4 h, first 4 h after the start.
     updateTimer_.setInterval(std::chrono::hours(4));
@@ -206,7 +210,24 @@ void ProgramRun::OnTrayCommand(int command) {
                            .ViewModel = [this] { return viewModel_; },
                            .Quit = [this] { app_.Forget(QuitAsync(true)); },
                            .SyntheticSource = [this] { return synthetic_.lock(); },
-                           .StartHoldPoll = [this](const HotkeySettings& hotkeys) { hotkeys_->StartHoldPoll(hotkeys); }});
+                           .StartHoldPoll = [this](const HotkeySettings& hotkeys) { hotkeys_->StartHoldPoll(hotkeys); },
+                           .PasteText =
+                               [this](std::int32_t number) {
+                                 PasteSavedText(number, viewModel_, Paster(), app_.Ui(), &app_.Quitting());
+                               }});
+}
+
+TextPaster& ProgramRun::Paster() {
+  if (!paster_) {
+    paster_ = std::make_unique<TextPaster>(
+        *app_.Ui(), [this](const std::string& line) { app_.Log(line); },
+        [this](const std::string& text) {
+          app_.Ui()->Post([this, text] {
+            if (viewModel_ && !Quitting()) viewModel_->SetErrorMessage(text);
+          });
+        });
+  }
+  return *paster_;
 }
 
 // Brings the main window forward.
@@ -388,6 +409,11 @@ Task<> ProgramRun::AttachViewModelAsync(std::shared_ptr<PelmorantEngine> engine)
       nullptr);
   viewModel->SetDefaultSnapshotFolder(
       (options_.TestPattern ? dataFolder / "snapshots" : KnownFolders::Pictures() / "Pelmorant").string());
+  viewModel->SetRewriteBlocked([this] { return TextRewriter::Blocked(textCatalog_.IsReady()); });
+  viewModel->SetTextModelName([this]() -> std::optional<std::string> {
+    const std::optional<TextModel> model = textCatalog_.Choose();
+    return model ? std::optional<std::string>(model->Name()) : std::nullopt;
+  });
   viewModel_ = viewModel;
   viewModel->SubscribePropertyChanged(
       [this](Observable&, const PropertyChangedEventArgs& args) { OnViewModelChanged(args.PropertyName); });

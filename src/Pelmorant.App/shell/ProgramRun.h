@@ -27,6 +27,8 @@
 #include "model/core/StartedOperation.h"
 #include "model/core/Task.h"
 #include "model/core/ThreadPool.h"
+#include "model/models/ModelsFolder.h"
+#include "model/models/TextCatalog.h"
 #include "model/time/Clock.h"
 #include "platform/camera/CameraDevices.h"
 #include "platform/desktop/TrayIcon.h"
@@ -43,6 +45,7 @@ class ILiveSource;
 class MainViewModel;
 class MainWindow;
 class SyntheticLiveSource;
+class TextPaster;
 class Updater;
 struct AppPreferences;
 
@@ -121,6 +124,8 @@ class ProgramRun {
   Task<> StopEngineAsync();
   // Hands a downloaded update to the update hook, which applies it once this process has ended.
   void ApplyUpdateAtExit(bool restart);
+  // The one text paster of the run, made on first use; its errors go to the error bar.
+  TextPaster& Paster();
 
   const AppOptions options_;
   const std::vector<std::string> arguments_;
@@ -149,6 +154,10 @@ class ProgramRun {
   const std::shared_ptr<CameraFraming> framing_;
   std::shared_ptr<BackgroundEffect> background_;
   std::weak_ptr<SyntheticLiveSource> synthetic_;  // test runs
+  // The text models, always under the default data folder.
+  const TextCatalog textCatalog_{ModelsFolder()};
+  // Before the hotkeys, whose presses use it.
+  std::unique_ptr<TextPaster> paster_;
   // Before the view model, whose events it follows.
   std::optional<ShellHotkeys> hotkeys_;
   std::shared_ptr<MainViewModel> viewModel_;

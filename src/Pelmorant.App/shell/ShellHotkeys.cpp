@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "Pelmorant.App/shell/SavedTextPaste.h"
 #include "engine/camera/PelmorantEngine.h"
 #include "viewmodels/main/MainViewModel.h"
 
@@ -63,6 +64,18 @@ HotkeyService::Actions ShellHotkeys::ActionTable() {
     PostToViewModel(ui, quitting, weak,
                     [](MainViewModel& viewModel) { viewModel.Track(viewModel.StartOrStopScreenRecordingAsync()); });
   };
+  if (!setup_.Paster) return actions;
+  // Next text pastes slot 0, the one in turn; Text 1 to Text 10 their own slot.
+  for (std::int32_t number = 0; number <= 10; ++number) {
+    const HotkeyAction action =
+        number == 0 ? HotkeyAction::NextText
+                    : static_cast<HotkeyAction>(static_cast<std::int32_t>(HotkeyAction::Text1) + number - 1);
+    actions[action] = [ui = setup_.Ui, quitting = setup_.Quitting, weak = viewModel_, paster = setup_.Paster, number] {
+      PostToViewModel(ui, quitting, weak, [ui, quitting, weak, paster, number](MainViewModel&) {
+        PasteSavedText(number, weak, paster(), ui, quitting);
+      });
+    };
+  }
   return actions;
 }
 

@@ -16,6 +16,7 @@ namespace pelmorant {
 
 class MainViewModel;
 class PelmorantEngine;
+class TextPaster;
 
 // The shell's system-wide keys: the action hotkeys through the hotkey service, which follows the
 // main view model's hotkeys page; the fixed pet and switch hotkeys; and the poll that notices the
@@ -32,6 +33,9 @@ class ShellHotkeys {
     const std::atomic<int>* Quitting = nullptr;
     // The fading-draw combination began or stopped being held; on the poll's thread.
     std::function<void(bool holding)> SetHolding;
+    // The one text paster, made on first use; on the UI thread. Without it the saved-text
+    // hotkeys do nothing.
+    std::function<TextPaster&()> Paster;
   };
 
   explicit ShellHotkeys(Setup setup);

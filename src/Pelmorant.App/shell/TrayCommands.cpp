@@ -16,8 +16,17 @@ constexpr int kUiFaultCommand = 101;
 constexpr int kBackgroundFaultCommand = 102;
 constexpr int kStallCommand = 103;
 constexpr int kHoldPollCommand = 104;
+constexpr int kPasteNextTextCommand = 110;
+constexpr int kPasteText10Command = 120;
 
 void RunTestCommand(int id, const TrayCommandTargets& targets) {
+  if (id >= kPasteNextTextCommand && id <= kPasteText10Command) {
+    const std::int32_t number = id - kPasteNextTextCommand;
+    targets.Log("Test: pasting " + (number == 0 ? std::string("the next text") : "Text " + std::to_string(number)) +
+                ".");
+    targets.PasteText(number);
+    return;
+  }
   switch (id) {
     case kUiFaultCommand:
       targets.Ui->Post([] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,12 +26,15 @@ struct TrayCommandTargets {
   std::function<void()> Quit;
   std::function<std::shared_ptr<SyntheticLiveSource>()> SyntheticSource;
   std::function<void(const HotkeySettings&)> StartHoldPoll;
+  // Pastes saved text n (1 to 10), or the next text for 0.
+  std::function<void(std::int32_t)> PasteText;
 };
 
 // The tray commands by id: 1 shows the window, 2 switches, 3 quits, 5 restarts to a ready
 // update; test runs also take 101 (a failure on the UI thread), 102 (a failure on a background
-// thread, which ends the program), 103 (the synthetic Live Source stops or resumes delivering)
-// and 104 (the fading-draw poll starts). Every other id does nothing. UI thread.
+// thread, which ends the program), 103 (the synthetic Live Source stops or resumes delivering),
+// 104 (the fading-draw poll starts) and 110 to 120 (the next text, then Text 1 to Text 10, is
+// pasted). Every other id does nothing. UI thread.
 void RunTrayCommand(int id, const TrayCommandTargets& targets);
 
 }  // namespace pelmorant

@@ -13,6 +13,7 @@
 #include "Pelmorant.App/shell/HotkeyService.h"
 #include "Pelmorant.App/shell/ShellHotkeys.h"
 #include "support/CountWaiter.h"
+#include "support/CountingDispatcher.h"
 #include "support/PrivateXServer.h"
 #include "support/X11Keys.h"
 #include "viewmodels/main/MainViewModelTestKit.h"
@@ -30,21 +31,6 @@ using Counter = testing::CountWaiter;
 
 // Whether another client could grab the combination now (it lets it go again at once).
 bool OthersCanGrab(std::uint16_t mask, xcb_keysym_t key) { return X11Client().Grab(mask, key); }
-
-// The UI dispatcher of the view model, counting what the shell posts to it.
-class CountingDispatcher final : public Dispatcher {
- public:
-  explicit CountingDispatcher(std::shared_ptr<Dispatcher> inner) : inner_(std::move(inner)) {}
-  void Post(std::function<void()> work) override {
-    posted.Add();
-    inner_->Post(std::move(work));
-  }
-  bool HasThreadAccess() const override { return inner_->HasThreadAccess(); }
-  Counter posted;
-
- private:
-  const std::shared_ptr<Dispatcher> inner_;
-};
 
 // Runs work at once on the posting thread: a hotkey's press is over once its hotkey is disposed.
 class AtOnce final : public IExecutor {

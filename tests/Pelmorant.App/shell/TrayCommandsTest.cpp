@@ -30,10 +30,12 @@ class TrayCommandsTest : public MainViewModelTest {
             .ViewModel = [this] { return vm_; },
             .Quit = [this] { ++quits_; },
             .SyntheticSource = [] { return std::shared_ptr<SyntheticLiveSource>(); },
-            .StartHoldPoll = [this](const HotkeySettings& hotkeys) { hotkeys_->StartHoldPoll(hotkeys); }};
+            .StartHoldPoll = [this](const HotkeySettings& hotkeys) { hotkeys_->StartHoldPoll(hotkeys); },
+            .PasteText = [this](std::int32_t number) { pasted_.push_back(number); }};
   }
 
   std::vector<std::string> lines_;
+  std::vector<std::int32_t> pasted_;
   int shown_ = 0, quits_ = 0;
   std::atomic<int> quitting_{0};
   std::optional<ShellHotkeys> hotkeys_;
@@ -48,6 +50,7 @@ TEST_F(TrayCommandsTest, EachIdRunsItsActionAndTestIdsOnlyInTestRuns) {
     int Shown, Quits, Restarts, Polls;
     bool SwitchAsked;
     std::vector<std::string> Lines;
+    std::vector<std::int32_t> Pasted = {};
   } cases[] = {
       {1, false, 1, 0, 0, 0, false, {}},
       {2, false, 0, 0, 0, 0, true, {}},
@@ -61,11 +64,18 @@ TEST_F(TrayCommandsTest, EachIdRunsItsActionAndTestIdsOnlyInTestRuns) {
       {4, true, 0, 0, 0, 0, false, {}},
       {0, true, 0, 0, 0, 0, false, {}},
       {124, true, 0, 0, 0, 0, false, {}},
+      {110, false, 0, 0, 0, 0, false, {}},
+      {120, false, 0, 0, 0, 0, false, {}},
+      {110, true, 0, 0, 0, 0, false, {"Test: pasting the next text."}, {0}},
+      {113, true, 0, 0, 0, 0, false, {"Test: pasting Text 3."}, {3}},
+      {120, true, 0, 0, 0, 0, false, {"Test: pasting Text 10."}, {10}},
+      {109, true, 0, 0, 0, 0, false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Id);
     shown_ = quits_ = restarts = 0;
     lines_.clear();
+    pasted_.clear();
     hotkeys_.emplace(ShellHotkeys::Setup{.Ui = ui_, .Pool = pool_, .Quitting = &quitting_, .SetHolding = [](bool) {}});
     vm_->SetErrorMessage(std::nullopt);
     RunTrayCommand(c.Id, Targets(c.TestRun));
@@ -77,6 +87,7 @@ TEST_F(TrayCommandsTest, EachIdRunsItsActionAndTestIdsOnlyInTestRuns) {
     // Without a Stand-In Clip the engine refuses the switch, which the error bar says.
     EXPECT_EQ(vm_->HasError(), c.SwitchAsked);
     EXPECT_EQ(lines_, c.Lines);
+    EXPECT_EQ(pasted_, c.Pasted);
   }
   vm_->SetUpdateState(UpdateState::Ready);
   RunTrayCommand(5, Targets(false));

@@ -8,6 +8,7 @@
 namespace pelmorant {
 namespace {
 
+using testing::FakeLiveSource;
 using testing::RunEventsUntil;
 using testing::WriteFaceModelFiles;
 
