@@ -3,12 +3,7 @@
 #include <memory>
 
 #include "bench/BenchEngine.h"
-#include "model/core/ManualDispatcher.h"
-#include "model/core/ThreadPool.h"
-#include "model/time/TimeProvider.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/TestEngineHost.h"
-#include "viewmodels/main/MainViewModel.h"
 
 namespace pelmorant::bench {
 namespace {
@@ -17,22 +12,13 @@ namespace {
 // replaced in a temporary folder).
 void BM_SavePreferences(benchmark::State& state) {
   testing::TempFolder folder;
-  auto engine = StartBenchEngine(folder.Path());
-  {
-    auto ui = std::make_shared<ManualDispatcher>();
-    auto pool = std::make_shared<ThreadPool>(1);
-    auto vm =
-        MainViewModel::Create(std::make_shared<testing::TestEngineHost>(engine, pool, folder / "ai"), nullptr,
-                              folder.Path(), folder / "program", std::make_shared<SystemTimeProvider>(), ui, pool);
-    SyncWait(vm->InitializeAsync());
-    AppPreferences preferences = *vm->Preferences();
-    for (auto _ : state) {
-      preferences.StandInBorder = !preferences.StandInBorder;
-      vm->SavePreferences(preferences);
-    }
-    if (vm->HasError()) state.SkipWithError(vm->ErrorMessage()->c_str());
+  BenchViewModel bench(folder.Path());
+  AppPreferences preferences = *bench.Vm->Preferences();
+  for (auto _ : state) {
+    preferences.StandInBorder = !preferences.StandInBorder;
+    bench.Vm->SavePreferences(preferences);
   }
-  engine->DisposeAsync().Wait();
+  if (bench.Vm->HasError()) state.SkipWithError(bench.Vm->ErrorMessage()->c_str());
 }
 BENCHMARK(BM_SavePreferences)->Unit(benchmark::kMicrosecond);
 
