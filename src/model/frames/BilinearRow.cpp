@@ -69,22 +69,24 @@ PELMORANT_AVX2_VERSION inline __m256i Run2(const std::uint8_t* in, const int* ba
 // Steps marked in `vectorSteps` four runs at a time (packing works per 128-bit lane, so one
 // permutation puts the runs in order), the others a sample at a time.
 PELMORANT_AVX2_VERSION void InterpolateSteps(const StepTables& tables, const std::uint8_t* in, std::uint8_t* out) {
-  const int samplesPerStep = kRun * kRunsPerStep / tables.SampleBytes;
-  for (int step = 0; step < tables.Steps; ++step) {
+  // The tables in locals: stores through `out` could otherwise change them for the compiler.
+  const StepTables t = tables;
+  const int samplesPerStep = kRun * kRunsPerStep / t.SampleBytes;
+  for (int step = 0; step < t.Steps; ++step) {
     const int run = step * kRunsPerStep;
-    if (tables.VectorSteps[step]) {
-      const int* base = tables.Base + run;
-      const std::uint8_t* firstBytes = tables.FirstBytes + std::size_t(run) * 16;
-      const std::uint8_t* secondBytes = tables.SecondBytes + std::size_t(run) * 16;
-      const std::uint16_t* weights = tables.Weights + std::size_t(run) * kRun;
+    if (t.VectorSteps[step]) {
+      const int* base = t.Base + run;
+      const std::uint8_t* firstBytes = t.FirstBytes + std::size_t(run) * 16;
+      const std::uint8_t* secondBytes = t.SecondBytes + std::size_t(run) * 16;
+      const std::uint16_t* weights = t.Weights + std::size_t(run) * kRun;
       const __m256i low = Run2(in, base, firstBytes, secondBytes, weights);
       const __m256i high = Run2(in, base + 2, firstBytes + 32, secondBytes + 32, weights + 16);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + std::size_t(run) * kRun),
                           _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
     } else {
       const int done = step * samplesPerStep;
-      InterpolateSamples(in, tables.First + done, tables.Second + done, tables.Weight + done, samplesPerStep,
-                         tables.SampleBytes, out + std::size_t(done) * tables.SampleBytes);
+      InterpolateSamples(in, t.First + done, t.Second + done, t.Weight + done, samplesPerStep, t.SampleBytes,
+                         out + std::size_t(done) * t.SampleBytes);
     }
   }
 }
