@@ -1037,7 +1037,7 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
 
   // Hotkeys page: the rows, made once by the constructor.
   void MakeHotkeyRows();
-  // Saved texts: the ten slots, made once by the constructor; the one to paste next.
+  // Saved texts: the ten slots, made once by Create; the one to paste next.
   void MakeSavedTextRows();
   void OnTextEdited();
   std::optional<std::size_t> NextTextIndex() const;

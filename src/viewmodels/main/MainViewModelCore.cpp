@@ -16,6 +16,7 @@ std::shared_ptr<MainViewModel> MainViewModel::Create(std::shared_ptr<IPelmorantE
       std::make_shared<MainViewModel>(Passkey{}, std::move(engine), std::move(startup), std::move(dataFolder),
                                       std::move(programFolder), std::move(clock), std::move(ui), std::move(pool));
   viewModel->Subscribe();
+  viewModel->MakeSavedTextRows();
   return viewModel;
 }
 
@@ -32,7 +33,6 @@ MainViewModel::MainViewModel(Passkey, std::shared_ptr<IPelmorantEngine> engine,
       pool_(std::move(pool)) {
   ReadEngineState();
   MakeHotkeyRows();
-  MakeSavedTextRows();
 }
 
 MainViewModel::~MainViewModel() {

@@ -31,9 +31,12 @@ HotkeyAction SlotAction(std::int32_t number) {
 }  // namespace
 
 void MainViewModel::MakeSavedTextRows() {
+  // A row the window still holds after the view model went edits nothing more.
+  const auto edited = [weak = weak_from_this()] {
+    if (const auto self = weak.lock()) self->OnTextEdited();
+  };
   for (std::int32_t number = 1; number <= static_cast<std::int32_t>(SavedTextSettings::kSlots); ++number) {
-    // The rows live as long as the view model, which owns them.
-    savedTexts_->Add(std::make_shared<SavedTextRow>(number, [this] { OnTextEdited(); }));
+    savedTexts_->Add(std::make_shared<SavedTextRow>(number, edited));
   }
 }
 

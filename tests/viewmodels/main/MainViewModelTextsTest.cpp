@@ -174,6 +174,16 @@ TEST_F(MainViewModelTextsTest, EditsAreCutSavedOnceAndShownAgainAtTheNextStart) 
   EXPECT_EQ(Slot(1).Text(), letters);
 }
 
+TEST_F(MainViewModelTextsTest, ARowKeptAfterTheViewModelWentSavesNothing) {
+  StartWith({"first"});
+  const std::shared_ptr<SavedTextRow> kept = vm_->SavedTexts()->Items().front();
+  const ino_t inode = Inode(folder_ / "app.json");
+  vm_.reset();
+  kept->SetText("edited");
+  EXPECT_EQ(kept->Text(), "edited");
+  EXPECT_EQ(Inode(folder_ / "app.json"), inode);
+}
+
 TEST_F(MainViewModelTextsTest, AFailedSaveKeepsTheEditAndShowsTheError) {
   StartWith({"first"});
   const auto appJson = folder_ / "app.json";
