@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "Pelmorant.App/controls/PreviewPicture.h"
+#include "Pelmorant.App/controls/CameraPicture.h"
 #include "bench/BenchUtil.h"
 #include "bench/OffscreenApplication.h"
 #include "engine/camera/LivePreview.h"
@@ -43,17 +43,17 @@ void BM_PreviewFrame(benchmark::State& state) {
   pelmorant::LivePreview live;
   live.Offer(pelmorant::Nv12View::FromFrame(frame, now));
   const std::size_t setBytes = (liveOver ? 2 : 1) * (kNv12FrameBytes + PreviewImage::kBytes);
-  pelmorant::bench::RunOverSets(state, pelmorant::bench::RegimeOf(state, 1), setBytes, kNv12FrameBytes,
-                                [] { return PreviewBuffers{}; },
-                                [&](PreviewBuffers& buffers) {
-                                  section->Read(buffers.FeedNv12);
-                                  PreviewImage::FromNv12(buffers.FeedNv12, buffers.FeedBgra);
-                                  if (liveOver && live.Read(buffers.LiveNv12, now, kAnyAge)) {
-                                    PreviewImage::FromNv12(buffers.LiveNv12, buffers.LiveBgra);
-                                  }
-                                  benchmark::DoNotOptimize(buffers.FeedBgra.data());
-                                  benchmark::DoNotOptimize(buffers.LiveBgra.data());
-                                });
+  pelmorant::bench::RunOverSets(
+      state, pelmorant::bench::RegimeOf(state, 1), setBytes, kNv12FrameBytes, [] { return PreviewBuffers{}; },
+      [&](PreviewBuffers& buffers) {
+        section->Read(buffers.FeedNv12);
+        PreviewImage::FromNv12(buffers.FeedNv12, buffers.FeedBgra);
+        if (liveOver && live.Read(buffers.LiveNv12, now, kAnyAge)) {
+          PreviewImage::FromNv12(buffers.LiveNv12, buffers.LiveBgra);
+        }
+        benchmark::DoNotOptimize(buffers.FeedBgra.data());
+        benchmark::DoNotOptimize(buffers.LiveBgra.data());
+      });
 }
 BENCHMARK(BM_PreviewFrame)->ArgNames({"liveOver", "cold"})->ArgsProduct({{0, 1}, {0, 1}});
 
@@ -62,11 +62,13 @@ void BM_PreviewPresentCopy(benchmark::State& state) {
   pelmorant::bench::OffscreenApplication();
   struct Set {
     std::vector<std::uint8_t> Bgra;
-    std::unique_ptr<pelmorant::PreviewPicture> Picture;
+    std::unique_ptr<pelmorant::CameraPicture> Picture;
   };
   pelmorant::bench::RunOverSets(
       state, pelmorant::bench::RegimeOf(state), 2 * PreviewImage::kBytes, kNv12FrameBytes,
-      [] { return Set{std::vector<std::uint8_t>(PreviewImage::kBytes, 90), std::make_unique<pelmorant::PreviewPicture>()}; },
+      [] {
+        return Set{std::vector<std::uint8_t>(PreviewImage::kBytes, 90), std::make_unique<pelmorant::CameraPicture>()};
+      },
       [](Set& set) {
         set.Picture->SetPicture(set.Bgra);
         benchmark::DoNotOptimize(set.Picture->Picture().constBits());

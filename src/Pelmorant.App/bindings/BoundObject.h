@@ -3,6 +3,7 @@
 #include <QQmlPropertyMap>
 #include <QString>
 #include <cstddef>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -58,5 +59,14 @@ class BoundObject : public QQmlPropertyMap {
   bool ownInitialized_ = false;
   const bool* initialized_;
 };
+
+// The item behind a row object of a list or a nested object when it is a `Row` (told by its member
+// list), else null.
+template <typename Row>
+std::shared_ptr<Row> BoundItemOf(const QObject* object) {
+  const auto* bound = qobject_cast<const BoundObject*>(object);
+  if (!bound || bound->Source().Members != &Row::BindableMembers()) return nullptr;
+  return std::static_pointer_cast<Row>(bound->Source().Object);
+}
 
 }  // namespace pelmorant

@@ -33,7 +33,7 @@ bool AppDialog::IsOpen() const { return dialog_ && dialog_->property("visible").
 std::unique_ptr<AppDialog> AppDialog::Create(QQuickWindow& owner, std::shared_ptr<Dispatcher> ui,
                                              const std::string& title, const std::string& content,
                                              const std::string& primaryText, AppDialogButton defaultButton,
-                                             const std::string& closeText) {
+                                             const std::string& closeText, const std::optional<AppDialogField>& field) {
   std::unique_ptr<AppDialog> dialog(new AppDialog(std::move(ui)));
   const SkinPalette theme = SkinPalette::For(SkinPalette::kSolid, owner.color().lightnessF() < 0.5);
   dialog->dialog_ = CreateOverWindow(owner, "AppDialog.qml",
@@ -45,9 +45,17 @@ std::unique_ptr<AppDialog> AppDialog::Create(QQuickWindow& owner, std::shared_pt
                                       {"surfaceColor", AppDialogColor(theme.Surface)},
                                       {"surface2Color", AppDialogColor(theme.Surface2)},
                                       {"borderColor", AppDialogColor(theme.Border)},
-                                      {"textColor", AppDialogColor(theme.Text)}},
+                                      {"textColor", AppDialogColor(theme.Text)},
+                                      {"fieldHeader", QString::fromStdString(field ? field->Header : "")},
+                                      {"fieldText", QString::fromStdString(field ? field->Text : "")},
+                                      {"fieldName", QString::fromStdString(field ? field->AccessibleName : "")}},
                                      SIGNAL(finished(QVariant)), dialog->outcome_);
   return dialog;
+}
+
+std::string AppDialog::FieldText() const {
+  const auto* field = dialog_->findChild<QObject*>(QStringLiteral("AppDialogField"));
+  return field ? field->property("text").toString().toStdString() : std::string();
 }
 
 Task<AppDialogButton> AppDialog::ShowAsync() {

@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls.Basic
 
-// The program's confirmation dialog, modal over its window: a title, a text, a primary and a
-// close button. Enter presses the default button, Escape the close button; the default button is
-// the accent button in the skin's accent colours. `finished` tells which button closed it
-// (primary 1, close 3, as AppDialogButton numbers them).
+// The program's confirmation dialog, modal over its window: a title, a text or a text box, a
+// primary and a close button. Enter presses the default button, Escape the close button; the
+// default button is the accent button in the skin's accent colours. The text box (a name prompt)
+// opens with its whole text selected. `finished` tells which button closed it (primary 1, close 3,
+// as AppDialogButton numbers them).
 Dialog {
     id: dialog
 
@@ -12,6 +13,11 @@ Dialog {
     property string primaryText
     property string closeText
     property int defaultButton: 3
+    // The text box's header, text and accessible name; no header, no text box.
+    property string fieldHeader
+    property string fieldText
+    property string fieldName
+    readonly property bool hasField: fieldHeader !== ""
     // The owner's theme, set by whoever makes the dialog: the surface and the text follow it.
     property color surfaceColor
     property color surface2Color
@@ -48,15 +54,50 @@ Dialog {
         padding: 24
         bottomPadding: 8
     }
-    contentItem: Label {
-        objectName: "AppDialogContent"
-        text: dialog.contentText
-        color: dialog.textColor
-        wrapMode: Text.Wrap
-        focus: true
-        Keys.onReturnPressed: dialog.finish(dialog.defaultButton)
-        Keys.onEnterPressed: dialog.finish(dialog.defaultButton)
-        Keys.onEscapePressed: dialog.finish(3)
+    contentItem: Column {
+        spacing: 6
+
+        Label {
+            objectName: "AppDialogContent"
+            width: parent.width
+            text: dialog.contentText
+            visible: !dialog.hasField
+            color: dialog.textColor
+            wrapMode: Text.Wrap
+            focus: !dialog.hasField
+            Keys.onReturnPressed: dialog.finish(dialog.defaultButton)
+            Keys.onEnterPressed: dialog.finish(dialog.defaultButton)
+            Keys.onEscapePressed: dialog.finish(3)
+        }
+        Label {
+            text: dialog.fieldHeader
+            visible: dialog.hasField
+            color: dialog.textColor
+        }
+        TextField {
+            id: field
+            objectName: "AppDialogField"
+            width: parent.width
+            text: dialog.fieldText
+            visible: dialog.hasField
+            focus: dialog.hasField
+            color: dialog.textColor
+            Accessible.name: dialog.fieldName
+            background: Rectangle {
+                radius: 10
+                color: dialog.surface2Color
+                border.color: field.activeFocus ? Skin.skinAccent : dialog.borderColor
+            }
+            Keys.onReturnPressed: dialog.finish(dialog.defaultButton)
+            Keys.onEnterPressed: dialog.finish(dialog.defaultButton)
+            Keys.onEscapePressed: dialog.finish(3)
+        }
+    }
+    onOpened: {
+        if (!hasField)
+            return
+        field.forceActiveFocus()
+        field.selectAll()
     }
     footer: Row {
         layoutDirection: Qt.RightToLeft

@@ -11,30 +11,30 @@ namespace pelmorant {
 PreviewPresenter::PreviewPresenter(PreviewFeed::Log log, QObject* parent)
     : QObject(parent),
       ghostBgra_(PreviewImage::kBytes),
-      feed_([this](FrameReadStatus status, bool live) { return Post(status, live); }, std::move(log),
-            MonotonicTicks) {}
+      feed_([this](FrameReadStatus status, bool live) { return Post(status, live); }, std::move(log), MonotonicTicks) {}
 
 PreviewPresenter::~PreviewPresenter() { feed_.Stop(); }
 
-void PreviewPresenter::SetFeedPicture(PreviewPicture* picture) {
+void PreviewPresenter::SetFeedPicture(CameraPicture* picture) {
   feedPicture_ = picture;
   emit picturesChanged();
 }
 
-void PreviewPresenter::SetGhostPicture(PreviewPicture* picture) {
+void PreviewPresenter::SetGhostPicture(CameraPicture* picture) {
   ghostPicture_ = picture;
   if (ghostPicture_ && lastGhost_) ghostPicture_->SetPicture(ghostBgra_);
   emit picturesChanged();
 }
 
-void PreviewPresenter::SetLivePicture(PreviewPicture* picture) {
+void PreviewPresenter::SetLivePicture(CameraPicture* picture) {
   livePicture_ = picture;
   emit picturesChanged();
 }
 
 bool PreviewPresenter::Post(FrameReadStatus status, bool live) {
   // Queued with this presenter as context: once it is gone the picture is dropped.
-  return QMetaObject::invokeMethod(this, [this, status, live] { Present(status, live); }, Qt::QueuedConnection);
+  return QMetaObject::invokeMethod(
+      this, [this, status, live] { Present(status, live); }, Qt::QueuedConnection);
 }
 
 void PreviewPresenter::Present(FrameReadStatus status, bool live) {

@@ -1,15 +1,15 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
-#include <QtQml/qqmlregistration.h>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "Pelmorant.App/controls/CameraPicture.h"
 #include "Pelmorant.App/controls/PreviewFeed.h"
-#include "Pelmorant.App/controls/PreviewPicture.h"
 #include "model/core/BindValue.h"
 
 namespace pelmorant {
@@ -22,9 +22,9 @@ class PreviewPresenter : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made by the main window")
-  Q_PROPERTY(pelmorant::PreviewPicture* feedPicture READ FeedPicture WRITE SetFeedPicture NOTIFY picturesChanged)
-  Q_PROPERTY(pelmorant::PreviewPicture* ghostPicture READ GhostPicture WRITE SetGhostPicture NOTIFY picturesChanged)
-  Q_PROPERTY(pelmorant::PreviewPicture* livePicture READ LivePicture WRITE SetLivePicture NOTIFY picturesChanged)
+  Q_PROPERTY(pelmorant::CameraPicture* feedPicture READ FeedPicture WRITE SetFeedPicture NOTIFY picturesChanged)
+  Q_PROPERTY(pelmorant::CameraPicture* ghostPicture READ GhostPicture WRITE SetGhostPicture NOTIFY picturesChanged)
+  Q_PROPERTY(pelmorant::CameraPicture* livePicture READ LivePicture WRITE SetLivePicture NOTIFY picturesChanged)
   Q_PROPERTY(double feedOpacity READ FeedOpacity NOTIFY shownChanged)
   Q_PROPERTY(bool noteVisible READ NoteVisible NOTIFY shownChanged)
   Q_PROPERTY(bool liveOverVisible READ LiveOverVisible NOTIFY shownChanged)
@@ -37,12 +37,12 @@ class PreviewPresenter : public QObject {
   explicit PreviewPresenter(PreviewFeed::Log log, QObject* parent = nullptr);
   ~PreviewPresenter() override;
 
-  PreviewPicture* FeedPicture() const { return feedPicture_; }
-  void SetFeedPicture(PreviewPicture* picture);
-  PreviewPicture* GhostPicture() const { return ghostPicture_; }
-  void SetGhostPicture(PreviewPicture* picture);
-  PreviewPicture* LivePicture() const { return livePicture_; }
-  void SetLivePicture(PreviewPicture* picture);
+  CameraPicture* FeedPicture() const { return feedPicture_; }
+  void SetFeedPicture(CameraPicture* picture);
+  CameraPicture* GhostPicture() const { return ghostPicture_; }
+  void SetGhostPicture(CameraPicture* picture);
+  CameraPicture* LivePicture() const { return livePicture_; }
+  void SetLivePicture(CameraPicture* picture);
 
   double FeedOpacity() const { return feedFresh_ ? 1.0 : 0.25; }
   bool NoteVisible() const { return !feedFresh_; }
@@ -80,9 +80,9 @@ class PreviewPresenter : public QObject {
   bool Post(FrameReadStatus status, bool live);
   void Present(FrameReadStatus status, bool live);
 
-  QPointer<PreviewPicture> feedPicture_;
-  QPointer<PreviewPicture> ghostPicture_;
-  QPointer<PreviewPicture> livePicture_;
+  QPointer<CameraPicture> feedPicture_;
+  QPointer<CameraPicture> ghostPicture_;
+  QPointer<CameraPicture> livePicture_;
   bool feedFresh_ = false;
   bool liveOverWanted_ = false;
   bool liveOverShown_ = false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Pelmorant.App/controls/FilePicker.h"
+#include "Pelmorant.App/windows/HandlerWork.h"
 #include "model/background/BackgroundMode.h"
 #include "model/core/Task.h"
 #include "viewmodels/main/MainViewModel.h"
@@ -38,12 +39,6 @@ Task<> PickPersonaPhotoAsync(QQuickWindow& window, std::shared_ptr<MainViewModel
   if (photo) co_await viewModel->ChoosePersonaPhotoAsync(photo->string());
 }
 
-// Runs a handler's work; what it did not expect goes to the error bar.
-void StartCameraWork(const std::shared_ptr<MainViewModel>& viewModel, const char* what, Task<> work) {
-  StartDetached(std::move(work),
-                [viewModel, what](std::exception_ptr error) { viewModel->ReportUnexpected(what, error); });
-}
-
 }  // namespace
 
 void CameraPanel::OnLiveSourceActivated(const QString& name) const {
@@ -51,7 +46,7 @@ void CameraPanel::OnLiveSourceActivated(const QString& name) const {
 }
 
 void CameraPanel::OnRefreshSourcesClick() const {
-  if (viewModel_) StartCameraWork(viewModel_, "Refreshing the cameras", viewModel_->RefreshLiveSourcesAsync());
+  if (viewModel_) StartHandlerWork(viewModel_, "Refreshing the cameras", viewModel_->RefreshLiveSourcesAsync());
 }
 
 void CameraPanel::OnResetCameraSettingsClick() const {
@@ -60,12 +55,12 @@ void CameraPanel::OnResetCameraSettingsClick() const {
 
 void CameraPanel::OnChooseBackgroundImageClick() const {
   if (viewModel_ && window_)
-    StartCameraWork(viewModel_, "Choosing the background picture", PickBackgroundAsync(*window_, viewModel_));
+    StartHandlerWork(viewModel_, "Choosing the background picture", PickBackgroundAsync(*window_, viewModel_));
 }
 
 void CameraPanel::OnChoosePersonaPhotoClick() const {
   if (viewModel_ && window_)
-    StartCameraWork(viewModel_, "Choosing the Persona photo", PickPersonaPhotoAsync(*window_, viewModel_));
+    StartHandlerWork(viewModel_, "Choosing the Persona photo", PickPersonaPhotoAsync(*window_, viewModel_));
 }
 
 }  // namespace pelmorant

@@ -13,9 +13,12 @@
 #include <stdexcept>
 
 #include "Pelmorant.App/bindings/WindowBindings.h"
+#include "Pelmorant.App/controls/CameraPicture.h"
+#include "Pelmorant.App/controls/PreviewPresenter.h"
 #include "Pelmorant.App/controls/RegisterControls.h"
 #include "Pelmorant.App/controls/WindowSkin.h"
 #include "Pelmorant.App/windows/CameraPanel.h"
+#include "Pelmorant.App/windows/ClipsPanel.h"
 #include "Pelmorant.App/windows/SettingsPage.h"
 #include "model/core/BindValue.h"
 #include "model/ink/ScreenInk.h"
@@ -90,6 +93,18 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
   bindings_ = new WindowBindings(this);
   settings_ = new SettingsPage(this);
   camera_ = new CameraPanel(this);
+  clips_ = new ClipsPanel(this);
+  // The preview thread's failures reach the view model's log on the UI thread.
+  preview_ = new PreviewPresenter(
+      [this](const std::string& line) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, line] {
+              if (viewModel_) viewModel_->Log(line);
+            },
+            Qt::QueuedConnection);
+      },
+      this);
   QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Pelmorant/Windows/MainWindow.qml")));
   const QString title = testMode ? QStringLiteral("Pelmorant (test mode)") : QStringLiteral("Pelmorant");
   QStringList tabs;
@@ -105,6 +120,13 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
   }
   settings_->SetWindow(*window_);
   camera_->SetWindow(*window_);
+  clips_->SetWindow(*window_);
+  const auto picture = [this](const char* name) {
+    return qobject_cast<CameraPicture*>(Element(QString::fromLatin1(name)));
+  };
+  preview_->SetFeedPicture(picture("OutputPicture"));
+  preview_->SetGhostPicture(picture("GhostPicture"));
+  preview_->SetLivePicture(picture("LiveOverPicture"));
   SelectTab(0);
   SetText("TitleText", title);
   skin_ = std::make_unique<WindowSkin>(engine, *desktop_);
@@ -120,6 +142,8 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
   connect(window_, &QWindow::activeChanged, this, [this] {
     if (window_->isActive()) bindings_->WindowActivated();
   });
+  connect(window_, &QWindow::visibilityChanged, this, &MainWindow::UpdatePreviewVisibility);
+  connect(window_, &QWindow::windowStateChanged, this, &MainWindow::UpdatePreviewVisibility);
   for (const char* name : kPresentPanelElements) {
     QQuickItem* item = Element(QString::fromLatin1(name));
     if (!item) continue;
@@ -144,6 +168,8 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
 }
 
 MainWindow::~MainWindow() {
+  // First: the preview thread posts to this window.
+  preview_->Stop();
   if (viewModel_) viewModel_->UnsubscribePropertyChanged(viewModelToken_);
   window_->removeEventFilter(this);
   delete window_;
@@ -190,10 +216,12 @@ void MainWindow::ShowAndActivate() {
   }
   window_->raise();
   window_->requestActivate();
+  UpdatePreviewVisibility();
 }
 
 void MainWindow::PrepareToQuit() {
   quitting_ = true;
+  preview_->Stop();
   recordingTimer_->stop();
   toastTimer_->stop();
   if (viewModel_) viewModel_->SetRecordingPanelOpen(false);
@@ -213,6 +241,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::OnCloseRequested() {
   if (chooser_) chooser_->Dismiss();
   window_->hide();
+  UpdatePreviewVisibility();
 }
 
 // ---- Start-up screens ----
@@ -301,6 +330,8 @@ void MainWindow::Attach(std::shared_ptr<MainViewModel> viewModel, std::shared_pt
   // The pages' handlers first: the rows that the update makes ask them about themselves.
   settings_->Attach(viewModel_);
   camera_->Attach(viewModel_);
+  clips_->Attach(viewModel_);
+  preview_->Attach(engine_);
   bindings_->Update();
   skin_->ApplyAppearance(viewModel_->Appearance());
   ShowArea("MainContent");
@@ -308,6 +339,9 @@ void MainWindow::Attach(std::shared_ptr<MainViewModel> viewModel, std::shared_pt
   const auto restored = std::find(tabs.begin(), tabs.end(), viewModel_->SelectedRailTab());
   SelectTab(restored == tabs.end() ? 0 : static_cast<int>(restored - tabs.begin()));
   viewModel_->SetClipsPanelOpen(SelectedTab() == QLatin1String("Clips"));
+  UpdateGhost();
+  UpdateLiveOver();
+  UpdatePreviewVisibility();
   FollowRecording();
   Focus(Element(QStringLiteral("SwitchButton")));
 }
@@ -321,8 +355,26 @@ void MainWindow::OnViewModelChanged(std::string_view name) {
     AnnounceName("Indicator");
   } else if (name == "Appearance") {
     skin_->ApplyAppearance(viewModel_->Appearance());
+  } else if (name == "GhostFrame") {
+    UpdateGhost();
+  } else if (name == "ShowLiveOverClip") {
+    UpdateLiveOver();
   }
 }
+
+// ---- Preview ----
+
+void MainWindow::UpdatePreviewVisibility() {
+  const bool onScreen =
+      !quitting_ && engine_ && window_->isVisible() && !(window_->windowStates() & Qt::WindowMinimized);
+  preview_->SetRunning(onScreen && RailTabs::ShowsOutputFeed(SelectedTab().toStdString()));
+}
+
+void MainWindow::UpdateGhost() { preview_->SetGhost(viewModel_ ? viewModel_->GhostFrame() : nullptr); }
+
+void MainWindow::UpdateLiveOver() { preview_->SetLiveOverWanted(viewModel_ && viewModel_->ShowLiveOverClip()); }
+
+QObject* MainWindow::PreviewHandlers() const { return preview_; }
 
 void MainWindow::FollowRecording() {
   if (quitting_) return;
@@ -443,6 +495,8 @@ QObject* MainWindow::SettingsHandlers() const { return settings_; }
 
 QObject* MainWindow::CameraHandlers() const { return camera_; }
 
+QObject* MainWindow::ClipsHandlers() const { return clips_; }
+
 void MainWindow::OpenSystemSettings() {
   ShowAndActivate();
   const auto& tabs = RailTabs::All();
@@ -477,6 +531,7 @@ void MainWindow::OnPanelChanged(int previous) {
   }
   const QString tab = SelectedTab();
   ShowPanel(tab);
+  UpdatePreviewVisibility();
   if (!viewModel_) return;
   viewModel_->SetSelectedRailTab(tab.toStdString());
   if (tab == QLatin1String("Settings")) viewModel_->RefreshSystemRows();

@@ -25,7 +25,9 @@ namespace pelmorant {
 class AddOnChooser;
 class MainViewModel;
 class PelmorantEngine;
+class PreviewPresenter;
 class CameraPanel;
+class ClipsPanel;
 class SettingsPage;
 class WindowBindings;
 class WindowSkin;
@@ -41,6 +43,10 @@ class MainWindow final : public QObject {
   Q_PROPERTY(QObject* settings READ SettingsHandlers CONSTANT)
   // The Camera tab's handlers.
   Q_PROPERTY(QObject* camera READ CameraHandlers CONSTANT)
+  // The Clips tab's handlers.
+  Q_PROPERTY(QObject* clips READ ClipsHandlers CONSTANT)
+  // What the camera preview shows.
+  Q_PROPERTY(QObject* preview READ PreviewHandlers CONSTANT)
 
  public:
   // The toast shows this long unless held, in milliseconds.
@@ -76,7 +82,8 @@ class MainWindow final : public QObject {
   void SetStateIcon(const QIcon& icon);
   // Restores a minimised window, shows, raises and activates it.
   void ShowAndActivate();
-  // Sets the quitting flag (closing then goes ahead) and stops the timers.
+  // Sets the quitting flag (closing then goes ahead), stops the preview (waiting for its thread)
+  // and the timers.
   void PrepareToQuit();
   bool IsQuitting() const { return quitting_; }
   // True lets a quit go on; no photo editor exists yet, so nothing is ever unsaved.
@@ -96,6 +103,14 @@ class MainWindow final : public QObject {
   SettingsPage& Settings() const { return *settings_; }
   QObject* SettingsHandlers() const;
   QObject* CameraHandlers() const;
+  QObject* ClipsHandlers() const;
+  QObject* PreviewHandlers() const;
+  ClipsPanel& Clips() const { return *clips_; }
+  PreviewPresenter& Preview() const { return *preview_; }
+
+  // Runs the preview exactly while the window is on screen, not minimised, attached and on a tab
+  // that shows the camera.
+  void UpdatePreviewVisibility();
 
   Event<> QuitRequested;
   Event<> RetryRequested;
@@ -135,6 +150,9 @@ class MainWindow final : public QObject {
   bool Focus(QQuickItem* item) const;
   void OnViewModelChanged(std::string_view name);
   void OnCloseRequested();
+  // Follow the view model's ghost frame and its "show me over the Stand-In".
+  void UpdateGhost();
+  void UpdateLiveOver();
 
   // Toasts.
   void ShowToast(const std::shared_ptr<ToastNotice>& toast);
@@ -160,6 +178,8 @@ class MainWindow final : public QObject {
   WindowBindings* bindings_ = nullptr;
   SettingsPage* settings_ = nullptr;
   CameraPanel* camera_ = nullptr;
+  ClipsPanel* clips_ = nullptr;
+  PreviewPresenter* preview_ = nullptr;
   std::shared_ptr<MainViewModel> viewModel_;
   std::shared_ptr<PelmorantEngine> engine_;
   std::shared_ptr<AddOnChooser> chooser_;

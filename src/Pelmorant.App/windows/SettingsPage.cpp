@@ -8,6 +8,7 @@
 #include "Pelmorant.App/bindings/BoundObject.h"
 #include "Pelmorant.App/controls/FilePicker.h"
 #include "Pelmorant.App/controls/HotkeyKeys.h"
+#include "Pelmorant.App/windows/HandlerWork.h"
 #include "model/core/BindValue.h"
 #include "model/core/Task.h"
 #include "model/settings/HotkeyAction.h"
@@ -71,9 +72,7 @@ void SettingsPage::Attach(std::shared_ptr<MainViewModel> viewModel) {
 
 template <typename Row>
 std::shared_ptr<Row> SettingsPage::RowOf(QObject* row) const {
-  const auto* bound = qobject_cast<const BoundObject*>(row);
-  if (!viewModel_ || !bound || bound->Source().Members != &Row::BindableMembers()) return nullptr;
-  return std::static_pointer_cast<Row>(bound->Source().Object);
+  return viewModel_ ? BoundItemOf<Row>(row) : nullptr;
 }
 
 void SettingsPage::ShowSettingsSection(const QString& name) {
@@ -121,10 +120,7 @@ void SettingsPage::OnHotkeyLostFocus() const {
 
 void SettingsPage::OnChangeSnapshotFolderClick() {
   if (!viewModel_ || !window_) return;
-  StartDetached(PickSnapshotFolderAsync(*window_, viewModel_, alive_),
-                [viewModel = viewModel_](std::exception_ptr error) {
-                  viewModel->ReportUnexpected("Choosing the Snapshot folder", error);
-                });
+  StartHandlerWork(viewModel_, "Choosing the Snapshot folder", PickSnapshotFolderAsync(*window_, viewModel_, alive_));
 }
 
 void SettingsPage::OnOpenSnapshotFolderClick() const {
@@ -160,9 +156,7 @@ void SettingsPage::OnRemoveAddOnClick(QObject* row) const {
 
 void SettingsPage::OnDownloadModelClick(QObject* row) const {
   if (const auto model = RowOf<SystemCheckRow>(row)) {
-    StartDetached(model->DownloadAsync(viewModel_->Ui()), [viewModel = viewModel_](std::exception_ptr error) {
-      viewModel->ReportUnexpected("Downloading the model", error);
-    });
+    StartHandlerWork(viewModel_, "Downloading the model", model->DownloadAsync(viewModel_->Ui()));
   }
 }
 

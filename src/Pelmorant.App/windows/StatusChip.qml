@@ -4,6 +4,7 @@ import Pelmorant.Controls
 
 // What meeting apps see now, and the recording time while something records.
 Rectangle {
+    id: chip
     required property QtObject vm
     readonly property string accessibleName: vm?.StatusChipText ?? ""
     objectName: "StatusChip"
@@ -35,24 +36,6 @@ Rectangle {
                 color: "white"
             }
         }
-        Repeater {
-            model: ["Live", "StandIn", "Switching", "CameraUnavailable"]
-            delegate: Rectangle {
-                required property string modelData
-                objectName: modelData + "Badge"
-                visible: vm ? Conv.VisibleFor(vm.Indicator, modelData) : false
-                width: badgeText.implicitWidth + 12
-                height: badgeText.implicitHeight + 4
-                radius: height / 2
-                color: modelData === "Live" ? "#107C10" : modelData === "CameraUnavailable" ? "#A4262C" : Skin.skinAccent
-                Text {
-                    id: badgeText
-                    objectName: parent.modelData + "Text"
-                    anchors.centerIn: parent
-                    text: vm?.IndicatorText ?? ""
-                    color: "white"
-                }
-            }
-        }
+        IndicatorBadges { vm: chip.vm }
     }
 }

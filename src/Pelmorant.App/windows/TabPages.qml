@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Pelmorant.Bindings
 import Pelmorant.Controls
 
 // The selected tab's page: its title, its main area and its side panel (hideable on Video and
@@ -9,6 +10,7 @@ RowLayout {
     id: root
     required property QtObject vm
     required property QtObject main
+    readonly property QtObject preview: main.preview
     spacing: 8
 
     ColumnLayout {
@@ -36,33 +38,128 @@ RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            // The Output Feed's preview, shared by Clips, Overlays and Camera.
+            // The Output Feed's preview, shared by Clips, Overlays and Camera: the published
+            // picture in a 16:9 frame, with the ghost and the live-over picture faint over it, and
+            // below it the indicator and, on Clips, the switch.
             ColumnLayout {
                 objectName: "PreviewArea"
                 anchors.fill: parent
                 visible: false
+                spacing: 8
 
-                Rectangle {
+                Item {
                     objectName: "PreviewHost"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    color: "black"
-                    radius: 6
-                    Item {
-                        objectName: "Indicator"
-                        anchors.fill: parent
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: vm?.IndicatorText ?? ""
+                    onWidthChanged: root.preview.hostSizeChanged(width, height)
+                    onHeightChanged: root.preview.hostSizeChanged(width, height)
+
+                    Rectangle {
+                        objectName: "PreviewFrame"
+                        anchors.centerIn: parent
+                        width: root.preview.frameWidth
+                        height: root.preview.frameHeight
+                        color: "black"
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.Graphic
+                        Accessible.name: vm?.PreviewAccessibleName ?? ""
+
+                        Item {
+                            objectName: "PreviewSurface"
+                            anchors.fill: parent
+                            CameraPicture {
+                                objectName: "OutputPicture"
+                                anchors.fill: parent
+                                opacity: root.preview.feedOpacity
+                            }
+                            CameraPicture {
+                                objectName: "GhostPicture"
+                                anchors.fill: parent
+                                opacity: 0.4
+                                visible: root.preview.ghostVisible
+                            }
+                            CameraPicture {
+                                objectName: "LiveOverPicture"
+                                anchors.fill: parent
+                                opacity: 0.4
+                                visible: root.preview.liveOverVisible
+                            }
+                            Text {
+                                objectName: "FeedStateText"
+                                anchors.centerIn: parent
+                                width: parent.width - 48
+                                visible: root.preview.noteVisible
+                                text: "No fresh picture from the camera engine: this is the last one it published."
+                                color: "white"
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.Wrap
+                                style: Text.Outline
+                                styleColor: "black"
+                            }
+                            Rectangle {
+                                objectName: "GhostCaptionFrame"
+                                anchors.left: parent.left
+                                anchors.bottom: parent.bottom
+                                anchors.margins: 10
+                                width: ghostCaption.implicitWidth + 16
+                                height: ghostCaption.implicitHeight + 8
+                                radius: 4
+                                color: "#B0000000"
+                                visible: vm ? Conv.VisibleIf(vm.GhostCaption) : false
+                                Text {
+                                    id: ghostCaption
+                                    objectName: "GhostCaption"
+                                    anchors.centerIn: parent
+                                    text: vm?.GhostCaption ?? ""
+                                    color: "white"
+                                }
+                            }
+                        }
                     }
                 }
                 RowLayout {
-                    objectName: "ClipsPreviewBar"
                     Layout.fillWidth: true
-                    visible: false
-                    Button {
-                        objectName: "SwitchButton"
-                        text: vm?.SwitchButtonText ?? "Switch"
-                        onClicked: main.OnSwitchClick()
+                    spacing: 12
+
+                    Column {
+                        objectName: "Indicator"
+                        spacing: 2
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: vm?.IndicatorAnnouncement ?? ""
+                        IndicatorBadges { vm: root.vm; prefix: "Preview" }
+                        Text {
+                            objectName: "IndicatorDetail"
+                            text: vm?.IndicatorDetail ?? ""
+                            color: Skin.skinMuted
+                        }
+                    }
+                    RowLayout {
+                        objectName: "ClipsPreviewBar"
+                        Layout.fillWidth: true
+                        visible: false
+                        spacing: 8
+                        Item { Layout.fillWidth: true }
+                        Text {
+                            objectName: "SwitchUnavailableReason"
+                            text: vm?.SwitchUnavailableReason ?? ""
+                            visible: vm ? Conv.VisibleIf(vm.SwitchUnavailableReason) : false
+                            color: Skin.skinMuted
+                        }
+                        Text {
+                            objectName: "SwitchHotkeyText"
+                            text: vm?.HotkeyText ?? ""
+                            color: Skin.skinMuted
+                        }
+                        Button {
+                            objectName: "SwitchButton"
+                            text: vm?.SwitchButtonText ?? "Switch"
+                            enabled: vm?.CanSwitch ?? false
+                            Accessible.name: text
+                            Accessible.description: vm?.SwitchUnavailableReason ?? ""
+                            ToolTip.text: vm?.SwitchUnavailableReason ?? ""
+                            ToolTip.visible: hovered && ToolTip.text !== ""
+                            onClicked: main.OnSwitchClick()
+                        }
                     }
                 }
             }
@@ -126,13 +223,20 @@ RowLayout {
         border.color: Skin.skinBorder
 
         Repeater {
-            model: ["Clips", "Overlays", "Recording", "Video", "Photo", "Text"]
+            model: ["Overlays", "Recording", "Video", "Photo", "Text"]
             delegate: Item {
                 required property string modelData
                 objectName: modelData + "SidePanel"
                 anchors.fill: parent
                 visible: false
             }
+        }
+        ClipsPanel {
+            objectName: "ClipsSidePanel"
+            anchors.fill: parent
+            visible: false
+            vm: root.vm
+            main: root.main
         }
         CameraPanel {
             objectName: "CameraSidePanel"

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QColor>
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <memory>
 #include <optional>
@@ -117,6 +120,32 @@ TEST(AppDialogTest, IsLightOrDarkAsItsOwnerWithTheAccentButtonInItsPicture) {
     scene.Key(Qt::Key_Escape);
     scene.RunUntilDone();
   }
+}
+
+TEST(AppDialogTest, ANamePromptOpensWithItsWholeTextSelectedAndGivesWhatWasTyped) {
+  ControlsScene scene("#EEF0F5");
+  const std::unique_ptr<AppDialog> dialog =
+      AppDialog::Create(scene.Window(), scene.Ui(), "Rename \"Intro\"", "", "Rename", AppDialogButton::Primary,
+                        "Cancel", AppDialogField{"New name", "Intro", "New Clip name"});
+  std::optional<AppDialogButton> closedBy;
+  scene.Start(dialog->ShowAsync(), closedBy);
+  scene.Settle();
+  QQuickItem* field = DialogPart(*dialog, "AppDialogField");
+  ASSERT_NE(field, nullptr);
+  EXPECT_TRUE(field->isVisible());
+  EXPECT_FALSE(DialogPart(*dialog, "AppDialogContent")->isVisible());
+  EXPECT_TRUE(field->hasActiveFocus());
+  EXPECT_EQ(field->property("selectedText").toString(), "Intro");
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "New Clip name");
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_O, Qt::NoModifier, "O");
+  QCoreApplication::sendEvent(&scene.Window(), &typed);
+  EXPECT_EQ(dialog->FieldText(), "O") << "typing replaces the selection";
+  scene.Key(Qt::Key_Return);
+  scene.RunUntilDone();
+  EXPECT_EQ(closedBy, AppDialogButton::Primary);
+  EXPECT_EQ(dialog->FieldText(), "O");
 }
 
 TEST(AppDialogTest, ASecondDialogIsRefusedWhileOneIsOpen) {

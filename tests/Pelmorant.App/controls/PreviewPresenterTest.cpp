@@ -15,22 +15,23 @@ namespace {
 // The three pictures of the preview over a 480x270 frame, the ghost and the live-over hidden; the
 // feed unsmoothed, so that each pixel shown is one of the picture's.
 constexpr const char* kPictures = R"(
-    PreviewPicture { objectName: "feed"; width: 480; height: 270; smooth: false }
-    PreviewPicture { objectName: "ghost"; width: 480; height: 270; visible: false }
-    PreviewPicture { objectName: "live"; width: 480; height: 270; visible: false }
+    CameraPicture { objectName: "feed"; width: 480; height: 270; smooth: false }
+    CameraPicture { objectName: "ghost"; width: 480; height: 270; visible: false }
+    CameraPicture { objectName: "live"; width: 480; height: 270; visible: false }
 )";
 
 // A presenter over a stepped engine, its pictures in an offscreen window.
 class PresenterRun {
  public:
-  PresenterRun() : scene_("#000000", kPictures), presenter_([this](const std::string& line) { logged_.push_back(line); }) {
+  PresenterRun()
+      : scene_("#000000", kPictures), presenter_([this](const std::string& line) { logged_.push_back(line); }) {
     presenter_.SetFeedPicture(Picture("feed"));
     presenter_.SetGhostPicture(Picture("ghost"));
     presenter_.SetLivePicture(Picture("live"));
     presenter_.Attach(engine_.engine);
   }
 
-  PreviewPicture* Picture(const char* name) { return qobject_cast<PreviewPicture*>(scene_.Find(name)); }
+  CameraPicture* Picture(const char* name) { return qobject_cast<CameraPicture*>(scene_.Find(name)); }
   void Frame(std::uint64_t seed) {
     engine_.source->Send(seed);
     engine_.Tick();
@@ -92,7 +93,8 @@ TEST(PreviewPresenterTest, TheFeedShowsAtFullOpacityAndDimsWithTheNoteWhileTheEn
 TEST(PreviewPresenterTest, TheSameGhostSetTwiceConvertsOnceAndNoneHidesIt) {
   PresenterRun run;
   PatternFrames frames;
-  const BindBytes ghost = std::make_shared<const std::vector<std::uint8_t>>(frames.Frame(4).begin(), frames.Frame(4).end());
+  const BindBytes ghost =
+      std::make_shared<const std::vector<std::uint8_t>>(frames.Frame(4).begin(), frames.Frame(4).end());
   run.Presenter().SetGhost(ghost);
   run.Presenter().SetGhost(ghost);
   EXPECT_EQ(run.Presenter().GhostConversions(), 1);
@@ -108,7 +110,8 @@ TEST(PreviewPresenterTest, TheFrameKeepsSixteenToNineInsideItsHost) {
   struct Case {
     double hostWidth, hostHeight, width, height;
   };
-  for (const Case& c : {Case{1000, 400, 711.1, 400}, Case{800, 900, 800, 450}, Case{0, 300, 0, 0}, Case{-5, 10, 0, 0}}) {
+  for (const Case& c :
+       {Case{1000, 400, 711.1, 400}, Case{800, 900, 800, 450}, Case{0, 300, 0, 0}, Case{-5, 10, 0, 0}}) {
     const QSizeF frame = PreviewPresenter::FitFrame(c.hostWidth, c.hostHeight);
     EXPECT_NEAR(frame.width(), c.width, 0.1) << c.hostWidth << "x" << c.hostHeight;
     EXPECT_NEAR(frame.height(), c.height, 0.1) << c.hostWidth << "x" << c.hostHeight;

@@ -21,7 +21,9 @@ class MainWindowRestoreTest : public testing::MainWindowScene,
 
 TEST_P(MainWindowRestoreTest, AttachingOpensTheSavedTabWithFocusOnSwitch) {
   window_->ShowStarting();
-  Attached(std::string(R"({"railTab": ")") + GetParam().first + "\"}");
+  testing::WriteText(folder_ / "app.json", std::string(R"({"railTab": ")") + GetParam().first + "\"}");
+  // With a Clip selected, so that the switch can be used.
+  AttachedWithClip();
   EXPECT_TRUE(Shows("MainContent"));
   EXPECT_FALSE(Shows("StartupPanel"));
   EXPECT_EQ(window_->SelectedTab().toStdString(), GetParam().second);
@@ -35,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(SavedTabs, MainWindowRestoreTest,
                                            std::pair("Clips", "Clips")));
 
 TEST_F(MainWindowAttachTest, OnClipsTheSwitchButtonHasFocus) {
-  Attached();
+  AttachedWithClip();
   EXPECT_EQ(window_->SelectedTab(), "Clips");
   EXPECT_TRUE(Shows("ClipsPreviewBar"));
   EXPECT_TRUE(Focused("SwitchButton"));

@@ -29,6 +29,7 @@
 #include "support/FakeLiveSources.h"
 #include "support/Files.h"
 #include "support/ManualTimeProvider.h"
+#include "support/MediaFiles.h"
 #include "support/QmlScene.h"
 #include "support/RunEventsUntil.h"
 #include "support/RunTask.h"
@@ -87,6 +88,32 @@ class MainWindowScene : public ::testing::Test {
     window_->Attach(vm_, cameraEngine_);
     Settle();
     return *vm_;
+  }
+  // The view model made with the Clip `name` imported and selected, then attached.
+  MainViewModel& AttachedWithClip(const std::string& name = "Wave") {
+    MakeViewModel();
+    ImportClip(name);
+    vm_->SetSelectedClip(Row(name));
+    Run(vm_->PendingWork());
+    window_->Attach(vm_, cameraEngine_);
+    Settle();
+    return *vm_;
+  }
+
+  // A small numbered video made with ffmpeg.
+  std::filesystem::path ClipFile(const std::string& name) {
+    const std::filesystem::path path = folder_ / "media" / (name + ".mp4");
+    std::filesystem::create_directories(path.parent_path());
+    MakeNumberedClip(path, 45);
+    return path;
+  }
+  void ImportClip(const std::string& name) { Run(vm_->ImportClipAsync(ClipFile(name))); }
+  // The list's row of the Clip `name`, or null.
+  std::shared_ptr<ClipItemViewModel> Row(const std::string& name) const {
+    for (const auto& row : vm_->Clips()->Items()) {
+      if (row->Name == name) return row;
+    }
+    return nullptr;
   }
 
   // One engine tick 1/30 s later with a fresh camera frame (or none), then what it posted.

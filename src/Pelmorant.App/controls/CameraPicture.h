@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QImage>
 #include <QQuickPaintedItem>
-#include <QtQml/qqmlregistration.h>
 #include <cstdint>
 #include <span>
 
@@ -10,12 +10,12 @@ namespace pelmorant {
 
 // One 960x540 camera picture of the main window: its texture keeps the picture's size and is
 // painted 1:1 from the picture; the scene graph scales it to the item's size.
-class PreviewPicture : public QQuickPaintedItem {
+class CameraPicture : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT
 
  public:
-  explicit PreviewPicture(QQuickItem* parent = nullptr);
+  explicit CameraPicture(QQuickItem* parent = nullptr);
 
   // Copies a 960x540 BGRA picture (PreviewImage's layout) in and repaints; nothing happens for
   // a range of another size.
