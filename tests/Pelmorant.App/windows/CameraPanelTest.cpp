@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Pelmorant.App/windows/MainWindowScene.h"
+#include "engine/background/OnnxSegmenter.h"
 #include "engine/camera/FakeFaceSensor.h"
 #include "model/camera/CameraSetting.h"
+#include "support/TestModels.h"
 #include "viewmodels/main/CameraSettingItem.h"
 
 namespace pelmorant {
@@ -73,6 +75,21 @@ TEST_F(CameraPanelTest, BlurMovedToAFractionBecomesTheNearestWholeNumber) {
   Settle();
   EXPECT_DOUBLE_EQ(vm.BlurStrength(), 38.0);
   EXPECT_DOUBLE_EQ(Read("BlurSlider", "value").toDouble(), 38.0);
+}
+
+TEST_F(CameraPanelTest, PictureModeWithoutAPictureKeepsTheModeAndAsksForOne) {
+  // The host's background effect finds its model, so the modes can be chosen.
+  testing::MakeTestModel("portrait", folder_ / "ai" / OnnxSegmenter::kModelFile);
+  MainViewModel& vm = OnCamera();
+  ASSERT_TRUE(Read("BackgroundModes", "enabled").toBool());
+  Click("BackgroundPicture");
+  EXPECT_EQ(vm.BackgroundIndex(), 0);
+  EXPECT_TRUE(Read("BackgroundOff", "checked").toBool());
+  EXPECT_FALSE(Read("BackgroundPicture", "checked").toBool());
+  EXPECT_EQ(vm.ErrorMessage(), "Choose a background picture first.");
+  EXPECT_TRUE(Shows("ErrorBar"));
+  EXPECT_TRUE(Shows("BackgroundPictureGroup")) << "the picture chooser is offered";
+  Picture("camera-tab-choose-picture-first");
 }
 
 TEST_F(CameraPanelTest, ACameraChangeRefusedWhileAClipRecordsPutsThePickerBack) {
