@@ -384,6 +384,7 @@ Task<> ProgramRun::AttachViewModelAsync(std::shared_ptr<PelmorantEngine> engine)
   }
   std::shared_ptr<MainViewModel> viewModel = MainViewModel::Create(
       host, startup, dataFolder, programFolder, std::make_shared<SystemTimeProvider>(), app_.Ui(), SharedPool());
+  viewModel->SetLog(log);
   viewModel->SetEditEngine(std::make_shared<EditEngineAdapter>(pool_, clock_, log));
   viewModel->SetAddOns(addOns_);
   viewModel->SetCamera(setup_);
