@@ -183,6 +183,21 @@ Canvas2D::Canvas2D(int width, int height, std::shared_ptr<CanvasFonts> fonts) : 
   pango_cairo_update_context(surface_->Cairo, surface_->Context);
 }
 
+Canvas2D::Canvas2D(std::span<std::uint8_t> pixels, int width, int height, std::shared_ptr<CanvasFonts> fonts)
+    : surface_(std::make_unique<Surface>()) {
+  if (width <= 0) throw std::invalid_argument("width");
+  if (height <= 0) throw std::invalid_argument("height");
+  if (!fonts) throw std::invalid_argument("fonts");
+  if (pixels.size() < std::size_t(width) * std::size_t(height) * 4) throw std::invalid_argument("pixels");
+  surface_->Picture = cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, width, height, width * 4);
+  ThrowIfFailed("cairo_image_surface_create_for_data", cairo_surface_status(surface_->Picture));
+  surface_->Cairo = cairo_create(surface_->Picture);
+  ThrowIfFailed("cairo_create", cairo_status(surface_->Cairo));
+  surface_->Fonts = std::move(fonts);
+  surface_->Context = surface_->Fonts->map_->Context;
+  pango_cairo_update_context(surface_->Cairo, surface_->Context);
+}
+
 Canvas2D::~Canvas2D() = default;
 
 int Canvas2D::Width() const { return cairo_image_surface_get_width(surface_->Picture); }
@@ -289,6 +304,14 @@ void Canvas2D::Stroke(const CanvasShape& shape, const CanvasStroke& stroke, cons
   cairo_stroke(cairo);
   ThrowIfFailed("cairo_stroke", cairo_status(cairo));
 }
+
+void Canvas2D::ClipTo(const CanvasBox& box) {
+  cairo_new_path(surface_->Cairo);
+  cairo_rectangle(surface_->Cairo, box.X, box.Y, box.Width, box.Height);
+  cairo_clip(surface_->Cairo);
+}
+
+void Canvas2D::ResetClip() { cairo_reset_clip(surface_->Cairo); }
 
 void Canvas2D::DrawTextLayout(const CanvasTextLayout& layout, double x, double y, const RgbaColor& color) {
   Show(surface_->Cairo, layout.layout_->Pango, x, y, color);

@@ -57,6 +57,9 @@ class Canvas2D {
   Canvas2D(int width, int height);
   // The same, drawing text with the given fonts, which it keeps alive.
   Canvas2D(int width, int height, std::shared_ptr<CanvasFonts> fonts);
+  // A canvas drawing into someone else's picture of width x height pixels, rows of width x 4
+  // bytes without gaps, which must outlive it; the pixels are left as they are.
+  Canvas2D(std::span<std::uint8_t> pixels, int width, int height, std::shared_ptr<CanvasFonts> fonts);
   ~Canvas2D();
   Canvas2D(const Canvas2D&) = delete;
   Canvas2D& operator=(const Canvas2D&) = delete;
@@ -97,6 +100,12 @@ class Canvas2D {
   void Fill(const CanvasShape& shape, const RgbaColor& color);
   // Draws the shape's outline in the colour over what is there.
   void Stroke(const CanvasShape& shape, const CanvasStroke& stroke, const RgbaColor& color);
+
+  // Later drawing (not Clear) changes only pixels inside the box as well as inside the clips
+  // set before; a box on whole pixels keeps every pixel inside it as the unclipped drawing gives it.
+  void ClipTo(const CanvasBox& box);
+  // Drawing reaches the whole canvas again.
+  void ResetClip();
 
   // Draws a laid-out text (made with this canvas's fonts) over what is there, the layout's origin
   // at (x, y).

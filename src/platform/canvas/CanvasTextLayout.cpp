@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/canvas/CanvasFontsMap.h"
@@ -84,6 +85,13 @@ CanvasTextMetrics CanvasTextLayout::Metrics() const {
   pango_layout_iter_free(iterator);
   return {LayoutPixels(logical.x), LayoutPixels(logical.y), LayoutPixels(width), LayoutPixels(logical.width),
           LayoutPixels(logical.height)};
+}
+
+CanvasCaret CanvasTextLayout::CaretAtEnd() const {
+  PangoLayout* layout = layout_->Pango;
+  PangoRectangle caret;
+  pango_layout_get_cursor_pos(layout, static_cast<int>(std::strlen(pango_layout_get_text(layout))), &caret, nullptr);
+  return {LayoutPixels(caret.x), LayoutPixels(caret.y), LayoutPixels(caret.height)};
 }
 
 }  // namespace pelmorant

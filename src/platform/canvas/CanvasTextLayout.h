@@ -35,6 +35,13 @@ struct CanvasTextMetrics {
 
 // A text (UTF-8; "\n", "\r" and "\r\n" break lines) laid out once with its fonts, to be measured
 // and drawn any number of times with Canvas2D::DrawTextLayout. Used by one thread at a time.
+// The text cursor's place in a laid-out text: its top from the layout's origin and its height.
+struct CanvasCaret {
+  double X = 0;
+  double Y = 0;
+  double Height = 0;
+};
+
 class CanvasTextLayout {
  public:
   // Fails with std::invalid_argument ("width") for a wrap width that is not positive and finite.
@@ -44,6 +51,9 @@ class CanvasTextLayout {
   CanvasTextLayout& operator=(const CanvasTextLayout&) = delete;
 
   CanvasTextMetrics Metrics() const;
+  // The cursor after the whole text (at its start for an empty one); Height 0 when the layout
+  // gives the line no height.
+  CanvasCaret CaretAtEnd() const;
 
  private:
   friend class Canvas2D;

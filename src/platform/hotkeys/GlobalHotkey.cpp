@@ -19,6 +19,7 @@
 #include <future>
 
 #include "platform/core/PlatformError.h"
+#include "platform/hotkeys/AltMask.h"
 #include "platform/core/WakeEvent.h"
 #include "platform/core/X11ErrorNames.h"
 #include "platform/hotkeys/X11Keyboard.h"
@@ -146,29 +147,8 @@ class HotkeyLoop {
     // A held key repeats its press: only the first one counts.
     if (held_) return;
     held_ = true;
-    if (modifiers_ & GlobalHotkey::kAlt) MaskAlt();
+    if (modifiers_ & GlobalHotkey::kAlt) MaskAltRelease(connection_.get(), root_, *keyboard_);
     post_(callback_);
-  }
-
-  // While Alt is down, presses and releases a key that types nothing, so that the focused
-  // application does not take the coming Alt release for a lone Alt press (which opens menus).
-  void MaskAlt() {
-    xcb_connection_t* connection = connection_.get();
-    const XcbReply<xcb_query_keymap_reply_t> keymap(
-        xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr));
-    if (!keymap) return;
-    bool altDown = false;
-    for (const xcb_keysym_t alt : {xcb_keysym_t(XK_Alt_L), xcb_keysym_t(XK_Alt_R)}) {
-      for (const xcb_keycode_t keycode : keyboard_->KeycodesOf(alt)) {
-        altDown = altDown || (keymap->keys[keycode / 8] & (1u << (keycode % 8))) != 0;
-      }
-    }
-    const std::optional<xcb_keycode_t> unused = keyboard_->UnusedKeycode();
-    if (!altDown || !unused) return;
-    xcb_test_fake_input(connection, XCB_KEY_PRESS, *unused, XCB_CURRENT_TIME, root_, 0, 0, 0);
-    xcb_test_fake_input(connection, XCB_KEY_RELEASE, *unused, XCB_CURRENT_TIME, root_, 0, 0, 0);
-    // The key is in before the callback runs and before anything the user does next.
-    RoundTrip(connection);
   }
 
   const std::int32_t modifiers_;

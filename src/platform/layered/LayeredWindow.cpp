@@ -34,7 +34,7 @@ struct LayeredWindow::Loop : std::enable_shared_from_this<LayeredWindow::Loop> {
       Handler->Started(*display, [weak](std::function<void()> work) {
         if (const auto loop = weak.lock()) loop->Post(std::move(work));
       });
-      display->StartTimer();
+      display->SetTimer(Options.TimerPeriod);
     } catch (...) {
       display.reset();
       Ended();

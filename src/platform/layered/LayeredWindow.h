@@ -24,14 +24,20 @@ struct LayeredMonitor {
   bool Primary = false;
 };
 
-// Where the pointer is, on the screen and in the window, and whether Ctrl is held.
+// Where the pointer is, on the screen and in the window, and which modifiers the event had.
 struct LayeredPointer {
   std::int32_t ScreenX = 0;
   std::int32_t ScreenY = 0;
   std::int32_t WindowX = 0;
   std::int32_t WindowY = 0;
   bool Control = false;
+  bool Alt = false;
+  bool Shift = false;
 };
+
+// A pointer shape of a layered window's catcher; 0 is none (the parent's).
+using LayeredCursor = std::uint32_t;
+enum class LayeredThemeCursor { Cross, SizeAll };
 
 enum class LayeredButton { Left, Right };
 
@@ -65,7 +71,38 @@ class LayeredDisplay {
   // The pointer's position on the screen.
   virtual LayeredPointer Pointer() = 0;
 
-  // Stops the 33 ms timer.
+  // The monitor's picture without a compositor shows only where its alpha is above `above`,
+  // re-read within `area` (window pixels); with one it shows whole.
+  virtual void ShapeShownFromAlpha(std::uint8_t above, const ScreenArea& area) = 0;
+  // Shows only `areas` (window pixels) of the main surface's picture anew, which must keep its
+  // size and place.
+  virtual void PresentAreas(std::span<const ScreenArea> areas) = 0;
+  // Whether a compositor blends the windows (it owns the screen's manager selection now).
+  virtual bool Composited() = 0;
+
+  // The catcher: an invisible window over `area` (screen pixels) above the main one, taking the
+  // pointer everywhere in it but in `holes` (relative to `area`); raised at each call. Its events
+  // reach the handler as the main window's, in the same window coordinates.
+  virtual void Catch(const ScreenArea& area, std::span<const ScreenArea> holes) = 0;
+  virtual void StopCatching() = 0;
+  // Pointer shapes of the catcher, freed with the display; 0 when they cannot be made.
+  virtual LayeredCursor ThemeCursor(LayeredThemeCursor shape) = 0;
+  // From size x size ARGB pixels (premultiplied, rows top-down) with its hot spot.
+  virtual LayeredCursor PixelCursor(std::span<const std::uint32_t> argb, std::int32_t size, std::int32_t hotX,
+                                    std::int32_t hotY) = 0;
+  virtual void UseCursor(LayeredCursor cursor) = 0;
+  // Remembers the active window and gives the keyboard to the catcher (which must be catching);
+  // false when the focus did not move there.
+  virtual bool TakeKeyboard() = 0;
+  // Gives the keyboard back to the remembered window while the catcher still has it.
+  virtual void ReturnKeyboard() = 0;
+  // While Alt is down, presses and releases a key that types nothing, so that the focused
+  // application does not take the Alt release for a lone Alt press.
+  virtual void MaskAlt() = 0;
+
+  // Runs the timer with this period; zero stops it.
+  virtual void SetTimer(std::chrono::milliseconds period) = 0;
+  // Stops the timer.
   virtual void StopTimer() = 0;
   // Ends the loop once the current event is handled; the windows then close.
   virtual void Close() = 0;
@@ -93,6 +130,10 @@ class LayeredWindowHandler {
   virtual void CaptureLost() = 0;
   // The monitors, their work areas or their scale changed.
   virtual void DisplaysChanged() = 0;
+  // The catcher had the keyboard: a key typed this code point (Backspace 8, Return 13, Escape
+  // 27 included); and it lost the keyboard to another window.
+  virtual void KeyTyped(char32_t) {}
+  virtual void FocusLost() {}
   // A call above threw after the start: the timer stops and the window closes. Called once;
   // later exceptions are dropped.
   virtual void Failed(std::exception_ptr error) = 0;
@@ -107,6 +148,14 @@ struct LayeredWindowOptions {
   // The monitors' areas (the primary one first) instead of RandR's, for tests of layouts a
   // test server cannot have; work areas and scale still come from the desktop.
   std::function<std::vector<ScreenArea>()> MonitorLayout;
+  // The windows' class (WM_CLASS instance and class); "pelmorant", "Pelmorant" when empty.
+  std::string ClassName;
+  // The windows are placed by the program alone, outside the window manager's care.
+  bool OverrideRedirect = false;
+  // The main window never takes the pointer; the catcher does (LayeredDisplay::Catch).
+  bool ClickThrough = false;
+  // The timer's period from the start; zero leaves it off until SetTimer.
+  std::chrono::milliseconds TimerPeriod{33};
 };
 
 // A borderless always-on-top window with per-pixel alpha on a thread of its own, with its own

@@ -17,7 +17,6 @@
 namespace pelmorant {
 namespace {
 
-constexpr long kLayeredTimerNanoseconds = 33'000'000;
 constexpr std::uint32_t kLayeredWindowEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                                XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_LEAVE_WINDOW |
                                                XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
@@ -56,7 +55,15 @@ ScreenArea Intersection(const ScreenArea& a, const ScreenArea& b) {
   return {left, top, right - left, bottom - top};
 }
 
-bool IsControlHeld(std::uint16_t state) { return (state & XCB_MOD_MASK_CONTROL) != 0; }
+LayeredPointer PointerOf(std::int16_t rootX, std::int16_t rootY, std::int16_t x, std::int16_t y, std::uint16_t state) {
+  return {rootX,
+          rootY,
+          x,
+          y,
+          (state & XCB_MOD_MASK_CONTROL) != 0,
+          (state & XCB_MOD_MASK_1) != 0,
+          (state & XCB_MOD_MASK_SHIFT) != 0};
+}
 
 }  // namespace
 
@@ -93,6 +100,7 @@ XcbLayeredDisplay::~XcbLayeredDisplay() { Release(); }
 
 void XcbLayeredDisplay::Release() {
   for (Window& window : windows_) Destroy(window);
+  ReleaseInput();
   // A later connection at the same address must not find this one's screens in cairo's cache.
   if (device_ != nullptr) {
     cairo_device_finish(device_);
@@ -110,10 +118,11 @@ void XcbLayeredDisplay::Release() {
 XcbLayeredDisplay::Window XcbLayeredDisplay::MakeWindow(const std::string& title, xcb_window_t transientFor) {
   Window window;
   window.Id = xcb_generate_id(c_);
-  const std::uint32_t values[] = {0, 0, kLayeredWindowEvents, colormap_};
+  const std::uint32_t values[] = {0, 0, options_.OverrideRedirect ? 1u : 0u, kLayeredWindowEvents, colormap_};
   const auto made = xcb_create_window_checked(
       c_, 32, window.Id, x_->Root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_->visual_id,
-      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
+      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
+      values);
   if (xcb_generic_error_t* error = xcb_request_check(c_, made)) {
     const int code = error->error_code;
     std::free(error);
@@ -121,7 +130,7 @@ XcbLayeredDisplay::Window XcbLayeredDisplay::MakeWindow(const std::string& title
   }
   SetText(window.Id, "WM_NAME", "STRING", title);
   SetText(window.Id, "_NET_WM_NAME", "UTF8_STRING", title);
-  SetText(window.Id, "WM_CLASS", "STRING", std::string("pelmorant\0Pelmorant\0", 20));
+  SetText(window.Id, "WM_CLASS", "STRING", ClassText());
   SetAtoms(window.Id, "_NET_WM_WINDOW_TYPE", "ATOM", {"_NET_WM_WINDOW_TYPE_UTILITY"});
   SetAtoms(window.Id, "_NET_WM_STATE", "ATOM",
            {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
@@ -134,7 +143,9 @@ XcbLayeredDisplay::Window XcbLayeredDisplay::MakeWindow(const std::string& title
   if (transientFor != XCB_NONE) {
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window.Id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
                         &transientFor);
-    // A companion never takes the pointer.
+  }
+  if (transientFor != XCB_NONE || options_.ClickThrough) {
+    // A companion, and a click-through main window, never take the pointer.
     xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window.Id, 0, 0, 0,
                          nullptr);
   }
@@ -221,25 +232,33 @@ void XcbLayeredDisplay::Present(Surface surface, std::int32_t x, std::int32_t y)
   xcb_flush(c_);
 }
 
-void XcbLayeredDisplay::ShapeFromAlpha() {
+void XcbLayeredDisplay::AlphaRuns(std::uint8_t above, const ScreenArea& area) {
   const Window& window = windows_.front();
+  shape_.clear();
   if (window.Image == nullptr) return;
   cairo_surface_flush(window.Image);
   const std::uint8_t* pixels = cairo_image_surface_get_data(window.Image);
-  shape_.clear();
-  for (std::int32_t row = 0; row < window.ImageHeight; ++row) {
+  const std::int32_t left = std::max(area.X, 0), right = std::min(area.X + area.Width, window.ImageWidth);
+  const std::int32_t top = std::max(area.Y, 0), bottom = std::min(area.Y + area.Height, window.ImageHeight);
+  for (std::int32_t row = top; row < bottom; ++row) {
     const std::uint8_t* line = pixels + std::size_t(row) * window.ImageWidth * 4;
-    std::int32_t column = 0;
-    while (column < window.ImageWidth) {
-      while (column < window.ImageWidth && line[column * 4 + 3] == 0) ++column;
+    std::int32_t column = left;
+    while (column < right) {
+      while (column < right && line[column * 4 + 3] <= above) ++column;
       const std::int32_t start = column;
-      while (column < window.ImageWidth && line[column * 4 + 3] != 0) ++column;
+      while (column < right && line[column * 4 + 3] > above) ++column;
       if (column > start) {
         shape_.push_back({static_cast<std::int16_t>(start), static_cast<std::int16_t>(row),
                           static_cast<std::uint16_t>(column - start), 1});
       }
     }
   }
+}
+
+void XcbLayeredDisplay::ShapeFromAlpha() {
+  const Window& window = windows_.front();
+  if (window.Image == nullptr) return;
+  AlphaRuns(0, {0, 0, window.ImageWidth, window.ImageHeight});
   const auto count = static_cast<std::uint32_t>(shape_.size());
   xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_YX_BANDED, window.Id, 0, 0, count,
                        shape_.data());
@@ -249,6 +268,44 @@ void XcbLayeredDisplay::ShapeFromAlpha() {
     xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED, window.Id, 0, 0,
                          count, shape_.data());
   }
+}
+
+void XcbLayeredDisplay::ShapeShownFromAlpha(std::uint8_t above, const ScreenArea& area) {
+  const Window& window = windows_.front();
+  if (window.Image == nullptr) return;
+  if (Composited()) {
+    xcb_shape_mask(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window.Id, 0, 0, XCB_NONE);
+    return;
+  }
+  const bool whole = area.X <= 0 && area.Y <= 0 && area.X + area.Width >= window.ImageWidth &&
+                     area.Y + area.Height >= window.ImageHeight;
+  AlphaRuns(above, area);
+  const auto count = static_cast<std::uint32_t>(shape_.size());
+  if (whole) {
+    xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED, window.Id, 0, 0,
+                         count, shape_.data());
+    return;
+  }
+  // Only the area changed: its old runs go, its new ones join the rest.
+  const xcb_rectangle_t cut{static_cast<std::int16_t>(area.X), static_cast<std::int16_t>(area.Y),
+                            static_cast<std::uint16_t>(area.Width), static_cast<std::uint16_t>(area.Height)};
+  xcb_shape_rectangles(c_, XCB_SHAPE_SO_SUBTRACT, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window.Id, 0, 0,
+                       1, &cut);
+  if (count > 0) {
+    xcb_shape_rectangles(c_, XCB_SHAPE_SO_UNION, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED, window.Id, 0, 0,
+                         count, shape_.data());
+  }
+}
+
+void XcbLayeredDisplay::PresentAreas(std::span<const ScreenArea> areas) {
+  Window& window = windows_.front();
+  if (window.Image == nullptr || !window.Configured) return;
+  cairo_surface_mark_dirty(window.Image);
+  cairo_set_source_surface(window.Painter, window.Image, 0, 0);
+  for (const ScreenArea& area : areas) cairo_rectangle(window.Painter, area.X, area.Y, area.Width, area.Height);
+  cairo_fill(window.Painter);
+  cairo_surface_flush(window.Target);
+  xcb_flush(c_);
 }
 
 bool XcbLayeredDisplay::Composited() {
@@ -261,10 +318,15 @@ void XcbLayeredDisplay::Show(Surface surface) {
   Window& window = windows_.at(surface);
   if (window.Mapped) return;
   xcb_map_window(c_, window.Id);
-  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-  xcb_configure_window(c_, window.Id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  Raise(window.Id);
   window.Mapped = true;
+  if (surface == kMain && catcherMapped_) Raise(catcher_);
   xcb_flush(c_);
+}
+
+void XcbLayeredDisplay::Raise(xcb_window_t window) {
+  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+  xcb_configure_window(c_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
 }
 
 void XcbLayeredDisplay::Hide(Surface surface) {
@@ -320,17 +382,15 @@ double XcbLayeredDisplay::Scale() {
 LayeredPointer XcbLayeredDisplay::Pointer() {
   auto reply = TakeXcbReply(xcb_query_pointer_reply(c_, xcb_query_pointer(c_, windows_.front().Id), nullptr));
   if (!reply) return {};
-  return {reply->root_x, reply->root_y, reply->win_x, reply->win_y, IsControlHeld(reply->mask)};
+  return PointerOf(reply->root_x, reply->root_y, reply->win_x, reply->win_y, reply->mask);
 }
 
-void XcbLayeredDisplay::StartTimer() {
-  const itimerspec period{{0, kLayeredTimerNanoseconds}, {0, kLayeredTimerNanoseconds}};
-  if (timerfd_settime(timerFd_, 0, &period, nullptr) != 0) PlatformError::ThrowLast("timerfd_settime");
-}
-
-void XcbLayeredDisplay::StopTimer() {
-  const itimerspec off{};
-  timerfd_settime(timerFd_, 0, &off, nullptr);
+void XcbLayeredDisplay::SetTimer(std::chrono::milliseconds period) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(period);
+  const timespec every{static_cast<time_t>(seconds.count()),
+                       static_cast<long>(std::chrono::nanoseconds(period - seconds).count())};
+  const itimerspec timer{every, every};
+  if (timerfd_settime(timerFd_, 0, &timer, nullptr) != 0) PlatformError::ThrowLast("timerfd_settime");
 }
 
 template <typename Call>
@@ -355,8 +415,8 @@ void XcbLayeredDisplay::Dispatch(LayeredWindowHandler& handler, xcb_generic_even
   switch (type) {
     case XCB_BUTTON_PRESS: {
       const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
-      if (press->event != windows_.front().Id) return;
-      const LayeredPointer at{press->root_x, press->root_y, press->event_x, press->event_y, IsControlHeld(press->state)};
+      if (!IsOurs(press->event)) return;
+      const LayeredPointer at = PointerOf(press->root_x, press->root_y, press->event_x, press->event_y, press->state);
       if (press->detail == kLayeredLeft) Guard(handler, [&] { handler.ButtonDown(LayeredButton::Left, at); });
       if (press->detail == kLayeredRight) Guard(handler, [&] { handler.ButtonDown(LayeredButton::Right, at); });
       if (press->detail == kLayeredWheelUp) Guard(handler, [&] { handler.Wheel(kLayeredNotch, at); });
@@ -365,9 +425,9 @@ void XcbLayeredDisplay::Dispatch(LayeredWindowHandler& handler, xcb_generic_even
     }
     case XCB_BUTTON_RELEASE: {
       const auto* release = reinterpret_cast<const xcb_button_release_event_t*>(event);
-      if (release->event != windows_.front().Id) return;
-      const LayeredPointer at{release->root_x, release->root_y, release->event_x, release->event_y,
-                              IsControlHeld(release->state)};
+      if (!IsOurs(release->event)) return;
+      const LayeredPointer at =
+          PointerOf(release->root_x, release->root_y, release->event_x, release->event_y, release->state);
       if (release->detail == kLayeredLeft) {
         Guard(handler, [&] { handler.ButtonUp(LayeredButton::Left, at); });
         // Releasing the button ends its implicit grab.
@@ -378,17 +438,31 @@ void XcbLayeredDisplay::Dispatch(LayeredWindowHandler& handler, xcb_generic_even
     }
     case XCB_MOTION_NOTIFY: {
       const auto* motion = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
-      if (motion->event != windows_.front().Id) return;
-      const LayeredPointer at{motion->root_x, motion->root_y, motion->event_x, motion->event_y,
-                              IsControlHeld(motion->state)};
+      if (!IsOurs(motion->event)) return;
+      const LayeredPointer at =
+          PointerOf(motion->root_x, motion->root_y, motion->event_x, motion->event_y, motion->state);
       Guard(handler, [&] { handler.PointerMoved(at); });
       return;
     }
     case XCB_LEAVE_NOTIFY: {
       const auto* leave = reinterpret_cast<const xcb_leave_notify_event_t*>(event);
       // Another client's grab took the pointer from the button's implicit grab.
-      if (leave->event == windows_.front().Id && leave->mode == XCB_NOTIFY_MODE_GRAB)
-        Guard(handler, [&] { handler.CaptureLost(); });
+      if (IsOurs(leave->event) && leave->mode == XCB_NOTIFY_MODE_GRAB) Guard(handler, [&] { handler.CaptureLost(); });
+      return;
+    }
+    case XCB_KEY_PRESS: {
+      const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+      if (key->event != catcher_) return;
+      if (const char32_t typed = Typed(key->detail, key->state); typed != 0)
+        Guard(handler, [&] { handler.KeyTyped(typed); });
+      return;
+    }
+    case XCB_FOCUS_OUT: {
+      const auto* focus = reinterpret_cast<const xcb_focus_out_event_t*>(event);
+      // Focus moved to another window (not a grab's passing loss, nor into our own children).
+      if (focus->event == catcher_ && focus->mode != XCB_NOTIFY_MODE_GRAB && focus->mode != XCB_NOTIFY_MODE_UNGRAB &&
+          focus->detail != XCB_NOTIFY_DETAIL_INFERIOR && focus->detail != XCB_NOTIFY_DETAIL_POINTER)
+        Guard(handler, [&] { handler.FocusLost(); });
       return;
     }
     case XCB_PROPERTY_NOTIFY: {

@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,12 +37,24 @@ class XcbLayeredDisplay final : public LayeredDisplay {
   std::span<std::uint8_t> Pixels(Surface surface, std::int32_t width, std::int32_t height) override;
   void Present(Surface surface, std::int32_t x, std::int32_t y) override;
   void ShapeFromAlpha() override;
+  void ShapeShownFromAlpha(std::uint8_t above, const ScreenArea& area) override;
+  void PresentAreas(std::span<const ScreenArea> areas) override;
+  bool Composited() override;
+  void Catch(const ScreenArea& area, std::span<const ScreenArea> holes) override;
+  void StopCatching() override;
+  LayeredCursor ThemeCursor(LayeredThemeCursor shape) override;
+  LayeredCursor PixelCursor(std::span<const std::uint32_t> argb, std::int32_t size, std::int32_t hotX,
+                            std::int32_t hotY) override;
+  void UseCursor(LayeredCursor cursor) override;
+  bool TakeKeyboard() override;
+  void ReturnKeyboard() override;
+  void MaskAlt() override;
   void Show(Surface surface) override;
   void Hide(Surface surface) override;
   std::vector<LayeredMonitor> Monitors() override;
   LayeredPointer Pointer() override;
-  void StartTimer();
-  void StopTimer() override;
+  void SetTimer(std::chrono::milliseconds period) override;
+  void StopTimer() override { SetTimer(std::chrono::milliseconds(0)); }
   void Close() override { closing_ = true; }
 
   // Runs the loop until Close, a close asked through `wake` (`closeAsked` set), or a lost
@@ -68,7 +81,15 @@ class XcbLayeredDisplay final : public LayeredDisplay {
   void SetText(xcb_window_t window, const std::string& property, const std::string& type, const std::string& text);
   void SetAtoms(xcb_window_t window, const std::string& property, const std::string& type,
                 const std::vector<std::string>& values);
-  bool Composited();
+  // The runs of pixels with alpha above `above` in `area` of the main window's picture.
+  void AlphaRuns(std::uint8_t above, const ScreenArea& area);
+  bool IsOurs(xcb_window_t window) const { return window == windows_.front().Id || window == catcher_; }
+  void Raise(xcb_window_t window);
+  std::string ClassText() const;
+  // The code point a key press types with the event's modifiers; 0 for none.
+  char32_t Typed(xcb_keycode_t keycode, std::uint16_t state);
+  // Frees the catcher, the cursors and the keyboard map.
+  void ReleaseInput();
   ScreenArea WorkAreaOf(const ScreenArea& monitor);
   double Scale();
   void Dispatch(LayeredWindowHandler& handler, xcb_generic_event_t* event);
@@ -92,6 +113,14 @@ class XcbLayeredDisplay final : public LayeredDisplay {
   xcb_atom_t resourcesAtom_ = XCB_NONE;
   bool closing_ = false;
   bool failed_ = false;
+  // The catcher (InputOnly), made at the first Catch.
+  xcb_window_t catcher_ = XCB_NONE;
+  bool catcherMapped_ = false;
+  std::vector<xcb_cursor_t> cursors_;
+  // The window that was active when the catcher took the keyboard.
+  xcb_window_t previousFocus_ = XCB_NONE;
+  // The keyboard as xkbcommon reads it, read anew each time the keyboard is taken.
+  std::unique_ptr<struct XcbLayeredKeys> keys_;
 };
 
 }  // namespace pelmorant

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/ink/InkRect.h"
+#include "model/ink/ScreenInk.h"
+#include "platform/canvas/Canvas2D.h"
+
+namespace pelmorant {
+
+// What a frame draws besides the model: the moment, the monitor's scale and the click-through
+// areas cut out of it.
+struct ScreenInkScene {
+  std::int64_t Now = 0;
+  double Scale = 1;
+  std::vector<InkRect> Holes;
+};
+
+// Draws a Screen Ink model into a monitor-sized premultiplied BGRA picture: the nearly invisible
+// background that shows where the window catches the mouse, the whiteboard, the user's strokes
+// and texts (inside the whiteboard while it shows), the guests' marks, click waves, notes and
+// guest pointers, then the click-through holes. A frame may be limited to a damaged area, which
+// then gets the same pixels as a whole frame. The strokes at the start of the list that ended
+// and do not fade are kept drawn in a layer of their own, so a frame draws only the rest.
+// Used by one thread (its fonts are that thread's).
+class ScreenInkRenderer {
+ public:
+  ScreenInkRenderer();
+
+  // Draws the frame into `pixels` (width x height, rows without gaps), only inside `damage`
+  // when given. Measures every text it lays out into the model's texts.
+  void Render(ScreenInk& ink, const ScreenInkScene& scene, std::span<std::uint8_t> pixels, int width, int height,
+              std::optional<CanvasArea> damage = std::nullopt);
+
+  // The pixels a stroke's last segment (or its only point) covers, with a pixel to spare.
+  static CanvasArea LastSegmentArea(const InkStroke& stroke, int width, int height);
+
+  // Where the caret of the text being written was last drawn: "(x, y) h px tall", else "none".
+  const std::string& CaretText() const { return caretText_; }
+
+ private:
+  Canvas2D& CanvasFor(std::span<std::uint8_t> pixels, int width, int height);
+  const TextFormat& Format(float size);
+  void DrawStrokes(Canvas2D& canvas, const ScreenInk& ink, std::int64_t now, int width, int height);
+  void DrawText(Canvas2D& canvas, InkText& text, bool writing, double scale, int width);
+  void DrawGuests(Canvas2D& canvas, const ScreenInk& ink, const ScreenInkScene& scene, int width);
+  void DrawNote(Canvas2D& canvas, const InkNote& note, float alpha, double scale, int width);
+  void DrawGuestPointer(Canvas2D& canvas, const GuestPointer& pointer, InkRect area, double scale, int width);
+
+  std::shared_ptr<CanvasFonts> fonts_;
+  std::map<float, std::unique_ptr<TextFormat>> formats_;
+  // The canvas over the picture last drawn into.
+  std::unique_ptr<Canvas2D> canvas_;
+  std::uint8_t* canvasPixels_ = nullptr;
+  // The layer of leading ended, steady strokes, and which strokes it holds.
+  std::unique_ptr<Canvas2D> layer_;
+  std::vector<std::shared_ptr<InkStroke>> layered_;
+  std::string caretText_ = "none";
+};
+
+}  // namespace pelmorant
