@@ -57,9 +57,18 @@ std::optional<CanvasArea> Overlap(const InkRect& rect, const CanvasArea& area) {
 
 ScreenInkRenderer::ScreenInkRenderer() : fonts_(std::make_shared<CanvasFonts>()) {}
 
-Canvas2D& ScreenInkRenderer::CanvasFor(std::span<std::uint8_t> pixels, int width, int height) {
+Canvas2D& ScreenInkRenderer::CanvasFor(std::span<std::uint8_t> pixels, int width, int height,
+                                       const std::optional<CanvasArea>& damage) {
+  if (damage) {
+    // A canvas over the damaged part alone, drawing in the picture's coordinates: the same
+    // pixels as a whole frame there (a clip would let cairo take another path).
+    const std::size_t start = (std::size_t(damage->Y) * width + damage->X) * 4;
+    damaged_ = std::make_unique<Canvas2D>(pixels.subspan(start), damage->Width, damage->Height, width * 4, fonts_);
+    damaged_->MoveOrigin(-damage->X, -damage->Y);
+    return *damaged_;
+  }
   if (!canvas_ || canvasPixels_ != pixels.data() || canvas_->Width() != width || canvas_->Height() != height) {
-    canvas_ = std::make_unique<Canvas2D>(pixels, width, height, fonts_);
+    canvas_ = std::make_unique<Canvas2D>(pixels, width, height, width * 4, fonts_);
     canvasPixels_ = pixels.data();
   }
   return *canvas_;
@@ -75,26 +84,22 @@ CanvasArea ScreenInkRenderer::LastSegmentArea(const InkStroke& stroke, int width
   const auto& points = stroke.Points();
   const InkPoint a = points.back(), b = points.size() > 1 ? points[points.size() - 2] : a;
   const double reach = stroke.Width() * 0.5 + 2;
-  const int x0 = std::max(0, int(std::floor(std::min(a.X, b.X) - reach)));
   const int y0 = std::max(0, int(std::floor(std::min(a.Y, b.Y) - reach)));
-  const int x1 = std::min(width, int(std::ceil(std::max(a.X, b.X) + reach)));
   const int y1 = std::min(height, int(std::ceil(std::max(a.Y, b.Y) + reach)));
-  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+  // Whole rows: cairo's coverage of a pixel depends on every edge that crosses its row.
+  return {0, y0, width, std::max(0, y1 - y0)};
 }
 
 void ScreenInkRenderer::Render(ScreenInk& ink, const ScreenInkScene& scene, std::span<std::uint8_t> pixels, int width,
                                int height, std::optional<CanvasArea> damage) {
-  Canvas2D& canvas = CanvasFor(pixels, width, height);
   const CanvasArea area = damage.value_or(CanvasArea{0, 0, width, height});
   if (area.Width <= 0 || area.Height <= 0) return;
+  Canvas2D& canvas = CanvasFor(pixels, width, height, damage);
   const double s = scene.Scale;
-  const auto clipToArea = [&] {
-    canvas.ResetClip();
-    canvas.ClipTo({float(area.X), float(area.Y), float(area.Width), float(area.Height)});
-  };
-  clipToArea();
+  // Clear works in the canvas's own pixels.
+  const auto local = [&](const CanvasArea& a) { return CanvasArea{a.X - area.X, a.Y - area.Y, a.Width, a.Height}; };
   // Black at 1/255 is invisible but shows where the window catches the mouse.
-  canvas.Clear(ink.CatchesMouse() ? RgbaColor{0, 0, 0, 1.0f / 255} : RgbaColor{}, area);
+  canvas.Clear(ink.CatchesMouse() ? RgbaColor{0, 0, 0, 1.0f / 255} : RgbaColor{}, local(area));
 
   if (ink.Board) {
     const InkRect& b = *ink.Board;
@@ -113,7 +118,7 @@ void ScreenInkRenderer::Render(ScreenInk& ink, const ScreenInkScene& scene, std:
   DrawStrokes(canvas, ink, scene.Now, width, height);
   caretText_ = "none";
   for (const auto& text : ink.Texts) DrawText(canvas, *text, text == ink.CurrentText, s, width);
-  if (ink.Board) clipToArea();
+  if (ink.Board) canvas.ResetClip();
 
   DrawGuests(canvas, ink, scene, width);
   for (const auto& wave : ink.Waves) {
@@ -127,9 +132,8 @@ void ScreenInkRenderer::Render(ScreenInk& ink, const ScreenInkScene& scene, std:
     for (const GuestPointer& pointer : *ink.GuestPointers)
       DrawGuestPointer(canvas, pointer, ink.GuestArea, s, width);
   }
-  canvas.ResetClip();
   for (const InkRect& hole : scene.Holes) {
-    if (const auto cut = Overlap(hole, area)) canvas.Clear(RgbaColor{}, *cut);
+    if (const auto cut = Overlap(hole, area)) canvas.Clear(RgbaColor{}, local(*cut));
   }
 }
 

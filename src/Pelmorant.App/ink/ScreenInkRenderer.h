@@ -38,14 +38,14 @@ class ScreenInkRenderer {
   void Render(ScreenInk& ink, const ScreenInkScene& scene, std::span<std::uint8_t> pixels, int width, int height,
               std::optional<CanvasArea> damage = std::nullopt);
 
-  // The pixels a stroke's last segment (or its only point) covers, with a pixel to spare.
+  // The rows of pixels a stroke's last segment (or its only point) reaches, with pixels to spare.
   static CanvasArea LastSegmentArea(const InkStroke& stroke, int width, int height);
 
   // Where the caret of the text being written was last drawn: "(x, y) h px tall", else "none".
   const std::string& CaretText() const { return caretText_; }
 
  private:
-  Canvas2D& CanvasFor(std::span<std::uint8_t> pixels, int width, int height);
+  Canvas2D& CanvasFor(std::span<std::uint8_t> pixels, int width, int height, const std::optional<CanvasArea>& damage);
   const TextFormat& Format(float size);
   void DrawStrokes(Canvas2D& canvas, const ScreenInk& ink, std::int64_t now, int width, int height);
   void DrawText(Canvas2D& canvas, InkText& text, bool writing, double scale, int width);
@@ -55,9 +55,10 @@ class ScreenInkRenderer {
 
   std::shared_ptr<CanvasFonts> fonts_;
   std::map<float, std::unique_ptr<TextFormat>> formats_;
-  // The canvas over the picture last drawn into.
+  // The canvas over the whole picture last drawn into, and over the last damaged part.
   std::unique_ptr<Canvas2D> canvas_;
   std::uint8_t* canvasPixels_ = nullptr;
+  std::unique_ptr<Canvas2D> damaged_;
   // The layer of leading ended, steady strokes, and which strokes it holds.
   std::unique_ptr<Canvas2D> layer_;
   std::vector<std::shared_ptr<InkStroke>> layered_;

@@ -209,8 +209,11 @@ std::uint8_t ScreenInkWindow::Core::SampleAlpha() {
 
 void ScreenInkWindow::Core::Timer() {
   const std::int64_t now = Now();
-  if (animating_ && ink_.Prune(now)) redrawPending_ = true;
-  if (animating_) redrawPending_ = true;
+  if (animating_) {
+    // Fades and waves change every frame; what ran out goes.
+    ink_.Prune(now);
+    redrawPending_ = true;
+  }
   if (catching_ && now - lastCatchCheck_ >= kCatchingPeriod.count() * kTicksPerMillisecond) {
     lastCatchCheck_ = now;
     if (!redrawPending_) {

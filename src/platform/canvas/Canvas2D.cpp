@@ -183,13 +183,15 @@ Canvas2D::Canvas2D(int width, int height, std::shared_ptr<CanvasFonts> fonts) : 
   pango_cairo_update_context(surface_->Cairo, surface_->Context);
 }
 
-Canvas2D::Canvas2D(std::span<std::uint8_t> pixels, int width, int height, std::shared_ptr<CanvasFonts> fonts)
+Canvas2D::Canvas2D(std::span<std::uint8_t> pixels, int width, int height, int stride,
+                   std::shared_ptr<CanvasFonts> fonts)
     : surface_(std::make_unique<Surface>()) {
   if (width <= 0) throw std::invalid_argument("width");
   if (height <= 0) throw std::invalid_argument("height");
   if (!fonts) throw std::invalid_argument("fonts");
-  if (pixels.size() < std::size_t(width) * std::size_t(height) * 4) throw std::invalid_argument("pixels");
-  surface_->Picture = cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, width, height, width * 4);
+  if (stride < width * 4 || pixels.size() < std::size_t(stride) * std::size_t(height - 1) + std::size_t(width) * 4)
+    throw std::invalid_argument("pixels");
+  surface_->Picture = cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, width, height, stride);
   ThrowIfFailed("cairo_image_surface_create_for_data", cairo_surface_status(surface_->Picture));
   surface_->Cairo = cairo_create(surface_->Picture);
   ThrowIfFailed("cairo_create", cairo_status(surface_->Cairo));
@@ -305,6 +307,8 @@ void Canvas2D::Stroke(const CanvasShape& shape, const CanvasStroke& stroke, cons
   ThrowIfFailed("cairo_stroke", cairo_status(cairo));
 }
 
+void Canvas2D::MoveOrigin(int x, int y) { cairo_translate(surface_->Cairo, x, y); }
+
 void Canvas2D::ClipTo(const CanvasBox& box) {
   cairo_new_path(surface_->Cairo);
   cairo_rectangle(surface_->Cairo, box.X, box.Y, box.Width, box.Height);
@@ -357,7 +361,9 @@ const std::shared_ptr<CanvasFonts>& Canvas2D::Fonts() const { return surface_->F
 std::span<const std::uint8_t> Canvas2D::Pixels() {
   cairo_surface_flush(surface_->Picture);
   const auto* data = cairo_image_surface_get_data(surface_->Picture);
-  return {data, static_cast<std::size_t>(Stride()) * static_cast<std::size_t>(Height())};
+  // The last row ends after its pixels: a canvas over part of a picture owns no more.
+  return {data, static_cast<std::size_t>(Stride()) * static_cast<std::size_t>(Height() - 1) +
+                    static_cast<std::size_t>(Width()) * 4};
 }
 
 }  // namespace pelmorant

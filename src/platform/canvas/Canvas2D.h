@@ -57,9 +57,10 @@ class Canvas2D {
   Canvas2D(int width, int height);
   // The same, drawing text with the given fonts, which it keeps alive.
   Canvas2D(int width, int height, std::shared_ptr<CanvasFonts> fonts);
-  // A canvas drawing into someone else's picture of width x height pixels, rows of width x 4
-  // bytes without gaps, which must outlive it; the pixels are left as they are.
-  Canvas2D(std::span<std::uint8_t> pixels, int width, int height, std::shared_ptr<CanvasFonts> fonts);
+  // A canvas drawing into someone else's picture of width x height pixels, `stride` bytes from
+  // one row's start to the next (at least width x 4), which must outlive it; the pixels are left
+  // as they are. A part of a larger picture serves too.
+  Canvas2D(std::span<std::uint8_t> pixels, int width, int height, int stride, std::shared_ptr<CanvasFonts> fonts);
   ~Canvas2D();
   Canvas2D(const Canvas2D&) = delete;
   Canvas2D& operator=(const Canvas2D&) = delete;
@@ -101,8 +102,12 @@ class Canvas2D {
   // Draws the shape's outline in the colour over what is there.
   void Stroke(const CanvasShape& shape, const CanvasStroke& stroke, const RgbaColor& color);
 
+  // Later drawing (not Clear) lands moved by whole pixels: a canvas over a part of a picture
+  // that starts at (x, y) draws with the picture's coordinates after MoveOrigin(-x, -y), the
+  // same pixels as a canvas over the whole picture.
+  void MoveOrigin(int x, int y);
   // Later drawing (not Clear) changes only pixels inside the box as well as inside the clips
-  // set before; a box on whole pixels keeps every pixel inside it as the unclipped drawing gives it.
+  // set before.
   void ClipTo(const CanvasBox& box);
   // Drawing reaches the whole canvas again.
   void ResetClip();
@@ -122,7 +127,8 @@ class Canvas2D {
   // The fonts this canvas draws text with.
   const std::shared_ptr<CanvasFonts>& Fonts() const;
 
-  // The picture: Height() rows of Stride() bytes, valid until the next drawing call.
+  // The picture: Height() rows of Stride() bytes (the last one only as long as its pixels),
+  // valid until the next drawing call.
   std::span<const std::uint8_t> Pixels();
 
  private:
