@@ -57,6 +57,22 @@ void CairoPath(cairo_t* cairo, const InkStroke& stroke) {
   for (const InkPoint& point : stroke.Points()) cairo_line_to(cairo, point.X, point.Y);
 }
 
+// Plain cairo over a picture of the monitor's size, with the pen's round ends and joins.
+struct PlainCairo {
+  PlainCairo(int width, int height)
+      : Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)), Cairo(cairo_create(Surface)) {
+    cairo_set_line_cap(Cairo, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(Cairo, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_source_rgba(Cairo, 1, 0, 0, 1);
+  }
+  ~PlainCairo() {
+    cairo_destroy(Cairo);
+    cairo_surface_destroy(Surface);
+  }
+  cairo_surface_t* Surface;
+  cairo_t* Cairo;
+};
+
 // A 32-bit pixmap on a private X server that damaged areas are put into, as the window's are.
 struct PutTarget {
   explicit PutTarget(int width, int height) : Server(width, height) {
@@ -115,18 +131,12 @@ BENCHMARK(BM_ScreenInkRenderMove)->ArgName("width")->Arg(1920)->Arg(3840)->Unit(
 void BM_ScreenInkCairoStroke(benchmark::State& state) {
   const int width = int(state.range(0)), height = width * 9 / 16;
   const std::unique_ptr<ScreenInk> ink = InkWithAStrokeInProgress(width, height);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_t* cairo = cairo_create(surface);
-  cairo_set_line_cap(cairo, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
-  cairo_set_line_width(cairo, 4);
-  cairo_set_source_rgba(cairo, 1, 0, 0, 1);
+  PlainCairo plain(width, height);
+  cairo_set_line_width(plain.Cairo, 4);
   for (auto _ : state) {
-    CairoPath(cairo, *ink->CurrentStroke);
-    cairo_stroke(cairo);
+    CairoPath(plain.Cairo, *ink->CurrentStroke);
+    cairo_stroke(plain.Cairo);
   }
-  cairo_destroy(cairo);
-  cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_ScreenInkCairoStroke)->ArgName("width")->Arg(1920)->Arg(3840)->Unit(benchmark::kMicrosecond);
 
@@ -143,10 +153,8 @@ BENCHMARK(BM_ScreenInkRenderFullFrame)->ArgName("width")->Arg(1920)->Arg(3840)->
 void BM_ScreenInkCairoAllPaths(benchmark::State& state) {
   const int width = int(state.range(0)), height = width * 9 / 16;
   const std::unique_ptr<ScreenInk> ink = InkWithAStrokeInProgress(width, height);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_t* cairo = cairo_create(surface);
-  cairo_set_line_cap(cairo, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
+  PlainCairo plain(width, height);
+  cairo_t* cairo = plain.Cairo;
   for (auto _ : state) {
     cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cairo, 0, 0, 0, 1.0 / 255);
@@ -159,10 +167,8 @@ void BM_ScreenInkCairoAllPaths(benchmark::State& state) {
       cairo_set_line_width(cairo, stroke->Width());
       cairo_stroke(cairo);
     }
-    cairo_surface_flush(surface);
+    cairo_surface_flush(plain.Surface);
   }
-  cairo_destroy(cairo);
-  cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_ScreenInkCairoAllPaths)->ArgName("width")->Arg(1920)->Arg(3840)->Unit(benchmark::kMillisecond);
 
