@@ -93,9 +93,11 @@ void ScreenInkWindow::Core::BeginText(InkPoint point) {
 }
 
 void ScreenInkWindow::Core::TakeKeyboard() {
-  WritesText = true;
   keyboardTaken_ = true;
-  if (display_->TakeKeyboard()) return;
+  if (display_->TakeKeyboard()) {
+    WritesText = true;
+    return;
+  }
   Log("Screen Ink could not take the keyboard to write text (the desktop kept another window in front); typing "
       "stopped.");
   ink_.EndText();
@@ -104,9 +106,9 @@ void ScreenInkWindow::Core::TakeKeyboard() {
 
 void ScreenInkWindow::Core::ReleaseKeyboard() {
   if (!keyboardTaken_) return;
-  WritesText = false;
   keyboardTaken_ = false;
   display_->ReturnKeyboard();
+  WritesText = false;
 }
 
 void ScreenInkWindow::Core::KeyTyped(char32_t character) {

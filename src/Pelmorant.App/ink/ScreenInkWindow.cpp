@@ -144,8 +144,11 @@ void ScreenInkWindow::Core::Update() {
   timerPeriod_ = period;
   if (ink_.IsVisible() && width_ > 0 && height_ > 0) {
     Render();
-    if (!shown_) display_->Show(LayeredDisplay::kMain);
-    shown_ = true;
+    if (!shown_) {
+      display_->Show(LayeredDisplay::kMain);
+      shown_ = true;
+      FrameShown();
+    }
     if (catching_) ShowCursor(std::nullopt);
   } else if (shown_) {
     display_->Hide(LayeredDisplay::kMain);
@@ -175,8 +178,13 @@ void ScreenInkWindow::Core::Render(std::optional<CanvasArea> damage) {
   lastRedrawMilliseconds_ =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
   redrawPending_ = false;
-  const std::int64_t frames = FrameCount.fetch_add(1) + 1;
-  if (services_.Drawn) services_.Drawn(frames);
+  FrameCount.fetch_add(1);
+  // A window about to show tells of its first frame once it is mapped.
+  if (shown_) FrameShown();
+}
+
+void ScreenInkWindow::Core::FrameShown() {
+  if (services_.Drawn) services_.Drawn(FrameCount);
 }
 
 void ScreenInkWindow::Core::MirrorChanges() {

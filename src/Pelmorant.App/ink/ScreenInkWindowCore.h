@@ -79,6 +79,7 @@ class ScreenInkWindow::Core final : public LayeredWindowHandler {
   std::optional<LayeredMonitor> Monitor();
   void Update();
   void Render(std::optional<CanvasArea> damage = std::nullopt);
+  void FrameShown();
   void MirrorChanges();
   // The main window's hole and the work area, in surface pixels.
   std::pair<std::optional<InkRect>, std::optional<InkRect>> Openings() const;

@@ -94,7 +94,8 @@ class LayeredDisplay {
   // Remembers the active window and gives the keyboard to the catcher (which must be catching);
   // false when the focus did not move there.
   virtual bool TakeKeyboard() = 0;
-  // Gives the keyboard back to the remembered window while the catcher still has it.
+  // Gives the keyboard back to the remembered window while the catcher still has it; the server
+  // has moved the focus when it returns.
   virtual void ReturnKeyboard() = 0;
   // While Alt is down, presses and releases a key that types nothing, so that the focused
   // application does not take the Alt release for a lone Alt press.

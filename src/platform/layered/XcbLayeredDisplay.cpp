@@ -107,7 +107,8 @@ void XcbLayeredDisplay::Release() {
     cairo_device_destroy(device_);
   }
   if (colormap_ != XCB_NONE) xcb_free_colormap(c_, colormap_);
-  xcb_flush(c_);
+  // The windows are gone from the screen when this returns.
+  TakeXcbReply(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
   if (timerFd_ >= 0) close(timerFd_);
   windows_.clear();
   device_ = nullptr;

@@ -173,7 +173,8 @@ void XcbLayeredDisplay::ReturnKeyboard() {
   message.data.data32[0] = 2;  // from a pager-like program
   xcb_send_event(c_, 0, x_->Root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&message));
-  xcb_flush(c_);
+  // The focus has moved when this returns.
+  TakeXcbReply(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
 }
 
 char32_t XcbLayeredDisplay::Typed(xcb_keycode_t keycode, std::uint16_t state) {

@@ -67,6 +67,10 @@ class ScreenInkWindowTest : public ::testing::TestWithParam<bool> {
   InkReports reports_;
   std::function<std::vector<ScreenArea>()> monitors_ = testing::InkMonitors;
   std::atomic<bool> failing_{false};
+  // What the window's thread may still reach until the window is gone.
+  std::vector<std::string> sent_;
+  std::atomic<bool> throwing_{false};
+  std::atomic<int> firstMonitorWidth_{1920};
   std::unique_ptr<ScreenInkWindow> ink_;
 };
 
@@ -153,7 +157,7 @@ TEST_P(ScreenInkWindowTest, ARightDragErasesWithinTenPixelsAndARightClickOnNothi
   EXPECT_EQ(Alpha(150, 500), 255);
   const std::int64_t before = reports_.FramesNow();
   desktop_.Drag({{250, 530}, {250, 511}}, 3);
-  WaitFramesAfter(before, 1);
+  WaitFramesAfter(before, 2);  // the erase and the end of erasing
   EXPECT_LE(Alpha(150, 500), 1) << "erased";
 
   const std::int64_t quiet = reports_.FramesNow();
@@ -195,10 +199,10 @@ TEST_P(ScreenInkWindowTest, TypedKeysWriteTheTextAndTheFocusGoesBack) {
   const xcb_window_t below = desktop_.Below();
   desktop_.SetRootProperty("_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, 32, 1, &below);
   Open();
-  std::vector<std::string> sent;
-  ink_->HostInkChanged().Subscribe([&](const std::vector<std::string>& messages) {
+  std::vector<std::string>& sent = sent_;
+  ink_->HostInkChanged().Subscribe([this](const std::vector<std::string>& messages) {
     std::lock_guard lock(reports_.Mutex);
-    sent.insert(sent.end(), messages.begin(), messages.end());
+    sent_.insert(sent_.end(), messages.begin(), messages.end());
   });
   ink_->MirrorHostInk(true);
   desktop_.MoveTo(400, 400);
@@ -255,12 +259,11 @@ TEST_P(ScreenInkWindowEventsTest, TheTestTextIsLoggedWithItsCaretAndPointer) {
 
 TEST_P(ScreenInkWindowEventsTest, EqualGuestTargetsResetTheMirrorOnceAndAThrowingHandlerStopsIt) {
   Open();
-  std::vector<std::string> sent;
-  std::atomic<bool> throwing{false};
-  ink_->HostInkChanged().Subscribe([&](const std::vector<std::string>& messages) {
-    if (throwing) throw std::runtime_error("the relay is gone");
+  std::vector<std::string>& sent = sent_;
+  ink_->HostInkChanged().Subscribe([this](const std::vector<std::string>& messages) {
+    if (throwing_) throw std::runtime_error("the relay is gone");
     std::lock_guard lock(reports_.Mutex);
-    sent.insert(sent.end(), messages.begin(), messages.end());
+    sent_.insert(sent_.end(), messages.begin(), messages.end());
   });
   ink_->MirrorHostInk(true);
   ink_->PlaceGuestTarget(InkRect{100, 100, 800, 600});
@@ -273,19 +276,20 @@ TEST_P(ScreenInkWindowEventsTest, EqualGuestTargetsResetTheMirrorOnceAndAThrowin
                          [](const std::string& m) { return m.find("\"clear\"") != std::string::npos; });
   };
   EXPECT_EQ(clears(), 2) << "switched on, then the first target";
-  throwing = true;
+  throwing_ = true;
   DrawPath({{500, 200}, {600, 300}});
   EXPECT_TRUE(reports_.WaitLogged("Screen Ink: the Host's ink is no longer sent to Guests: "));
 }
 
 TEST_P(ScreenInkWindowEventsTest, ADisplayChangeWhileDrawingStopsAndClears) {
-  std::atomic<int> width{1920};
-  monitors_ = [&] { return std::vector<ScreenArea>{{0, 0, width.load(), 1080}, {1920, 0, 1920, 1080}}; };
+  monitors_ = [this] {
+    return std::vector<ScreenArea>{{0, 0, firstMonitorWidth_.load(), 1080}, {1920, 0, 1920, 1080}};
+  };
   Open();
   Run(ScreenInkCommand::Draw, "Screen Ink: Draw, now Draw");
   DrawPath({{200, 200}, {400, 300}});
   reports_.TakeEvents();
-  width = 1600;
+  firstMonitorWidth_ = 1600;
   // The desktop tells of a change: here through its work area.
   const std::uint32_t area[] = {0, 0, 3840, 1040};
   desktop_.SetRootProperty("_NET_WORKAREA", XCB_ATOM_CARDINAL, 32, 4, area);
