@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/text/ITextPaster.h"
 #include "model/core/Executor.h"
-#include "model/core/Result.h"
 #include "model/core/Task.h"
 #include "model/core/ThreadPool.h"
 
@@ -25,20 +25,11 @@ struct FrontWindow;
 // Ctrl+V and Ctrl+Z there, putting the user's clipboard back after each. Copies, pastes and undos
 // run one at a time in the order they are awaited, on a thread of their own ("Pelmorant paster");
 // their callbacks run there too. The log and show-error callbacks must be callable from any thread.
-class TextPaster {
+class TextPaster final : public ITextPaster {
  public:
   using Line = std::function<void(const std::string&)>;
 
-  // The selection copied, or the sentence saying why not; `Whole` when the paster pressed Ctrl+A.
-  struct Copied {
-    Result<std::string> Text;
-    bool Whole = false;
-  };
-
-  // What an undo in the app did. `ChangedSince`: the field no longer holds what the paste left, so
-  // no key was pressed; `NotUndone`: Ctrl+Z was not sent, or the field did not come back within
-  // kUndoWait. A field that cannot be read counts as `Undone` once Ctrl+Z was sent.
-  enum class UndoOutcome { Undone, NotInFront, ChangedSince, NotUndone };
+  // How long an undo waits for the field to come back.
   static constexpr std::chrono::milliseconds kUndoWait{500};
 
   // Results continue on `back`.
@@ -47,20 +38,12 @@ class TextPaster {
   TextPaster(const TextPaster&) = delete;
   TextPaster& operator=(const TextPaster&) = delete;
 
-  // Copies the selection; `canSelectAll` is asked only when Ctrl+C copied nothing, and
-  // `stillInFront` (when given; else whether the window in front at the start still is) before
-  // each shortcut.
-  Task<Copied> CopySelectionAsync(std::function<bool()> canSelectAll, std::function<bool()> stillInFront = {});
-  // Pastes `text`: true once the app in front fetched it. `onFailed` runs after any failure;
-  // `stillInFront` is asked right before Ctrl+V. `undoable` keeps the focused field's text before
-  // and after the paste, for UndoAsync to check against.
+  Task<Copied> CopySelectionAsync(std::function<bool()> canSelectAll,
+                                  std::function<bool()> stillInFront = {}) override;
   Task<bool> Paste(std::string text, std::function<void()> onFailed = {}, std::function<bool()> stillInFront = {},
-                   bool undoable = false);
-  // Presses Ctrl+Z once when `stillInFront` says the app is still in front and the field still
-  // holds what the last undoable paste left there.
-  Task<UndoOutcome> UndoAsync(std::function<bool()> stillInFront);
-  // Puts `text` on the clipboard for the user, on the calling thread; false when it could not.
-  bool Copy(const std::string& text);
+                   bool undoable = false) override;
+  Task<UndoOutcome> UndoAsync(std::function<bool()> stillInFront) override;
+  bool Copy(const std::string& text) override;
 
  private:
   Copied CopySelectionNow(const std::function<bool()>& canSelectAll, const std::function<bool()>& stillInFront);
