@@ -328,18 +328,13 @@ Task<void> RewriteWindowModel::UndoRun(std::weak_ptr<RewriteWindowModel> weak, R
   if (const auto self = weak.lock(); self && self->open_) self->SetStatus(UndoText(outcome));
 }
 
-bool RewriteWindowModel::Undo() {
-  auto before = history_.Undo(text_);
-  if (!before) return false;
-  text_ = std::move(*before);
-  Notify();
-  return true;
-}
+bool RewriteWindowModel::Undo() { return Show(history_.Undo(text_)); }
 
-bool RewriteWindowModel::Redo() {
-  auto after = history_.Redo(text_);
-  if (!after) return false;
-  text_ = std::move(*after);
+bool RewriteWindowModel::Redo() { return Show(history_.Redo(text_)); }
+
+bool RewriteWindowModel::Show(std::optional<std::string> text) {
+  if (!text) return false;
+  text_ = std::move(*text);
   Notify();
   return true;
 }

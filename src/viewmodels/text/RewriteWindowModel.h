@@ -110,6 +110,8 @@ class RewriteWindowModel : public std::enable_shared_from_this<RewriteWindowMode
   void SetStatus(std::string status);
   void SetBusy(bool busy);
   void Put(std::string text);
+  // Shows a text the history gave back; false without one.
+  bool Show(std::optional<std::string> text);
   void Notify() { Changed.Raise(); }
   void Fill();
   void Change(const RewriteSettings& next, const std::string& message);
