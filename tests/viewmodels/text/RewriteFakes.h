@@ -56,6 +56,7 @@ class FakeTextPaster final : public ITextPaster {
  public:
   Task<Copied> CopySelectionAsync(std::function<bool()> canSelectAll, std::function<bool()> stillInFront) override {
     ++Copies;
+    if (DuringCopy) DuringCopy();
     CopyHadFrontCheck = static_cast<bool>(stillInFront);
     if (!Selection.Text.Ok() && canSelectAll) canSelectAll();
     co_return Selection;
@@ -83,7 +84,7 @@ class FakeTextPaster final : public ITextPaster {
   bool CopyHadFrontCheck = false, PasteUndoable = false, PasteWorks = true, ClipboardWorks = true;
   std::vector<std::string> Pasted, Clipboard;
   UndoOutcome Undo = UndoOutcome::Undone;
-  std::function<void()> DuringPaste;
+  std::function<void()> DuringCopy, DuringPaste;
 };
 
 // One window in front, which may stop answering to its id.

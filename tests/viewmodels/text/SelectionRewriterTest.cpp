@@ -227,6 +227,19 @@ TEST_F(SelectionRewriterTest, ASecondPressActivatesABusyWindowAndReplacesAnIdleO
   EXPECT_FALSE(first->IsOpen());
 }
 
+TEST_F(SelectionRewriterTest, PressesWhileStartingAreIgnored) {
+  paster_.DuringCopy = [this] {
+    StartDetached(rewriter().StartAsync(), [](std::exception_ptr) { FAIL(); });
+    rewriter().OpenEmpty();
+  };
+  const auto window = Press();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(paster_.Copies, 1);
+  EXPECT_EQ(shown_, 1);
+  EXPECT_EQ(window->Text(), "hello world");
+  EXPECT_FALSE(rewriter().Starting());
+}
+
 TEST_F(SelectionRewriterTest, PutItBackReportsWhatTheUndoInTheAppDid) {
   const struct Case {
     ITextPaster::UndoOutcome Outcome;
