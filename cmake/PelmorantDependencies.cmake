@@ -37,7 +37,7 @@ pkg_check_modules(ICUUC REQUIRED IMPORTED_TARGET icu-uc)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract)
 # Screen capture (src/platform/screen): monitors through RandR, windows' own pixels through
 # Composite, changes through DAMAGE, the cursor through XFixes, grabs through MIT-SHM.
-pkg_check_modules(XCB_SCREEN REQUIRED IMPORTED_TARGET xcb xcb-randr xcb-composite xcb-damage xcb-xfixes xcb-shm)
+pkg_check_modules(XCB_SCREEN REQUIRED IMPORTED_TARGET xcb xcb-randr xcb-composite xcb-damage xcb-xfixes xcb-shm xcb-shape)
 # Global hotkeys (src/platform/hotkeys): key grabs on the X display through xcb, with XKB for
 # detectable auto-repeat and XTest for the key that masks a held Alt. Tests also watch the keys
 # the server handles through RECORD.

@@ -4,6 +4,8 @@
 #include "engine/background/OnnxSegmenter.h"
 #include "engine/camera/FakeFaceSensor.h"
 #include "model/camera/CameraSetting.h"
+#include "support/FakeLiveSources.h"
+#include "support/RunEventsUntil.h"
 #include "support/TestModels.h"
 #include "viewmodels/main/CameraSettingItem.h"
 
