@@ -133,6 +133,10 @@ XcbLayeredDisplay::Window XcbLayeredDisplay::MakeWindow(const std::string& title
   SetText(window.Id, "_NET_WM_NAME", "UTF8_STRING", title);
   SetText(window.Id, "WM_CLASS", "STRING", ClassText());
   SetAtoms(window.Id, "_NET_WM_WINDOW_TYPE", "ATOM", {"_NET_WM_WINDOW_TYPE_UTILITY"});
+  // A utility window of this process: what the shared-window follower never counts as covering.
+  const auto process = static_cast<std::uint32_t>(getpid());
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window.Id, InternAtom(c_, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                      &process);
   SetAtoms(window.Id, "_NET_WM_STATE", "ATOM",
            {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
   // No decorations (the Motif hints' decorations field), and never focused (WM_HINTS input false).

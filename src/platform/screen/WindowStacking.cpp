@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <string_view>
 
 #include "platform/core/PlatformError.h"
 #include "platform/screen/XcbConnection.h"
@@ -26,19 +27,28 @@ std::string CutStackingText(std::optional<std::string> text) {
   return std::move(*text);
 }
 
+// The atom of `name`, made when the server has none yet: the reader keeps its atoms while
+// windows that set them come and go.
+xcb_atom_t StackingAtom(const XcbConnection& x, std::string_view name) {
+  auto reply = TakeXcbReply(xcb_intern_atom_reply(
+      x.Get(), xcb_intern_atom(x.Get(), 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
+  if (!reply) throw PlatformError("xcb_intern_atom", 0, std::string(name));
+  return reply->atom;
+}
+
 }  // namespace
 
 struct FollowedWindowReader::Atoms {
   explicit Atoms(const XcbConnection& x)
-      : WmState(x.Atom("WM_STATE")),
-        NetWmState(x.Atom("_NET_WM_STATE")),
-        Hidden(x.Atom("_NET_WM_STATE_HIDDEN")),
-        WmDesktop(x.Atom("_NET_WM_DESKTOP")),
-        CurrentDesktop(x.Atom("_NET_CURRENT_DESKTOP")),
-        NetWmName(x.Atom("_NET_WM_NAME")),
-        WindowType(x.Atom("_NET_WM_WINDOW_TYPE")),
-        Utility(x.Atom("_NET_WM_WINDOW_TYPE_UTILITY")),
-        Pid(x.Atom("_NET_WM_PID")) {}
+      : WmState(StackingAtom(x, "WM_STATE")),
+        NetWmState(StackingAtom(x, "_NET_WM_STATE")),
+        Hidden(StackingAtom(x, "_NET_WM_STATE_HIDDEN")),
+        WmDesktop(StackingAtom(x, "_NET_WM_DESKTOP")),
+        CurrentDesktop(StackingAtom(x, "_NET_CURRENT_DESKTOP")),
+        NetWmName(StackingAtom(x, "_NET_WM_NAME")),
+        WindowType(StackingAtom(x, "_NET_WM_WINDOW_TYPE")),
+        Utility(StackingAtom(x, "_NET_WM_WINDOW_TYPE_UTILITY")),
+        Pid(StackingAtom(x, "_NET_WM_PID")) {}
 
   xcb_atom_t WmState;
   xcb_atom_t NetWmState;
