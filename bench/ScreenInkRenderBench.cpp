@@ -3,11 +3,15 @@
 // into a picture of the monitor's size, and a whole frame beside cairo drawing every path.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -73,36 +77,50 @@ struct PlainCairo {
   cairo_t* Cairo;
 };
 
-// A 32-bit pixmap on a private X server that damaged areas are put into, as the window's are.
+// A 32-bit pixmap on a private X server and a picture shared with it (MIT-SHM) whose damaged
+// areas are put into it, as a window's are.
 struct PutTarget {
-  explicit PutTarget(int width, int height) : Server(width, height) {
+  PutTarget(int width, int height) : Server(width, height), Width(width) {
     Connection = xcb_connect(nullptr, nullptr);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(Connection)).data;
     Pixmap = xcb_generate_id(Connection);
     xcb_create_pixmap(Connection, 32, Pixmap, screen->root, std::uint16_t(width), std::uint16_t(height));
     Gc = xcb_generate_id(Connection);
     xcb_create_gc(Connection, Gc, Pixmap, 0, nullptr);
+    Bytes = std::size_t(width) * height * 4;
+    const int id = shmget(IPC_PRIVATE, Bytes, IPC_CREAT | 0600);
+    Memory = static_cast<std::uint8_t*>(shmat(id, nullptr, 0));
+    Segment = xcb_generate_id(Connection);
+    std::free(xcb_request_check(Connection, xcb_shm_attach_checked(Connection, Segment, id, 1)));
+    shmctl(id, IPC_RMID, nullptr);
   }
-  ~PutTarget() { xcb_disconnect(Connection); }
-  void Put(const std::vector<std::uint8_t>& pixels, int width, const CanvasArea& area) {
-    for (int row = 0; row < area.Height; ++row) {
-      const std::uint8_t* line = &pixels[(std::size_t(area.Y + row) * width + area.X) * 4];
-      xcb_put_image(Connection, XCB_IMAGE_FORMAT_Z_PIXMAP, Pixmap, Gc, std::uint16_t(area.Width), 1,
-                    std::int16_t(area.X), std::int16_t(area.Y + row), 0, 32, std::uint32_t(area.Width * 4), line);
-    }
+  ~PutTarget() {
+    xcb_disconnect(Connection);
+    shmdt(Memory);
+  }
+  std::span<std::uint8_t> Pixels() { return {Memory, Bytes}; }
+  void Put(const CanvasArea& area) {
+    xcb_shm_put_image(Connection, Pixmap, Gc, std::uint16_t(Width), std::uint16_t(Bytes / 4 / Width),
+                      std::uint16_t(area.X), std::uint16_t(area.Y), std::uint16_t(area.Width),
+                      std::uint16_t(area.Height), std::int16_t(area.X), std::int16_t(area.Y), 32,
+                      XCB_IMAGE_FORMAT_Z_PIXMAP, 0, Segment, 0);
     // The server has the pixels.
     std::free(xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr));
   }
   testing::PrivateXServer Server;
+  int Width;
   xcb_connection_t* Connection;
   xcb_pixmap_t Pixmap;
   xcb_gcontext_t Gc;
+  std::size_t Bytes;
+  std::uint8_t* Memory;
+  xcb_shm_seg_t Segment;
 };
 
 void BM_ScreenInkRenderMove(benchmark::State& state) {
   const int width = int(state.range(0)), height = width * 9 / 16;
   PutTarget target(width, height);
-  std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
+  const std::span<std::uint8_t> pixels = target.Pixels();
   ScreenInkRenderer renderer;
   std::unique_ptr<ScreenInk> ink;
   const auto fresh = [&] {
@@ -122,7 +140,7 @@ void BM_ScreenInkRenderMove(benchmark::State& state) {
     ink->ExtendStroke({std::clamp(last.X + 3 * step, 0.0f, float(width - 1)), last.Y});
     const CanvasArea damage = ScreenInkRenderer::LastSegmentArea(*ink->CurrentStroke, width, height);
     renderer.Render(*ink, {0, 1, {}}, pixels, width, height, damage);
-    target.Put(pixels, width, damage);
+    target.Put(damage);
   }
 }
 BENCHMARK(BM_ScreenInkRenderMove)->ArgName("width")->Arg(1920)->Arg(3840)->Unit(benchmark::kMicrosecond);

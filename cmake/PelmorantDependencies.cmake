@@ -42,11 +42,10 @@ pkg_check_modules(XCB_SCREEN REQUIRED IMPORTED_TARGET xcb xcb-randr xcb-composit
 # detectable auto-repeat and XTest for the key that masks a held Alt. Tests also watch the keys
 # the server handles through RECORD.
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
-# Layered windows (src/platform/layered): shaped ARGB windows drawn with cairo-xcb, and the
-# catcher's pointer shapes (RENDER, the cursor theme) and typed keys (xkbcommon).
-pkg_check_modules(XCB_LAYERED REQUIRED IMPORTED_TARGET xcb xcb-shape xcb-randr xcb-render xcb-cursor
+# Layered windows (src/platform/layered): shaped ARGB windows whose pictures go through MIT-SHM,
+# and the catcher's pointer shapes (RENDER, the cursor theme) and typed keys (xkbcommon).
+pkg_check_modules(XCB_LAYERED REQUIRED IMPORTED_TARGET xcb xcb-shape xcb-randr xcb-render xcb-cursor xcb-shm
   xkbcommon-x11)
-pkg_check_modules(CAIRO_XCB REQUIRED IMPORTED_TARGET cairo-xcb cairo-xcb-shm)
 pkg_check_modules(XCB_XKB REQUIRED IMPORTED_TARGET xcb-xkb)
 pkg_check_modules(XCB_XTEST REQUIRED IMPORTED_TARGET xcb-xtest)
 pkg_check_modules(XCB_RECORD REQUIRED IMPORTED_TARGET xcb-record)

@@ -1,11 +1,13 @@
 #include "platform/layered/XcbLayeredDisplay.h"
 
-#include <cairo-xcb.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 #include <xcb/randr.h>
 #include <xcb/shape.h>
+#include <xcb/shm.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -77,6 +79,7 @@ XcbLayeredDisplay::XcbLayeredDisplay(const LayeredWindowOptions& options)
     timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     if (timerFd_ < 0) PlatformError::ThrowLast("timerfd_create");
     if (!x_->Extension(&xcb_shape_id)) throw PlatformError(options_.CreateStep, 0, "the display has no SHAPE");
+    if (!x_->Extension(&xcb_shm_id)) throw PlatformError(options_.CreateStep, 0, "the display has no MIT-SHM");
     if (const auto randr = x_->Extension(&xcb_randr_id)) {
       hasRandr_ = true;
       randrEvent_ = *randr;
@@ -90,6 +93,8 @@ XcbLayeredDisplay::XcbLayeredDisplay(const LayeredWindowOptions& options)
     workAreaAtom_ = InternAtom(c_, "_NET_WORKAREA");
     resourcesAtom_ = XCB_ATOM_RESOURCE_MANAGER;
     windows_.push_back(MakeWindow(options_.Title, XCB_NONE));
+    gc_ = xcb_generate_id(c_);
+    xcb_create_gc(c_, gc_, windows_.front().Id, 0, nullptr);
   } catch (...) {
     Release();
     throw;
@@ -101,17 +106,13 @@ XcbLayeredDisplay::~XcbLayeredDisplay() { Release(); }
 void XcbLayeredDisplay::Release() {
   for (Window& window : windows_) Destroy(window);
   ReleaseInput();
-  // A later connection at the same address must not find this one's screens in cairo's cache.
-  if (device_ != nullptr) {
-    cairo_device_finish(device_);
-    cairo_device_destroy(device_);
-  }
+  if (gc_ != XCB_NONE) xcb_free_gc(c_, gc_);
   if (colormap_ != XCB_NONE) xcb_free_colormap(c_, colormap_);
   // The windows are gone from the screen when this returns.
   TakeXcbReply(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
   if (timerFd_ >= 0) close(timerFd_);
   windows_.clear();
-  device_ = nullptr;
+  gc_ = XCB_NONE;
   colormap_ = XCB_NONE;
   timerFd_ = -1;
 }
@@ -154,22 +155,11 @@ XcbLayeredDisplay::Window XcbLayeredDisplay::MakeWindow(const std::string& title
     xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window.Id, 0, 0, 0,
                          nullptr);
   }
-  window.Target = cairo_xcb_surface_create(c_, window.Id, visual_, 1, 1);
-  if (device_ == nullptr && cairo_surface_get_device(window.Target) != nullptr)
-    device_ = cairo_device_reference(cairo_surface_get_device(window.Target));
-  window.Painter = cairo_create(window.Target);
-  cairo_set_operator(window.Painter, CAIRO_OPERATOR_SOURCE);
-  if (cairo_status(window.Painter) != CAIRO_STATUS_SUCCESS) {
-    Destroy(window);
-    throw PlatformError(options_.CreateStep, 0, "cairo cannot draw on the window");
-  }
   return window;
 }
 
 void XcbLayeredDisplay::Destroy(Window& window) {
-  if (window.Painter != nullptr) cairo_destroy(window.Painter);
-  if (window.Target != nullptr) cairo_surface_destroy(window.Target);
-  if (window.Image != nullptr) cairo_surface_destroy(window.Image);
+  FreePixels(window);
   if (window.Id != XCB_NONE) xcb_destroy_window(c_, window.Id);
   window = Window();
 }
@@ -195,25 +185,62 @@ LayeredDisplay::Surface XcbLayeredDisplay::CreateCompanion(const std::string& ti
 
 std::span<std::uint8_t> XcbLayeredDisplay::Pixels(Surface surface, std::int32_t width, std::int32_t height) {
   Window& window = windows_.at(surface);
-  if (window.Image == nullptr || width != window.ImageWidth || height != window.ImageHeight) {
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(image);
-      throw PlatformError("cairo_image_surface_create", ENOMEM,
-                          "no " + std::to_string(width) + "x" + std::to_string(height) + " picture");
+  if (window.Pixels == nullptr || width != window.ImageWidth || height != window.ImageHeight) {
+    FreePixels(window);
+    const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0) PlatformError::ThrowLast("shmget");
+    void* memory = shmat(id, nullptr, 0);
+    if (memory == reinterpret_cast<void*>(-1)) {
+      shmctl(id, IPC_RMID, nullptr);
+      PlatformError::ThrowLast("shmat");
     }
-    if (window.Image != nullptr) cairo_surface_destroy(window.Image);
-    window.Image = image;
+    const xcb_shm_seg_t segment = xcb_generate_id(c_);
+    xcb_generic_error_t* error = xcb_request_check(c_, xcb_shm_attach_checked(c_, segment, id, 1));
+    // Both sides hold the memory now (or the server never will): it goes once both let go.
+    shmctl(id, IPC_RMID, nullptr);
+    if (error != nullptr) {
+      const int code = error->error_code;
+      std::free(error);
+      shmdt(memory);
+      throw PlatformError("Sharing a picture with the display", code, "X error " + std::to_string(code));
+    }
+    // New shared memory is zeroed: the picture starts transparent.
+    window.Pixels = static_cast<std::uint8_t*>(memory);
+    window.Bytes = bytes;
+    window.Segment = segment;
     window.ImageWidth = width;
     window.ImageHeight = height;
+  } else if (window.PutPending) {
+    // The server may still be reading the last put: drawing waits until it has.
+    TakeXcbReply(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
   }
-  cairo_surface_flush(window.Image);
-  return {cairo_image_surface_get_data(window.Image), std::size_t(width) * std::size_t(height) * 4};
+  window.PutPending = false;
+  return {window.Pixels, window.Bytes};
+}
+
+void XcbLayeredDisplay::FreePixels(Window& window) {
+  if (window.Pixels == nullptr) return;
+  xcb_shm_detach(c_, window.Segment);
+  shmdt(window.Pixels);
+  window.Pixels = nullptr;
+  window.Bytes = 0;
+  window.Segment = 0;
+  window.PutPending = false;
+}
+
+void XcbLayeredDisplay::Put(Window& window, const ScreenArea& area) {
+  xcb_shm_put_image(c_, window.Id, gc_, static_cast<std::uint16_t>(window.ImageWidth),
+                    static_cast<std::uint16_t>(window.ImageHeight), static_cast<std::uint16_t>(area.X),
+                    static_cast<std::uint16_t>(area.Y), static_cast<std::uint16_t>(area.Width),
+                    static_cast<std::uint16_t>(area.Height), static_cast<std::int16_t>(area.X),
+                    static_cast<std::int16_t>(area.Y), 32, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, window.Segment, 0);
+  window.PutPending = true;
 }
 
 void XcbLayeredDisplay::Present(Surface surface, std::int32_t x, std::int32_t y) {
   Window& window = windows_.at(surface);
-  if (window.Image == nullptr) return;
+  if (window.Pixels == nullptr) return;
   if (!window.Configured || x != window.X || y != window.Y || window.ImageWidth != window.Width ||
       window.ImageHeight != window.Height) {
     const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
@@ -222,27 +249,21 @@ void XcbLayeredDisplay::Present(Surface surface, std::int32_t x, std::int32_t y)
     xcb_configure_window(c_, window.Id,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          values);
-    if (window.ImageWidth != window.Width || window.ImageHeight != window.Height)
-      cairo_xcb_surface_set_size(window.Target, window.ImageWidth, window.ImageHeight);
     window.X = x;
     window.Y = y;
     window.Width = window.ImageWidth;
     window.Height = window.ImageHeight;
     window.Configured = true;
   }
-  cairo_surface_mark_dirty(window.Image);
-  cairo_set_source_surface(window.Painter, window.Image, 0, 0);
-  cairo_paint(window.Painter);
-  cairo_surface_flush(window.Target);
+  Put(window, {0, 0, window.ImageWidth, window.ImageHeight});
   xcb_flush(c_);
 }
 
 void XcbLayeredDisplay::AlphaRuns(std::uint8_t above, const ScreenArea& area) {
   const Window& window = windows_.front();
   shape_.clear();
-  if (window.Image == nullptr) return;
-  cairo_surface_flush(window.Image);
-  const std::uint8_t* pixels = cairo_image_surface_get_data(window.Image);
+  if (window.Pixels == nullptr) return;
+  const std::uint8_t* pixels = window.Pixels;
   const std::int32_t left = std::max(area.X, 0), right = std::min(area.X + area.Width, window.ImageWidth);
   const std::int32_t top = std::max(area.Y, 0), bottom = std::min(area.Y + area.Height, window.ImageHeight);
   for (std::int32_t row = top; row < bottom; ++row) {
@@ -262,7 +283,7 @@ void XcbLayeredDisplay::AlphaRuns(std::uint8_t above, const ScreenArea& area) {
 
 void XcbLayeredDisplay::ShapeFromAlpha() {
   const Window& window = windows_.front();
-  if (window.Image == nullptr) return;
+  if (window.Pixels == nullptr) return;
   AlphaRuns(0, {0, 0, window.ImageWidth, window.ImageHeight});
   const auto count = static_cast<std::uint32_t>(shape_.size());
   xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_YX_BANDED, window.Id, 0, 0, count,
@@ -277,7 +298,7 @@ void XcbLayeredDisplay::ShapeFromAlpha() {
 
 void XcbLayeredDisplay::ShapeShownFromAlpha(std::uint8_t above, const ScreenArea& area) {
   const Window& window = windows_.front();
-  if (window.Image == nullptr) return;
+  if (window.Pixels == nullptr) return;
   if (Composited()) {
     xcb_shape_mask(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window.Id, 0, 0, XCB_NONE);
     return;
@@ -304,12 +325,8 @@ void XcbLayeredDisplay::ShapeShownFromAlpha(std::uint8_t above, const ScreenArea
 
 void XcbLayeredDisplay::PresentAreas(std::span<const ScreenArea> areas) {
   Window& window = windows_.front();
-  if (window.Image == nullptr || !window.Configured) return;
-  cairo_surface_mark_dirty(window.Image);
-  cairo_set_source_surface(window.Painter, window.Image, 0, 0);
-  for (const ScreenArea& area : areas) cairo_rectangle(window.Painter, area.X, area.Y, area.Width, area.Height);
-  cairo_fill(window.Painter);
-  cairo_surface_flush(window.Target);
+  if (window.Pixels == nullptr || !window.Configured) return;
+  for (const ScreenArea& area : areas) Put(window, area);
   xcb_flush(c_);
 }
 

@@ -14,14 +14,10 @@
 #include "platform/layered/LayeredWindow.h"
 #include "platform/screen/XcbConnection.h"
 
-typedef struct _cairo_surface cairo_surface_t;
-typedef struct _cairo cairo_t;
-typedef struct _cairo_device cairo_device_t;
-
 namespace pelmorant {
 
-// The X11 side of a layered window: its own connection, the ARGB windows drawn with cairo-xcb,
-// their shapes, the desktop's monitors, and the event loop that calls the handler. On the
+// The X11 side of a layered window: its own connection, the ARGB windows and their pictures in
+// memory shared with the server (MIT-SHM), their shapes, the desktop's monitors, and the event loop that calls the handler. On the
 // window's thread only.
 class XcbLayeredDisplay final : public LayeredDisplay {
  public:
@@ -65,9 +61,12 @@ class XcbLayeredDisplay final : public LayeredDisplay {
  private:
   struct Window {
     xcb_window_t Id = XCB_NONE;
-    cairo_surface_t* Target = nullptr;  // the window
-    cairo_t* Painter = nullptr;         // draws on Target
-    cairo_surface_t* Image = nullptr;   // the picture, owning its pixels
+    // The picture, shared with the server: premultiplied BGRA, rows without gaps.
+    std::uint8_t* Pixels = nullptr;
+    std::size_t Bytes = 0;
+    std::uint32_t Segment = 0;
+    // A put of the picture that the server may still be reading.
+    bool PutPending = false;
     std::int32_t X = 0, Y = 0, Width = 1, Height = 1;
     std::int32_t ImageWidth = 0, ImageHeight = 0;
     bool Configured = false;
@@ -75,9 +74,12 @@ class XcbLayeredDisplay final : public LayeredDisplay {
   };
 
   Window MakeWindow(const std::string& title, xcb_window_t transientFor);
-  // Destroys the windows and lets cairo forget the connection.
+  // Destroys the windows and their pictures.
   void Release();
   void Destroy(Window& window);
+  void FreePixels(Window& window);
+  // Has the server copy `area` of the window's picture onto the window.
+  void Put(Window& window, const ScreenArea& area);
   void SetText(xcb_window_t window, const std::string& property, const std::string& type, const std::string& text);
   void SetAtoms(xcb_window_t window, const std::string& property, const std::string& type,
                 const std::vector<std::string>& values);
@@ -102,8 +104,8 @@ class XcbLayeredDisplay final : public LayeredDisplay {
   xcb_connection_t* const c_;
   xcb_visualtype_t* visual_ = nullptr;
   xcb_colormap_t colormap_ = XCB_NONE;
-  // cairo's state of this connection, which it keeps by the connection's address until finished.
-  cairo_device_t* device_ = nullptr;
+  // Copies pictures onto the (32-bit) windows.
+  xcb_gcontext_t gc_ = XCB_NONE;
   std::vector<Window> windows_;
   std::vector<xcb_rectangle_t> shape_;
   int timerFd_ = -1;
