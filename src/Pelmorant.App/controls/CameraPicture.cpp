@@ -27,9 +27,10 @@ void CameraPicture::SetPicture(std::span<const std::uint8_t> bgra) {
 }
 
 void CameraPicture::paint(QPainter* painter) {
-  // The painter's coordinates are the item's, mapped onto the 960x540 texture: the picture
-  // fills it pixel for pixel.
-  painter->drawImage(QRectF(0, 0, width(), height()), picture_);
+  // In the texture's own pixels the picture fills it 1:1: a plain copy, never a scaled draw.
+  painter->resetTransform();
+  painter->setCompositionMode(QPainter::CompositionMode_Source);
+  painter->drawImage(QPoint(0, 0), picture_);
 }
 
 void CameraPicture::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
