@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,44 +13,23 @@
 #include <string>
 #include <thread>
 
+#include "bench/ScreenAnimator.h"
 #include "engine/screen/ScreenCapture.h"
 #include "engine/screen/ScreenRecorder.h"
 #include "platform/screen/CaptureCandidates.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/TestDesktop.h"
 
 namespace {
 
 using pelmorant::testing::PrivateXServer;
-using pelmorant::testing::TestDesktop;
+using pelmorant::bench::ProcessorSeconds;
 
 constexpr std::uint32_t kRecordingBenchBitRate = 8'000'000;
 
-double ProcessorSeconds(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// A child process that repaints a full-screen window in a new colour 30 times a second.
-pid_t StartAnimator() {
-  const pid_t child = fork();
-  if (child != 0) return child;
-  TestDesktop desktop;
-  const xcb_window_t window = desktop.Make(1920, 1080, false, 0, 0, 0);
-  desktop.Map(window);
-  for (std::uint32_t step = 0;; ++step) {
-    desktop.Fill(window, (step * 0x0F0703u) & 0xFFFFFFu);
-    desktop.Sync();
-    std::this_thread::sleep_for(std::chrono::milliseconds(33));
-  }
-}
-
 void BM_ScreenRecording1080p30For10s(benchmark::State& state) {
   PrivateXServer server(1920, 1080);
-  const pid_t animator = StartAnimator();
+  const pid_t animator = pelmorant::bench::StartScreenAnimator(1920, 1080);
   pelmorant::testing::TempFolder folder;
   std::string teardown;
   double ours = 0;
