@@ -4,6 +4,7 @@
 
 #include "engine/camera/PelmorantEngine.h"
 #include "model/core/ExceptionText.h"
+#include "model/core/Task.h"
 #include "viewmodels/main/MainViewModel.h"
 
 namespace pelmorant {
@@ -66,6 +67,7 @@ void BubbleFollower::Open(const std::shared_ptr<MainViewModel>& viewModel) {
   window_->MenuChosen().Subscribe([post, weak](std::int32_t id) {
     post(OnViewModel(weak, [id](MainViewModel& vm) { OnMenu(vm, id); }));
   });
+  FollowInputs(*viewModel);
   BubbleWindow* const opened = window_.get();
   window_->Failed().Subscribe([this, alive = std::weak_ptr<bool>(alive_), post, weak, opened](std::exception_ptr error) {
     post(OnViewModel(weak, [this, alive, opened, error](MainViewModel& vm) {
@@ -75,6 +77,13 @@ void BubbleFollower::Open(const std::shared_ptr<MainViewModel>& viewModel) {
       vm.SetBubbleOpen(false);
     }));
   });
+}
+
+void BubbleFollower::FollowInputs(const MainViewModel& viewModel) {
+  if (!window_) return;
+  window_->SetRecording(viewModel.IsScreenRecording());
+  window_->SetAudioLevel(viewModel.IsRecordingAudioLevelVisible() ? static_cast<float>(viewModel.MicrophoneLevel())
+                                                                  : -1.0F);
 }
 
 void BubbleFollower::Close() {
@@ -96,6 +105,13 @@ void BubbleFollower::OnMenu(MainViewModel& viewModel, std::int32_t id) {
     case BubbleMenu::kHide:
       viewModel.SetBubbleOpen(false);
       return;
+    case BubbleMenu::kRecord: {
+      const std::shared_ptr<MainViewModel> recording = viewModel.shared_from_this();
+      StartDetached(recording->StartOrStopScreenRecordingAsync(false), [recording](std::exception_ptr error) {
+        recording->ReportUnexpected("Recording the screen from the Bubble", error);
+      });
+      return;
+    }
     case BubbleMenu::kSnapToCorner:
       viewModel.SetBubbleSnapToCorner(!settings.SnapToCorner);
       return;

@@ -36,9 +36,13 @@ class BubbleFollower {
   // settings to an open one, else opens it. A Bubble that cannot open is reported and the switch
   // turned off.
   void Update(const std::shared_ptr<MainViewModel>& viewModel);
+  // On "IsScreenRecording", "MicrophoneLevel" or "IsRecordingAudioLevelVisible": tells an open
+  // Bubble whether a screen recording runs (its menu's Record item) and the microphone's level
+  // while that level is to show during the recording, else none (-1).
+  void FollowInputs(const MainViewModel& viewModel);
   // Forgets the Bubble and disposes it (also at quit).
   void Close();
-  // The Bubble's menu command `id`: the shapes, mirror, hiding and snapping.
+  // The Bubble's menu command `id`: the shapes, mirror, hiding, recording the screen and snapping.
   static void OnMenu(MainViewModel& viewModel, std::int32_t id);
 
   // The open Bubble, or none.

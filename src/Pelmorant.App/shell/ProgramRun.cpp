@@ -453,6 +453,9 @@ void ProgramRun::OnViewModelChanged(std::string_view property) {
       case FollowedPart::Bubble:
         bubble_.Update(viewModel_);
         break;
+      case FollowedPart::BubbleInputs:
+        bubble_.FollowInputs(*viewModel_);
+        break;
     }
   }
 }

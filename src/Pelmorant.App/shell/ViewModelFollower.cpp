@@ -29,6 +29,9 @@ std::vector<FollowedPart> ViewModelFollower::PartsFollowing(std::string_view pro
   if (property == "ShowStandInBorder") return {FollowedPart::StandInBorder};
   if (property == "WatchesFace") return {FollowedPart::FaceWatching};
   if (property == "BubbleOpen" || property == "Bubble") return {FollowedPart::Bubble};
+  if (property == "IsScreenRecording" || property == "MicrophoneLevel" || property == "IsRecordingAudioLevelVisible") {
+    return {FollowedPart::BubbleInputs};
+  }
   return {};
 }
 

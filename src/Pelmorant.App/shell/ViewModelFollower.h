@@ -15,7 +15,8 @@ class StandInBorderWindow;
 class TrayIcon;
 
 // What the shell keeps in step with one property of the main view model.
-enum class FollowedPart { Tray, StandInBorder, FaceWatching, Bubble };
+// BubbleInputs: what the open Bubble shows of a screen recording.
+enum class FollowedPart { Tray, StandInBorder, FaceWatching, Bubble, BubbleInputs };
 
 // The tray as the main view model describes it.
 struct TrayState {

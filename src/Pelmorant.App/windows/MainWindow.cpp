@@ -19,6 +19,7 @@
 #include "Pelmorant.App/controls/WindowSkin.h"
 #include "Pelmorant.App/windows/CameraPanel.h"
 #include "Pelmorant.App/windows/ClipsPanel.h"
+#include "Pelmorant.App/windows/RecordingTab.h"
 #include "Pelmorant.App/windows/SettingsPage.h"
 #include "model/core/BindValue.h"
 #include "model/ink/ScreenInk.h"
@@ -55,6 +56,12 @@ QSize LogicalFor(int width, int height, double scale) {
   const double safe = scale > 0 ? scale : 1.0;
   return QSize(static_cast<int>(std::lround(DevicePixels(width, safe) / safe)),
                static_cast<int>(std::lround(DevicePixels(height, safe) / safe)));
+}
+
+// The rail's index of `tab`.
+int TabIndex(std::string_view tab) {
+  const std::vector<std::string>& tabs = RailTabs::All();
+  return static_cast<int>(std::find(tabs.begin(), tabs.end(), tab) - tabs.begin());
 }
 
 QQuickItem* FindBelow(QQuickItem* item, const QString& name) {
@@ -105,6 +112,7 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
             Qt::QueuedConnection);
       },
       this);
+  recording_ = new RecordingTab(this, [this] { SelectTab(TabIndex("Video")); });
   QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Pelmorant/Windows/MainWindow.qml")));
   const QString title = testMode ? QStringLiteral("Pelmorant (test mode)") : QStringLiteral("Pelmorant");
   QStringList tabs;
@@ -172,6 +180,7 @@ MainWindow::~MainWindow() {
   preview_->Stop();
   if (viewModel_) viewModel_->UnsubscribePropertyChanged(viewModelToken_);
   window_->removeEventFilter(this);
+  disconnect(window_, nullptr, this, nullptr);
   delete window_;
 }
 
@@ -332,6 +341,7 @@ void MainWindow::Attach(std::shared_ptr<MainViewModel> viewModel, std::shared_pt
   camera_->Attach(viewModel_);
   clips_->Attach(viewModel_);
   preview_->Attach(engine_);
+  recording_->Attach(viewModel_);
   bindings_->Update();
   skin_->ApplyAppearance(viewModel_->Appearance());
   ShowArea("MainContent");
@@ -368,6 +378,7 @@ void MainWindow::UpdatePreviewVisibility() {
   const bool onScreen =
       !quitting_ && engine_ && window_->isVisible() && !(window_->windowStates() & Qt::WindowMinimized);
   preview_->SetRunning(onScreen && RailTabs::ShowsOutputFeed(SelectedTab().toStdString()));
+  if (viewModel_) viewModel_->SetRecordingPanelOpen(onScreen && SelectedTab() == QLatin1String("Recording"));
 }
 
 void MainWindow::UpdateGhost() { preview_->SetGhost(viewModel_ ? viewModel_->GhostFrame() : nullptr); }
@@ -496,11 +507,11 @@ QObject* MainWindow::SettingsHandlers() const { return settings_; }
 QObject* MainWindow::CameraHandlers() const { return camera_; }
 
 QObject* MainWindow::ClipsHandlers() const { return clips_; }
+QObject* MainWindow::RecordingHandlers() const { return recording_; }
 
 void MainWindow::OpenSystemSettings() {
   ShowAndActivate();
-  const auto& tabs = RailTabs::All();
-  SelectTab(static_cast<int>(std::find(tabs.begin(), tabs.end(), "Settings") - tabs.begin()));
+  SelectTab(TabIndex("Settings"));
   QQuickItem* list = Element(QStringLiteral("SettingsSectionList"));
   const int system = static_cast<int>(SettingsPage::Sections().indexOf(QStringLiteral("System")));
   if (list) list->setProperty("currentIndex", system);

@@ -28,6 +28,7 @@ class PelmorantEngine;
 class PreviewPresenter;
 class CameraPanel;
 class ClipsPanel;
+class RecordingTab;
 class SettingsPage;
 class WindowBindings;
 class WindowSkin;
@@ -47,6 +48,8 @@ class MainWindow final : public QObject {
   Q_PROPERTY(QObject* clips READ ClipsHandlers CONSTANT)
   // What the camera preview shows.
   Q_PROPERTY(QObject* preview READ PreviewHandlers CONSTANT)
+  // The Recording tab's handlers.
+  Q_PROPERTY(QObject* recording READ RecordingHandlers CONSTANT)
 
  public:
   // The toast shows this long unless held, in milliseconds.
@@ -105,11 +108,12 @@ class MainWindow final : public QObject {
   QObject* CameraHandlers() const;
   QObject* ClipsHandlers() const;
   QObject* PreviewHandlers() const;
+  QObject* RecordingHandlers() const;
   ClipsPanel& Clips() const { return *clips_; }
   PreviewPresenter& Preview() const { return *preview_; }
 
   // Runs the preview exactly while the window is on screen, not minimised, attached and on a tab
-  // that shows the camera.
+  // that shows the camera, and tells the view model whether the Recording tab is on screen.
   void UpdatePreviewVisibility();
 
   Event<> QuitRequested;
@@ -180,6 +184,7 @@ class MainWindow final : public QObject {
   CameraPanel* camera_ = nullptr;
   ClipsPanel* clips_ = nullptr;
   PreviewPresenter* preview_ = nullptr;
+  RecordingTab* recording_ = nullptr;
   std::shared_ptr<MainViewModel> viewModel_;
   std::shared_ptr<PelmorantEngine> engine_;
   std::shared_ptr<AddOnChooser> chooser_;

@@ -40,6 +40,19 @@ Task<> PickSnapshotFolderAsync(QQuickWindow& window, std::shared_ptr<MainViewMod
   if (*alive && folder) viewModel->SetSnapshotFolder(folder->string());
 }
 
+Task<> PickRecordingsFolderAsync(QQuickWindow& window, std::shared_ptr<MainViewModel> viewModel,
+                                 std::shared_ptr<bool> alive) {
+  std::optional<std::filesystem::path> folder;
+  try {
+    FilePicker picker(std::shared_ptr<Dispatcher>(viewModel, &viewModel->Ui()));
+    folder = co_await picker.PickFolderAsync(window, PickerLocation::VideosLibrary);
+  } catch (const std::exception& error) {
+    viewModel->ShowError(std::string("Could not open the folder picker: ") + error.what());
+    co_return;
+  }
+  if (*alive && folder) viewModel->ChooseScreenRecordingsFolder(folder->string());
+}
+
 }  // namespace
 
 const QStringList& SettingsPage::Sections() {
@@ -48,6 +61,10 @@ const QStringList& SettingsPage::Sections() {
 }
 
 QString SettingsPage::KeepRunningText() { return QString::fromStdString(PlatformText::KeepRunning()); }
+
+QString SettingsPage::DefaultRecordingsFolderName() {
+  return QString::fromStdString(PlatformText::DefaultRecordingsFolder());
+}
 
 void SettingsPage::SetWindow(QQuickWindow& window) {
   window_ = &window;
@@ -121,6 +138,15 @@ void SettingsPage::OnHotkeyLostFocus() const {
 void SettingsPage::OnChangeSnapshotFolderClick() {
   if (!viewModel_ || !window_) return;
   StartHandlerWork(viewModel_, "Choosing the Snapshot folder", PickSnapshotFolderAsync(*window_, viewModel_, alive_));
+}
+
+void SettingsPage::OnChooseRecordingsFolderClick() {
+  if (!viewModel_ || !window_) return;
+  StartHandlerWork(viewModel_, "Choosing the recordings folder", PickRecordingsFolderAsync(*window_, viewModel_, alive_));
+}
+
+void SettingsPage::OnDefaultRecordingsFolderClick() const {
+  if (viewModel_) viewModel_->ChooseScreenRecordingsFolder(std::nullopt);
 }
 
 void SettingsPage::OnOpenSnapshotFolderClick() const {

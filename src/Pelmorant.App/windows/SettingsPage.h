@@ -24,6 +24,7 @@ class SettingsPage final : public QObject {
   Q_PROPERTY(QStringList sections READ Sections CONSTANT)
   Q_PROPERTY(QVariantList systemRows READ SystemRows NOTIFY systemRowsChanged)
   Q_PROPERTY(QString keepRunningText READ KeepRunningText CONSTANT)
+  Q_PROPERTY(QString defaultRecordingsFolderName READ DefaultRecordingsFolderName CONSTANT)
 
  public:
   // Opens a folder in the desktop's file manager.
@@ -42,6 +43,7 @@ class SettingsPage final : public QObject {
 
   QVariantList SystemRows() const { return systemRows_; }
   static QString KeepRunningText();
+  static QString DefaultRecordingsFolderName();
 
   // Scrolls the heading of the section named `name` to the top of the page, animated; a name not
   // in the list does nothing.
@@ -58,7 +60,10 @@ class SettingsPage final : public QObject {
   Q_INVOKABLE bool OnHotkeyKeyUp(int qtKey, int qtModifiers) const;
   Q_INVOKABLE void OnHotkeyLostFocus() const;
 
-  // Folders.
+  // Folders. The recordings folder's picker starts in the Videos folder; a picker that cannot
+  // open is reported in the error bar.
+  Q_INVOKABLE void OnChooseRecordingsFolderClick();
+  Q_INVOKABLE void OnDefaultRecordingsFolderClick() const;
   Q_INVOKABLE void OnChangeSnapshotFolderClick();
   Q_INVOKABLE void OnOpenSnapshotFolderClick() const;
 

@@ -210,6 +210,34 @@ RowLayout {
 
                 // Folders.
                 Heading { id: foldersHeading; objectName: "HeadingFolders"; text: "Folders" }
+                Text { text: "Screen recordings"; color: Skin.skinText; font.bold: true }
+                Text {
+                    objectName: "RecordingsFolderText"
+                    Layout.fillWidth: true
+                    text: root.vm?.ScreenRecordingsFolder ?? ""
+                    color: Skin.skinText
+                    elide: Text.ElideMiddle
+                }
+                Note {
+                    objectName: "SettingsRecordingsFolderNotice"
+                    text: root.vm?.ScreenRecordingsFolderNotice ?? ""
+                    visible: root.vm ? Conv.VisibleIf(root.vm.ScreenRecordingsFolderNotice) : false
+                }
+                RowLayout {
+                    spacing: 8
+                    Button {
+                        objectName: "ChooseRecordingsFolderButton"
+                        text: "Choose"
+                        onClicked: root.page.OnChooseRecordingsFolderClick()
+                    }
+                    Button {
+                        objectName: "DefaultRecordingsFolderButton"
+                        text: "Default"
+                        visible: root.vm?.IsScreenRecordingsFolderChosen ?? false
+                        Accessible.name: root.page.defaultRecordingsFolderName
+                        onClicked: root.page.OnDefaultRecordingsFolderClick()
+                    }
+                }
                 Text { text: "Snapshots"; color: Skin.skinText; font.bold: true }
                 Text {
                     objectName: "SnapshotFolderText"

@@ -164,13 +164,20 @@ RowLayout {
                 }
             }
             Repeater {
-                model: ["Recording", "Video", "Photo", "Text"]
+                model: ["Video", "Photo", "Text"]
                 delegate: Item {
                     required property string modelData
                     objectName: modelData + "Area"
                     anchors.fill: parent
                     visible: false
                 }
+            }
+            RecordingPage {
+                objectName: "RecordingArea"
+                anchors.fill: parent
+                visible: false
+                vm: root.vm
+                main: root.main
             }
             SettingsPage {
                 objectName: "SettingsArea"
@@ -223,13 +230,20 @@ RowLayout {
         border.color: Skin.skinBorder
 
         Repeater {
-            model: ["Overlays", "Recording", "Video", "Photo", "Text"]
+            model: ["Overlays", "Video", "Photo", "Text"]
             delegate: Item {
                 required property string modelData
                 objectName: modelData + "SidePanel"
                 anchors.fill: parent
                 visible: false
             }
+        }
+        RecordingPanel {
+            objectName: "RecordingSidePanel"
+            anchors.fill: parent
+            visible: false
+            vm: root.vm
+            main: root.main
         }
         ClipsPanel {
             objectName: "ClipsSidePanel"

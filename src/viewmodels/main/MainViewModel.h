@@ -931,6 +931,8 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   const std::optional<std::string>& MicrophoneNote() const;
   double MicrophoneLevel() const;
   bool IsMicrophoneDenied() const;
+  // The window closes the denied notice before it records without the microphone.
+  void SetMicrophoneDenied(bool denied);
   bool WithSound() const;
   bool NoMicrophoneFound() const;
   std::optional<std::string> ChosenMicrophoneId() const;

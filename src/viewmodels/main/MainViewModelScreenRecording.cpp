@@ -72,6 +72,11 @@ bool MainViewModel::IsMicrophoneDenied() const {
   return screen_.MicrophoneDenied;
 }
 
+void MainViewModel::SetMicrophoneDenied(bool denied) {
+  CheckThread("IsMicrophoneDenied");
+  Set(screen_.MicrophoneDenied, denied, "IsMicrophoneDenied");
+}
+
 bool MainViewModel::IsRecordingAudioLevelVisible() const {
   return IsScreenRecording() && screen_.MeterWhileRecording && screen_.Settings.ShowAudioLevel;
 }
