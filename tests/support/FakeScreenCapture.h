@@ -30,7 +30,7 @@ class FakeScreenRecording final : public IScreenRecording {
   Event<float>& MicrophoneLevel() override { return level_; }
   const std::string& Path() const override { return path_; }
   bool HasStopped() const override { return stoppedAlready; }
-  TimeSpan Elapsed() const override { return TimeSpan(65 * kTicksPerSecond); }
+  TimeSpan Elapsed() const override { return elapsed; }
 
   Result<std::string> Stop() override {
     std::unique_lock lock(mutex_);
@@ -61,6 +61,7 @@ class FakeScreenRecording final : public IScreenRecording {
 
   bool stoppedAlready = false;
   std::optional<std::string> error;
+  TimeSpan elapsed{65 * kTicksPerSecond};
 
  private:
   std::string path_;
@@ -98,16 +99,33 @@ class FakeScreenCapture final : public IScreenCapture {
     if (startError) co_return Result<std::shared_ptr<IScreenRecording>>::Fail(*startError);
     co_return Result<std::shared_ptr<IScreenRecording>>::Success(next);
   }
-  Result<std::vector<Microphone>> ListMicrophones() override { return Result<std::vector<Microphone>>::Success(mics); }
-  std::optional<std::string> DefaultMicrophoneId() override { return defaultMic; }
-  std::shared_ptr<void> WatchMicrophoneLevel(std::optional<std::string>, std::function<void(float)>) override {
-    return std::make_shared<int>(0);
+  Result<std::vector<Microphone>> ListMicrophones() override {
+    ++listings;
+    return Result<std::vector<Microphone>>::Success(mics);
   }
-  std::int64_t EstimateBytesPer10Minutes(std::int32_t, std::int32_t, bool) override { return 450'000'000; }
+  std::optional<std::string> DefaultMicrophoneId() override { return defaultMic; }
+  std::shared_ptr<void> WatchMicrophoneLevel(std::optional<std::string>, std::function<void(float)> onLevel) override {
+    auto meter = std::make_shared<std::function<void(float)>>(std::move(onLevel));
+    meter_ = meter;
+    return meter;
+  }
+  // Whether a level meter runs: its handle is still held.
+  bool Metering() const { return !meter_.expired(); }
+  // The running meter reports `level`, as the audio thread would.
+  void ReportLevel(float level) const {
+    if (const auto meter = meter_.lock()) (*meter)(level);
+  }
+  // 300, 450 and 600 MB for the three qualities.
+  std::int64_t EstimateBytesPer10Minutes(std::int32_t qualityIndex, std::int32_t, bool) override {
+    return 150'000'000LL * (qualityIndex + 2);
+  }
   std::string DefaultFolder() const override { return defaultFolder_; }
-  void OpenMicrophonePrivacySettings() override {}
+  void OpenMicrophonePrivacySettings() override { ++privacyOpenings; }
   void Reveal(const std::string& path) override { revealed.push_back(path); }
-  Result<> Open(const std::string&) override { return Result<>::Success(); }
+  Result<> Open(const std::string& path) override {
+    opened.push_back(path);
+    return Result<>::Success();
+  }
   void OpenFolder(const std::string&) override {}
 
   static inline const CaptureCandidate kDisplay{7, ScreenTarget{.Name = "Screen 1",
@@ -121,6 +139,8 @@ class FakeScreenCapture final : public IScreenCapture {
 
   bool cancelPick = false;
   int pickers = 0;
+  int listings = 0;
+  int privacyOpenings = 0;
   std::optional<std::string> startError;
   std::shared_ptr<FakeScreenRecording> next;
   std::shared_ptr<OneShotResult<bool>> startGate;
@@ -128,10 +148,12 @@ class FakeScreenCapture final : public IScreenCapture {
   std::vector<Microphone> mics;
   std::optional<std::string> defaultMic;
   std::vector<std::string> revealed;
+  std::vector<std::string> opened;
 
  private:
   IExecutor& ui_;
   std::string defaultFolder_;
+  std::weak_ptr<std::function<void(float)>> meter_;
 };
 
 }  // namespace pelmorant::testing

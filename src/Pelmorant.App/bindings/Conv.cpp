@@ -122,7 +122,7 @@ QVariant Conv::Picture(const QVariant& bytes) const {
 
 QVariant Conv::ScreenPictureSource(QObject* picture) const {
   if (!picture) return QVariant::fromValue(nullptr);
-  return pictures_->AddressOfPixels(Member(picture, "Pixels").value<BindBytes>(), Member(picture, "Width").toInt(),
+  return pictures_->AddressOfPixels(Member(picture, "Bgra").value<BindBytes>(), Member(picture, "Width").toInt(),
                                     Member(picture, "Height").toInt());
 }
 

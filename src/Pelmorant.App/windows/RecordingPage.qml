@@ -254,7 +254,7 @@ Rectangle {
                             cache: false
                             asynchronous: true
                             // Reading the pixels makes a new picture in the same member show too.
-                            source: root.targetPicture && root.targetPicture.Pixels !== undefined
+                            source: root.targetPicture && root.targetPicture.Bgra !== undefined
                                     ? Conv.ScreenPictureSource(root.targetPicture) ?? "" : ""
                             visible: Conv.VisibleIfSet(root.targetPicture)
                         }

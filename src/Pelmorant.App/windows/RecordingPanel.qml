@@ -174,11 +174,18 @@ Flickable {
             onToggled: soundLevelWay.write(checked)
             TwoWay { id: soundLevelWay; control: soundLevelSwitch; shows: "checked"; source: root.vm; member: "ShowAudioLevelWhileRecording" }
         }
+        Text {
+            objectName: "SystemSoundHeader"
+            Layout.fillWidth: true
+            text: root.tab.systemSound
+            color: Skin.skinText
+            wrapMode: Text.Wrap
+        }
         Switch {
             id: systemSoundSwitch
             objectName: "SystemSoundSwitch"
-            Layout.fillWidth: true
-            text: root.tab.systemSound
+            text: checked ? "On" : "Off"
+            Accessible.name: root.tab.systemSound
             enabled: root.vm?.CanChangeScreenRecordingOptions ?? false
             onToggled: systemSoundWay.write(checked)
             TwoWay { id: systemSoundWay; control: systemSoundSwitch; shows: "checked"; source: root.vm; member: "RecordSystemSound" }

@@ -163,7 +163,7 @@ import Pelmorant.Bindings
 
 Item {
     required property var bytes
-    // A screen picture (Width, Height, Pixels) in place of the bytes when set.
+    // A screen picture (Width, Height, Bgra) in place of the bytes when set.
     required property QtObject screen
     Image {
         objectName: "Image"
@@ -228,7 +228,7 @@ std::unique_ptr<QQmlPropertyMap> ScreenPicture(std::size_t bytes) {
   auto screen = std::make_unique<QQmlPropertyMap>();
   screen->insert("Width", 3);
   screen->insert("Height", 2);
-  screen->insert("Pixels", QVariant::fromValue(BindBytes(std::make_shared<const std::vector<std::uint8_t>>(bytes, 0xFF))));
+  screen->insert("Bgra", QVariant::fromValue(BindBytes(std::make_shared<const std::vector<std::uint8_t>>(bytes, 0xFF))));
   return screen;
 }
 

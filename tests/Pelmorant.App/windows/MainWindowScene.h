@@ -78,7 +78,7 @@ class MainWindowScene : public ::testing::Test {
     host_ = std::make_shared<TestEngineHost>(cameraEngine_, pool_, folder_ / "ai");
     host_->ProgramFolder = folder_ / "program";
     vm_ = MainViewModel::Create(host_, nullptr, folder_.Path(), folder_ / "program", clock_, ui_, pool_);
-    if (screenCapture_) vm_->SetScreenCapture(screenCapture_, nullptr);
+    if (screenCapture_) vm_->SetScreenCapture(screenCapture_, screenTargetPicture_);
     Run(vm_->InitializeAsync());
     return vm_;
   }
@@ -227,6 +227,8 @@ class MainWindowScene : public ::testing::Test {
   std::shared_ptr<MainViewModel> vm_;
   // The screen capture service the view model is made with, when the test sets one first.
   std::shared_ptr<IScreenCapture> screenCapture_;
+  // What takes the remembered target's picture, when the test sets it first.
+  ScreenTargetPictureFunction screenTargetPicture_;
 };
 
 }  // namespace pelmorant::testing
