@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessible>
+#include <QUrl>
 #include <filesystem>
 #include <set>
 
@@ -12,6 +14,8 @@
 #include "model/addons/IAddOnStore.h"
 #include "model/settings/HotkeySettings.h"
 #include "viewmodels/addons/AddOns.h"
+#include "support/FakeScreenCapture.h"
+#include "support/ScopedEnvironment.h"
 #include "viewmodels/system/SystemCheckRow.h"
 
 namespace pelmorant {
@@ -295,6 +299,92 @@ TEST_F(SettingsPageTest, EverySectionShowsInTheLightAndTheDarkLook) {
       EXPECT_FALSE(picture.isNull());
     }
   }
+}
+
+// The recordings folder's lines over a fake capture service, in a home whose Videos folder is
+// "Films" (user-dirs).
+class RecordingsFolderTest : public SettingsPageTest {
+ protected:
+  RecordingsFolderTest() {
+    fs::create_directories(films_);
+    WriteText(folder_ / "config" / "user-dirs.dirs", "XDG_VIDEOS_DIR=\"$HOME/Films\"\n");
+    screenCapture_ = std::make_shared<testing::FakeScreenCapture>(*ui_, (folder_ / "recordings").string());
+  }
+  // Qt's own folder picker once it is open over the window.
+  QObject* OpenPicker() {
+    QObject* picker = nullptr;
+    RunEventsUntil([&] {
+      for (QObject* object : Window().findChildren<QObject*>()) {
+        if (object->inherits("QQuickFolderDialogImpl") && object->property("visible").toBool()) picker = object;
+      }
+      return picker != nullptr;
+    });
+    return picker;
+  }
+
+  fs::path films_ = folder_ / "home" / "Films";
+  testing::ScopedEnvironment home_{{"HOME", (folder_ / "home").string()},
+                                   {"XDG_CONFIG_HOME", (folder_ / "config").string()}};
+};
+
+TEST_F(RecordingsFolderTest, TheLineAndNoticeFollowTheFolderAndDefaultShowsOnlyWhenOneIsChosen) {
+  MainViewModel& vm = OnSettings();
+  EXPECT_EQ(Read("RecordingsFolderText", "text").toString().toStdString(), (folder_ / "recordings").string());
+  EXPECT_FALSE(Shows("DefaultRecordingsFolderButton"));
+  EXPECT_FALSE(Shows("SettingsRecordingsFolderNotice"));
+
+  const fs::path chosen = folder_ / "chosen";
+  fs::create_directories(chosen);
+  vm.ChooseScreenRecordingsFolder(chosen.string());
+  Settle();
+  EXPECT_EQ(Read("RecordingsFolderText", "text").toString().toStdString(), chosen.string());
+  ASSERT_TRUE(Shows("DefaultRecordingsFolderButton"));
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(Item("DefaultRecordingsFolderButton"))
+                  ->text(QAccessible::Name)
+                  .startsWith("Save screen recordings to "));
+
+  fs::remove(chosen);
+  vm.UsableScreenRecordingsFolder();
+  Settle();
+  ASSERT_TRUE(vm.ScreenRecordingsFolderNotice());
+  EXPECT_TRUE(Shows("SettingsRecordingsFolderNotice"));
+  EXPECT_EQ(Read("SettingsRecordingsFolderNotice", "text").toString().toStdString(),
+            *vm.ScreenRecordingsFolderNotice());
+  EXPECT_EQ(Read("RecordingsFolderNotice", "text"), Read("SettingsRecordingsFolderNotice", "text"))
+      << "the Recording tab's notice says the same";
+  for (const auto& [mode, look] : {std::pair{1, "light"}, std::pair{2, "dark"}}) {
+    vm.SetAppearanceModeIndex(mode);
+    window_->Settings().ShowSettingsSection("Folders");
+    ScrolledTo();
+    EXPECT_FALSE(Picture((std::string("settings-folders-recordings-") + look).c_str()).isNull());
+  }
+
+  ClickInPage("DefaultRecordingsFolderButton");
+  EXPECT_FALSE(vm.IsScreenRecordingsFolderChosen());
+  EXPECT_FALSE(Shows("DefaultRecordingsFolderButton"));
+  EXPECT_FALSE(Shows("SettingsRecordingsFolderNotice"));
+}
+
+TEST_F(RecordingsFolderTest, ChooseStartsInTheVideosFolderAndCancellingStoresNothing) {
+  MainViewModel& vm = OnSettings();
+  const auto appJson = [this] { return fs::exists(folder_ / "app.json") ? testing::ReadText(folder_ / "app.json") : ""; };
+  const std::string stored = appJson();
+  ClickInPage("ChooseRecordingsFolderButton");
+  QObject* picker = OpenPicker();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->property("currentFolder").toUrl().toLocalFile().toStdString(), films_.string());
+  QMetaObject::invokeMethod(picker, "reject");
+  Settle();
+  EXPECT_FALSE(vm.IsScreenRecordingsFolderChosen());
+  EXPECT_EQ(appJson(), stored);
+
+  ClickInPage("ChooseRecordingsFolderButton");
+  picker = OpenPicker();
+  ASSERT_NE(picker, nullptr);
+  picker->setProperty("selectedFolder", QUrl::fromLocalFile(QString::fromStdString(films_.string())));
+  QMetaObject::invokeMethod(picker, "accept");
+  EXPECT_TRUE(RunEventsUntil([&] { return vm.IsScreenRecordingsFolderChosen(); }));
+  EXPECT_EQ(vm.ScreenRecordingsFolder(), films_.string());
 }
 
 }  // namespace
