@@ -7,11 +7,14 @@
 #include <xcb/xtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 
 #include "Pelmorant.App/shell/ViewModelFollower.h"
+#include "support/FakeScreenCapture.h"
+#include "support/Files.h"
 #include "support/PrivateXServer.h"
 #include "support/ScopedEnvironment.h"
 #include "viewmodels/main/MainViewModelTestKit.h"
@@ -27,9 +30,12 @@ class RefusingBubbleExclusion final : public CaptureExclusion {
 class BubbleFollowerX11Test : public testing::MainViewModelTest {
  protected:
   BubbleFollowerX11Test() {
+    vm_->SetScreenCapture(capture_, nullptr);
     vm_->SubscribePropertyChanged([this](Observable&, const PropertyChangedEventArgs& args) {
-      for (const FollowedPart part : ViewModelFollower::PartsFollowing(args.PropertyName))
+      for (const FollowedPart part : ViewModelFollower::PartsFollowing(args.PropertyName)) {
         if (part == FollowedPart::Bubble) follower_.Update(vm_);
+        if (part == FollowedPart::BubbleInputs) follower_.FollowInputs(*vm_);
+      }
     });
     Run(vm_->InitializeAsync());
     TakeRaised();
@@ -48,7 +54,18 @@ class BubbleFollowerX11Test : public testing::MainViewModelTest {
     xcb_disconnect(c);
   }
 
+  // The text of the menu's Record item when the menu last showed.
+  std::string RecordItemShown() {
+    std::lock_guard lock(mutex_);
+    return recordItem_;
+  }
+
+  std::shared_ptr<testing::FakeScreenCapture> capture_ =
+      std::make_shared<testing::FakeScreenCapture>(*ui_, (folder_ / "recordings").string());
   testing::PrivateXServer server_{1280, 720};
+  std::mutex mutex_;
+  std::string recordItem_;
+  std::atomic<int> menusShown_{0};
   std::atomic<std::int32_t> menuAnswer_{0};
   std::atomic<bool> menuFails_{false};
   std::vector<std::string> shellLog_;
@@ -58,9 +75,14 @@ class BubbleFollowerX11Test : public testing::MainViewModelTest {
                             .LogPath = [] { return std::string("/logs/pelmorant.log"); },
                             .Quitting = [] { return false; },
                             .Window = {.Exclusion = std::make_shared<RefusingBubbleExclusion>(),
-                                       .Menu = [this](std::vector<BubbleMenuItem>, std::int32_t, std::int32_t,
+                                       .Menu = [this](std::vector<BubbleMenuItem> items, std::int32_t, std::int32_t,
                                                       std::function<void(std::int32_t)> chosen) {
                                          if (menuFails_) throw std::runtime_error("the menu broke");
+                                         for (const BubbleMenuItem& item : items) {
+                                           std::lock_guard lock(mutex_);
+                                           if (item.Id == BubbleMenu::kRecord) recordItem_ = item.Text;
+                                         }
+                                         ++menusShown_;
                                          chosen(menuAnswer_.load());
                                        }}}};
 };
@@ -87,6 +109,29 @@ TEST_F(BubbleFollowerX11Test, BubbleOpenOpensARealBubbleWhoseMenuReachesTheViewM
   RightClickTheBubble();
   ui_->RunUntil([&] { return !vm_->BubbleOpen(); });
   EXPECT_EQ(follower_.Window(), nullptr);
+}
+
+TEST_F(BubbleFollowerX11Test, TheMenusRecordItemStartsAndStopsTheScreenRecordingAndItsTextFollows) {
+  const std::string path = (folder_ / "recordings" / "Pelmorant 1.mp4").string();
+  testing::WriteText(path, "mp4");
+  capture_->next = std::make_shared<testing::FakeScreenRecording>(path);
+  vm_->SetBubbleOpen(true);
+  ASSERT_NE(follower_.Window(), nullptr);
+
+  menuAnswer_ = BubbleMenu::kRecord;
+  RightClickTheBubble();
+  ui_->RunUntil([&] { return vm_->IsScreenRecording(); });
+  EXPECT_EQ(RecordItemShown(), "Record &screen\u2026");
+
+  RightClickTheBubble();
+  ui_->RunUntil([&] { return menusShown_ == 2 && !vm_->IsScreenRecording(); });
+  EXPECT_EQ(RecordItemShown(), "&Stop recording");
+  EXPECT_EQ(capture_->next->Stops(), 1);
+
+  menuAnswer_ = 0;
+  RightClickTheBubble();
+  ui_->RunUntil([&] { return menusShown_ == 3; });
+  EXPECT_EQ(RecordItemShown(), "Record &screen\u2026");
 }
 
 TEST_F(BubbleFollowerX11Test, AFailingBubbleIsReportedAndTheSwitchTurnsOff) {
