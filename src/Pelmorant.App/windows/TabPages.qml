@@ -115,6 +115,38 @@ RowLayout {
                                 }
                             }
                         }
+                        // The microphone's level while a screen recording runs with it shown.
+                        Rectangle {
+                            objectName: "RecordingLevelFrame"
+                            anchors.right: parent.right
+                            anchors.top: parent.top
+                            anchors.margins: 10
+                            width: 180
+                            height: levelColumn.implicitHeight + 12
+                            radius: 4
+                            color: "#B0000000"
+                            visible: Conv.VisibleIfTrue(vm?.IsRecordingAudioLevelVisible ?? false)
+                            Column {
+                                id: levelColumn
+                                x: 8
+                                y: 6
+                                width: parent.width - 16
+                                spacing: 4
+                                Text {
+                                    text: "Microphone"
+                                    color: "white"
+                                    font.pixelSize: 11
+                                }
+                                ProgressBar {
+                                    objectName: "PreviewMicrophoneLevel"
+                                    width: parent.width
+                                    from: 0
+                                    to: 1
+                                    value: vm?.MicrophoneLevel ?? 0
+                                    Accessible.name: "Microphone level"
+                                }
+                            }
+                        }
                     }
                 }
                 RowLayout {

@@ -381,6 +381,32 @@ TEST_F(RecordingTabTest, TheMicrophoneLevelFillsTheBar) {
   EXPECT_DOUBLE_EQ(Read("MicrophoneLevelBar", "visualPosition").toDouble(), 0.5);
 }
 
+TEST_F(RecordingTabTest, WhileARecordingShowsTheLevelThePreviewsFrameAndBothBarsFollowIt) {
+  capture_->mics = {{"mic-a", "Headset"}};
+  MainViewModel& vm = OnRecording();
+  const auto recording = Prepare();
+  ClickRecord();
+  ASSERT_TRUE(vm.IsRecordingAudioLevelVisible());
+  Click("RailClips");
+  EXPECT_TRUE(Shows("RecordingLevelFrame"));
+  recording->MicrophoneLevel().Raise(0.5F);
+  EXPECT_TRUE(RunEventsUntil([&] { return vm.MicrophoneLevel() == 0.5; }));
+  Settle();
+  for (const char* bar : {"PreviewMicrophoneLevel", "MicrophoneLevelBar"}) {
+    EXPECT_DOUBLE_EQ(Read(bar, "value").toDouble(), 0.5) << bar;
+    EXPECT_DOUBLE_EQ(Read(bar, "visualPosition").toDouble(), 0.5) << bar;
+  }
+  Picture("recording-level-on-the-preview");
+  vm.SetShowAudioLevelWhileRecording(false);
+  EXPECT_FALSE(Shows("RecordingLevelFrame"));
+  vm.SetShowAudioLevelWhileRecording(true);
+  EXPECT_TRUE(Shows("RecordingLevelFrame"));
+  Click("RailRecording");
+  Stop();
+  Click("RailClips");
+  EXPECT_FALSE(Shows("RecordingLevelFrame"));
+}
+
 TEST_F(RecordingTabTest, TheTabOpensThePanelAndAnotherTabMinimisingOrQuittingCloseIt) {
   capture_->mics = {{"mic-a", "Headset"}};
   Attached();
