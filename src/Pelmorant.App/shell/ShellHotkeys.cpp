@@ -64,6 +64,9 @@ HotkeyService::Actions ShellHotkeys::ActionTable() {
     PostToViewModel(ui, quitting, weak,
                     [](MainViewModel& viewModel) { viewModel.Track(viewModel.StartOrStopScreenRecordingAsync()); });
   };
+  actions[HotkeyAction::Fade] = [ui = setup_.Ui, quitting = setup_.Quitting, weak = viewModel_] {
+    PostToViewModel(ui, quitting, weak, [](MainViewModel& viewModel) { viewModel.SetFade(!viewModel.Fade()); });
+  };
   if (!setup_.Paster) return actions;
   // Next text pastes slot 0, the one in turn; Text 1 to Text 10 their own slot.
   for (std::int32_t number = 0; number <= 10; ++number) {

@@ -37,7 +37,9 @@
 #include "model/edit/FootageProbe.h"
 #include "model/edit/Project.h"
 #include "model/edit/SeekPlan.h"
+#include "model/ink/InkWheel.h"
 #include "model/ink/ScreenInkCommand.h"
+#include "model/ink/ScreenInkMode.h"
 #include "model/markup/MarkupGuest.h"
 #include "model/overlays/Overlay.h"
 #include "model/photo/IPhotoImaging.h"
@@ -47,6 +49,7 @@
 #include "model/settings/BubbleSettings.h"
 #include "model/settings/HotkeySettings.h"
 #include "model/settings/RewriteSettings.h"
+#include "model/settings/ScreenInkSettings.h"
 #include "model/rewrite/RewriteBlock.h"
 #include "model/settings/CameraSettingChoice.h"
 #include "model/time/TimeProvider.h"
@@ -61,6 +64,7 @@
 #include "viewmodels/main/PersonaRestore.h"
 #include "viewmodels/main/PetActionItem.h"
 #include "viewmodels/main/PetChoice.h"
+#include "viewmodels/main/PenColorChoice.h"
 #include "viewmodels/main/SavedTextRow.h"
 #include "viewmodels/main/ScreenRecordingState.h"
 #include "viewmodels/main/ShortcutRow.h"
@@ -123,6 +127,7 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   using HotkeyList = ObservableList<std::shared_ptr<HotkeyRow>>;
   using ShortcutList = ObservableList<std::shared_ptr<ShortcutRow>>;
   using SavedTextList = ObservableList<std::shared_ptr<SavedTextRow>>;
+  using PenColorList = ObservableList<std::shared_ptr<PenColorChoice>>;
 
   // Makes the view model on the UI thread (`ui`'s) and subscribes it to the engine's events.
   // Blocking calls run on `pool`. Touches no file.
@@ -607,8 +612,69 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   // The tool tips of the photo editor's Snapshot and grab-text buttons, with their hotkeys.
   std::string SnapshotButtonToolTip() const;
   std::string GrabTextButtonToolTip() const;
-  // Announces the texts that show hotkeys, after the hotkeys changed.
+  // Announces the texts that show hotkeys, after the hotkeys changed, then refreshes the slots'
+  // hotkeys and the shortcut rows.
   void NotifyPresentHotkeys();
+  // Brings the keys and caption of every shortcut row up to date.
+  void RefreshShortcuts();
+  std::string DrawHotkeyText() const;
+  std::string WhiteboardHotkeyText() const;
+  std::string ClickWaveHotkeyText() const;
+  std::string CaptureTextHotkeyText() const;
+  std::string WriteTextHotkeyText() const;
+  std::string FadingDrawHotkeyText() const;
+  std::string FadeHotkeyText() const;
+  // The combination of the Fade hotkey; empty without one.
+  std::string FadeHotkeyCombo() const;
+  std::string WheelHotkeyText() const;
+  // The screen-tool rows of Draw, Whiteboard and Click wave.
+  const std::shared_ptr<ShortcutRow>& DrawShortcut() const;
+  const std::shared_ptr<ShortcutRow>& WhiteboardShortcut() const;
+  const std::shared_ptr<ShortcutRow>& ClickWaveShortcut() const;
+
+  // ---- Screen Ink ----
+
+  // The pen, fading, whiteboard, wave and text choices, always valid.
+  const ScreenInkSettings& ScreenInk() const;
+  // Takes the stored choices (valid) or the defaults and announces them.
+  void InitializeScreenInk();
+  // Each setter replaces one member and goes through ChangeScreenInk; the doubles through Whole.
+  std::int32_t PenColorIndex() const;
+  void SetPenColorIndex(std::int32_t index);
+  std::int32_t WaveColorIndex() const;
+  void SetWaveColorIndex(std::int32_t index);
+  double PenWidth() const;
+  void SetPenWidth(double width);
+  double FadeSeconds() const;
+  void SetFadeSeconds(double seconds);
+  double WhiteboardPercent() const;
+  void SetWhiteboardPercent(double percent);
+  double TextSize() const;
+  void SetTextSize(double size);
+  bool Fade() const;
+  void SetFade(bool fade);
+  // Takes `settings` when they differ, are valid and the pen colour is no guest's: saves them and
+  // announces `propertyName` and "ScreenInk". A refused change posts a notice of `propertyName`
+  // so the control reads the old value back. Whether it was taken.
+  bool ChangeScreenInk(const ScreenInkSettings& settings, std::string_view propertyName);
+  // Wheel notches from a Screen Ink window: the colour wheel steps the pen past the guests'
+  // colours; the size wheel changes the text size by 4 a notch while typing, else the pen width.
+  void StepScreenInk(InkWheel wheel, std::int32_t steps, bool typing);
+  // The combined mode of the Screen Ink windows, as they report it.
+  ScreenInkMode CurrentScreenInkMode() const;
+  void SetScreenInkMode(ScreenInkMode mode);
+  std::string DrawButtonText() const;
+  std::string WhiteboardButtonText() const;
+  // The twelve pen colours, in palette order, with whether a guest uses each.
+  const std::shared_ptr<PenColorList>& PenColors() const;
+  // The colours the Markup guests draw in; none until the Markup block gives its source.
+  std::vector<InkColor> GuestColors() const;
+  void SetGuestColors(std::function<std::vector<InkColor>()> colors);
+  // `color` moved by `steps` past the guests' colours.
+  InkColor StepPastGuests(InkColor color, std::int32_t steps) const;
+  // A slider's double as a whole number, halves away from zero; NaN, the infinities and
+  // magnitudes from 2,147,483,647 give -1, which no setting takes.
+  static std::int32_t Whole(double value);
 
   // ---- Saved texts and the Text tab ----
 
@@ -1044,7 +1110,9 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   void OnTextEdited();
   std::optional<std::size_t> NextTextIndex() const;
   // The caption of a text-tool shortcut row.
-  std::string TextShortcutCaption(HotkeyAction action) const;
+  std::string ShortcutCaption(HotkeyAction action) const;
+  const std::shared_ptr<ShortcutRow>& ScreenToolShortcut(HotkeyAction action) const;
+  void MakePenColors();
   HotkeyRow& RowOf(HotkeyAction action) const;
 
   // Video editor.
@@ -1210,6 +1278,12 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   std::optional<HotkeyAction> setByUser_;
   // The last conflict this block put into the error bar.
   std::optional<std::string> hotkeyConflict_;
+
+  // Screen Ink.
+  ScreenInkSettings screenInk_;
+  ScreenInkMode screenInkMode_ = ScreenInkMode::Off;
+  const std::shared_ptr<PenColorList> penColors_ = std::make_shared<PenColorList>();
+  std::function<std::vector<InkColor>()> guestColors_;
 
   // Saved texts: the slots, and the index from which the next text is looked for (0 to 10).
   const std::shared_ptr<SavedTextList> savedTexts_ = std::make_shared<SavedTextList>();

@@ -33,6 +33,7 @@ MainViewModel::MainViewModel(Passkey, std::shared_ptr<IPelmorantEngine> engine,
       pool_(std::move(pool)) {
   ReadEngineState();
   MakeHotkeyRows();
+  MakePenColors();
 }
 
 MainViewModel::~MainViewModel() {

@@ -40,6 +40,7 @@ Task<> MainViewModel::InitializeAsync() {
   InitializeScreenRecording();
   InitializeAppearance();
   InitializeHotkeys();
+  InitializeScreenInk();
   InitializeTexts();
   InitializeEdit();
 }

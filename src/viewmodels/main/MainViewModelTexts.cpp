@@ -6,23 +6,14 @@
 #include "model/rewrite/TextRewriter.h"
 #include "model/settings/SavedTextSettings.h"
 #include "model/text/LineEndings.h"
+#include "viewmodels/main/HotkeySentence.h"
 #include "viewmodels/main/MainViewModel.h"
 
 namespace pelmorant {
 namespace {
 
-constexpr const char* kNoHotkey = "No hotkey: set one in Settings \u203a Hotkeys.";
-
-// K + " " + `what` for the action's hotkey, else the no-hotkey sentence.
-std::string HotkeySentence(const HotkeySettings& settings, HotkeyAction action, std::string_view what) {
-  const Hotkey hotkey = settings.Get(action);
-  return hotkey.IsEmpty() ? std::string(kNoHotkey) : hotkey.Describe() + " " + std::string(what);
-}
-
 constexpr std::string_view kRewriteWhat = "copies the text selected in any app and opens Rewrite with AI.";
 constexpr std::string_view kNextTextWhat = "pastes the next text into the app you are in.";
-constexpr std::string_view kCaptureTextWhat =
-    "then drag around text anywhere on the screen to copy it (Esc or a right-click cancels).";
 
 HotkeyAction SlotAction(std::int32_t number) {
   return static_cast<HotkeyAction>(static_cast<std::int32_t>(HotkeyAction::Text1) + number - 1);
@@ -170,11 +161,6 @@ std::string MainViewModel::RewriteHotkeyText() const {
 std::string MainViewModel::NextTextHotkeyText() const {
   CheckThread("NextTextHotkeyText");
   return HotkeySentence(hotkeys_, HotkeyAction::NextText, kNextTextWhat);
-}
-
-std::string MainViewModel::TextShortcutCaption(HotkeyAction action) const {
-  if (action == HotkeyAction::RewriteText) return RewriteHotkeyText();
-  return HotkeySentence(hotkeys_, action, kCaptureTextWhat);
 }
 
 RewriteSettings MainViewModel::Rewrite() const {

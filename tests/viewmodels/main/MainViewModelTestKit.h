@@ -35,8 +35,8 @@ namespace pelmorant::testing {
 // The pet action buttons are a list of records the main window reads when it builds them.
 inline const std::vector<std::string_view> kNamesOfLaterBlocks = {
     "CanSenseFace", "EditExportFolder", "EditFootageFolder", "CanExportEdit", "SelectedPetActions",
-    // The Bubble's settings record, which only the shell reads.
-    "Bubble"};
+    // The settings records of the Bubble and Screen Ink, which only the shell reads.
+    "Bubble", "ScreenInk"};
 
 // Times the view model announces for the timeline control, which reads them in C++.
 inline const std::vector<std::string_view> kNamesForTheTimeline = {"EditLength", "EditPlayhead", "EditTimelineShown"};
