@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,11 +16,6 @@ using MainViewModelCoreTest = MainViewModelTest;
 std::string Bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-ino_t Inode(const std::filesystem::path& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
 TEST_F(MainViewModelCoreTest, EachRealChangeOfAChoiceSavesAppJsonOnce) {

@@ -231,13 +231,14 @@ TEST_F(MainViewModelHotkeysTest, ShortcutRowsShowTheKeysInForce) {
   ASSERT_EQ(draw->Action(), A::Draw);
   EXPECT_EQ(draw->Mirrors(), "DrawHotkeyText");
   EXPECT_EQ(draw->Keys(), (std::vector<std::string>{"Ctrl", "Alt", "D"}));
-  int announced = 0;
-  draw->SubscribePropertyChanged([&](Observable&, const PropertyChangedEventArgs&) { ++announced; });
+  std::vector<std::string> announced;
+  draw->SubscribePropertyChanged(
+      [&](Observable&, const PropertyChangedEventArgs& args) { announced.emplace_back(args.PropertyName); });
   vm_->SetHotkey(A::Snapshot, Hotkey{0, kF5});
-  EXPECT_EQ(announced, 0) << "the same keys again";
+  EXPECT_TRUE(announced.empty()) << "the same keys again";
   vm_->SetHotkey(A::Draw, Hotkey{});
   EXPECT_TRUE(draw->IsOff());
-  EXPECT_EQ(announced, 2);
+  EXPECT_EQ(announced, (std::vector<std::string>{"Keys", "IsOff", "Caption"}));
   EXPECT_EQ(vm_->TextShortcuts()->Items().at(0)->Keys(), (std::vector<std::string>{"Ctrl", "Shift", "E"}));
 }
 

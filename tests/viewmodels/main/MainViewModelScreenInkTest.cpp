@@ -1,7 +1,5 @@
 // The Screen Ink choices of the main view model: what it takes, refuses, saves and announces, the
 // wheel steps, and the hotkey texts and shortcut rows of the screen tools.
-#include <sys/stat.h>
-
 #include <cmath>
 #include <limits>
 #include <string>
@@ -13,11 +11,6 @@ namespace pelmorant::testing {
 namespace {
 
 using A = HotkeyAction;
-
-ino_t Inode(const std::filesystem::path& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
-}
 
 const std::string kNone = "No hotkey: set one in Settings \u203a Hotkeys.";
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

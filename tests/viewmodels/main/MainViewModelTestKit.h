@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -37,6 +38,12 @@ inline const std::vector<std::string_view> kNamesOfLaterBlocks = {
     "CanSenseFace", "EditExportFolder", "EditFootageFolder", "CanExportEdit", "SelectedPetActions",
     // The settings records of the Bubble and Screen Ink, which only the shell reads.
     "Bubble", "ScreenInk"};
+
+// The inode of a file (0 when there is none): a file replaced by a save has a new one.
+inline ino_t Inode(const std::filesystem::path& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
 
 // Times the view model announces for the timeline control, which reads them in C++.
 inline const std::vector<std::string_view> kNamesForTheTimeline = {"EditLength", "EditPlayhead", "EditTimelineShown"};

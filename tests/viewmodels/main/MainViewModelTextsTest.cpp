@@ -1,7 +1,5 @@
 // The saved texts of the main view model (slots, the next text in turn, what a paste takes and
 // what "app.json" keeps) and the Text tab's state.
-#include <sys/stat.h>
-
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,11 +11,6 @@ namespace pelmorant::testing {
 namespace {
 
 using A = HotkeyAction;
-
-ino_t Inode(const std::filesystem::path& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
-}
 
 // The presets and choices, whichever lists hold them.
 std::string Described(const std::optional<RewriteSettings>& settings) {
