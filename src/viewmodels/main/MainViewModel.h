@@ -1113,6 +1113,8 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   std::string ShortcutCaption(HotkeyAction action) const;
   const std::shared_ptr<ShortcutRow>& ScreenToolShortcut(HotkeyAction action) const;
   void MakePenColors();
+  // ChangeScreenInk with one whole-number member set to Whole(value).
+  bool ChangeWholeScreenInk(std::int32_t ScreenInkSettings::*member, double value, std::string_view propertyName);
   HotkeyRow& RowOf(HotkeyAction action) const;
 
   // Video editor.

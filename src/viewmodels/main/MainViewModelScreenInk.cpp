@@ -57,6 +57,13 @@ bool MainViewModel::ChangeScreenInk(const ScreenInkSettings& settings, std::stri
   return true;
 }
 
+bool MainViewModel::ChangeWholeScreenInk(std::int32_t ScreenInkSettings::*member, double value,
+                                         std::string_view propertyName) {
+  ScreenInkSettings next = ScreenInk();
+  next.*member = Whole(value);
+  return ChangeScreenInk(next, propertyName);
+}
+
 std::int32_t MainViewModel::PenColorIndex() const {
   CheckThread("PenColorIndex");
   return static_cast<std::int32_t>(screenInk_.PenColor);
@@ -85,9 +92,7 @@ double MainViewModel::PenWidth() const {
 }
 
 void MainViewModel::SetPenWidth(double width) {
-  ScreenInkSettings next = ScreenInk();
-  next.PenWidth = Whole(width);
-  ChangeScreenInk(next, "PenWidth");
+  ChangeWholeScreenInk(&ScreenInkSettings::PenWidth, width, "PenWidth");
 }
 
 double MainViewModel::FadeSeconds() const {
@@ -96,9 +101,7 @@ double MainViewModel::FadeSeconds() const {
 }
 
 void MainViewModel::SetFadeSeconds(double seconds) {
-  ScreenInkSettings next = ScreenInk();
-  next.FadeSeconds = Whole(seconds);
-  if (!ChangeScreenInk(next, "FadeSeconds")) return;
+  if (!ChangeWholeScreenInk(&ScreenInkSettings::FadeSeconds, seconds, "FadeSeconds")) return;
   Notify({"FadingDrawHotkeyText", "FadeHotkeyText"});
   RefreshShortcuts();
 }
@@ -109,9 +112,7 @@ double MainViewModel::WhiteboardPercent() const {
 }
 
 void MainViewModel::SetWhiteboardPercent(double percent) {
-  ScreenInkSettings next = ScreenInk();
-  next.WhiteboardPercent = Whole(percent);
-  ChangeScreenInk(next, "WhiteboardPercent");
+  ChangeWholeScreenInk(&ScreenInkSettings::WhiteboardPercent, percent, "WhiteboardPercent");
 }
 
 double MainViewModel::TextSize() const {
@@ -120,9 +121,7 @@ double MainViewModel::TextSize() const {
 }
 
 void MainViewModel::SetTextSize(double size) {
-  ScreenInkSettings next = ScreenInk();
-  next.TextSize = Whole(size);
-  ChangeScreenInk(next, "TextSize");
+  ChangeWholeScreenInk(&ScreenInkSettings::TextSize, size, "TextSize");
 }
 
 bool MainViewModel::Fade() const {
