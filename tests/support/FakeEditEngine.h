@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/core/Cancellation.h"
 #include "model/core/Executor.h"
 #include "model/core/OneShotResult.h"
 #include "model/time/Ticks.h"
@@ -102,9 +104,21 @@ class FakeEditEngine final : public IEditEngine {
     return Held(thumbnails_, path);
   }
 
-  Task<void> ExportAsync(Project, std::string path, RecordingQuality, std::int32_t, FractionProgress, std::stop_token,
-                         std::optional<ShrinkPlan>) override {
-    return Record("Export " + path);
+  // Exports report 0.5 and then write "video" into their file; while HoldExports is set they
+  // wait for FinishExport first. A requested cancellation ends one without its file, as does
+  // ExportFailure (thrown); ExportWritesNothing leaves out the file of a successful one.
+  bool HoldExports = false;
+  std::optional<std::string> ExportFailure;
+  bool ExportWritesNothing = false;
+  void FinishExport() { FinishOldest(exports_); }
+  std::size_t HeldExports() const { return exports_.size(); }
+  std::vector<std::optional<ShrinkPlan>> ExportPlans;
+
+  Task<void> ExportAsync(Project, std::string path, RecordingQuality, std::int32_t, FractionProgress progress,
+                         std::stop_token cancellation, std::optional<ShrinkPlan> plan) override {
+    Calls.push_back("Export " + path);
+    ExportPlans.push_back(plan);
+    return Exporting(std::move(path), std::move(progress), std::move(cancellation));
   }
   Task<void> TryDeleteAsync(std::string path) override { return Record("TryDelete " + path); }
   Task<void> LoadAsync(std::optional<Project> project) override {
@@ -183,6 +197,14 @@ class FakeEditEngine final : public IEditEngine {
     co_await ResumeOn(resumeOn_);
     throw std::runtime_error(message);
   }
+  Task<void> Exporting(std::string path, FractionProgress progress, std::stop_token cancellation) {
+    if (HoldExports) co_await HeldUntilFinished(exports_);
+    co_await ResumeOn(resumeOn_);
+    progress(0.5);
+    if (cancellation.stop_requested()) throw OperationCanceled();
+    if (ExportFailure) throw std::runtime_error(*ExportFailure);
+    if (!ExportWritesNothing) std::ofstream(path) << "video";
+  }
   static void FinishOldest(std::vector<std::shared_ptr<OneShotResult<bool>>>& held) {
     std::shared_ptr<OneShotResult<bool>> oldest = held.front();
     held.erase(held.begin());
@@ -199,6 +221,7 @@ class FakeEditEngine final : public IEditEngine {
   PendingList<std::vector<std::uint8_t>> thumbnails_;
   std::vector<std::shared_ptr<OneShotResult<bool>>> seeks_;
   std::vector<std::shared_ptr<OneShotResult<bool>>> loads_;
+  std::vector<std::shared_ptr<OneShotResult<bool>>> exports_;
   Event<TimeSpan, bool> playbackChanged_;
   Event<> pictureReady_;
   bool closed_ = false;

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,17 @@ struct EditTimeRange {
   TimeSpan Start{};
   TimeSpan Length{};
   friend bool operator==(const EditTimeRange&, const EditTimeRange&) = default;
+};
+
+// One kind of long media job (export, shrink, blur): its cancellation while it runs, its task,
+// the name its progress text shows, and what it showed and made last.
+struct EditJobState {
+  std::optional<std::stop_source> Cancellation;
+  std::shared_ptr<StartedOperation> Running;
+  std::string ProgressName;
+  double Progress = 0;
+  std::optional<std::string> Status;
+  std::optional<std::string> ResultFile;
 };
 
 // The fields of the main view model's video-editor block. Footage paths are absolute and
@@ -77,6 +92,15 @@ struct EditState {
   std::shared_ptr<StartedOperation> LastSeek;
   std::optional<StoredZoom> Zoom;
   SubscriptionToken PlaybackToken = 0;
+
+  // The export and the shrink choices (not stored: they start at these values each run).
+  EditJobState Export;
+  bool ShrinkExport = false;
+  std::int32_t ShrinkResolutionIndex = 0;
+  std::int32_t ShrinkQualityIndex = 1;
+  double ShrinkFitUnderMb = std::numeric_limits<double>::quiet_NaN();
+  // Renames a finished job's ".part" file to its result without replacing anything.
+  std::function<void(const std::filesystem::path&, const std::filesystem::path&)> MoveNoReplace;
 };
 
 }  // namespace pelmorant

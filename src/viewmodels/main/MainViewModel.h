@@ -56,6 +56,7 @@
 #include "viewmodels/edit/EditClock.h"
 #include "viewmodels/edit/EditDropTarget.h"
 #include "viewmodels/edit/EditOverlayItem.h"
+#include "model/edit/VideoShrink.h"
 #include "viewmodels/edit/EditState.h"
 #include "viewmodels/main/CameraSettingItem.h"
 #include "viewmodels/main/ClipItemViewModel.h"
@@ -960,6 +961,43 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   void SetEditZoom(TimeSpan length, TimeSpan start);
   TimeSpan ClampEditStart(TimeSpan start, TimeSpan length) const;
 
+  // ---- Video editor: export ----
+
+  using EditFileMove = std::function<void(const std::filesystem::path&, const std::filesystem::path&)>;
+  // How finished media jobs rename their ".part" file; MoveNoReplace of the platform unless set.
+  void SetEditFileMove(EditFileMove move);
+
+  bool EditExporting() const;
+  double EditExportProgress() const;
+  std::optional<std::string> EditExportStatus() const;
+  std::optional<std::string> EditExportedFile() const;
+  std::optional<std::int64_t> EditExportEstimateBytes() const;
+  std::optional<std::string> EditExportEstimateText() const;
+  bool CanExportEdit() const;
+  bool ShrinkEditExport() const;
+  void SetShrinkEditExport(bool value);
+  std::int32_t ShrinkResolutionIndex() const;
+  void SetShrinkResolutionIndex(std::int32_t value);
+  std::int32_t ShrinkQualityIndex() const;
+  void SetShrinkQualityIndex(std::int32_t value);
+  double ShrinkFitUnderMb() const;
+  void SetShrinkFitUnderMb(double value);
+  pelmorant::ShrinkOptions ShrinkOptions() const;
+
+  // Starts exporting the open project into the recordings folder.
+  bool ExportEdit();
+  void CancelEditExport();
+  void OpenEditExportFolder();
+  void NotifyEditExportEstimate();
+  bool ShowEditExportProgress(double fraction);
+  // The project name as a file name: characters no file name may hold become "-", white space
+  // trimmed, full stops and spaces trimmed from the end; "Video export" when nothing is left.
+  static std::string EditExportStem(std::string_view name);
+  // Deletes a job's file; a failure is logged and otherwise ignored.
+  void TryDelete(const std::filesystem::path& path);
+  // "Exporting " + name + "… " + the whole percent + "%".
+  static std::string JobProgressText(std::string_view verb, std::string_view name, double fraction);
+
   // ---- Screen recording ----
 
   // The capture service (none disables screen recording) and the function that takes the
@@ -1123,6 +1161,11 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   const Project* FindEditProject(std::string_view id) const;
   bool SelectionAllows(Result<Project> (*edit)(const Project&, std::span<const std::string>)) const;
   std::vector<Segment> SelectedEditSounds() const;
+  Task<> ExportEditAsync(std::shared_ptr<IEditEngine> engine, Project project, std::filesystem::path folder,
+                         std::string stem, std::filesystem::path partFile,
+                         std::optional<pelmorant::ShrinkOptions> shrink, std::stop_token cancellation);
+  void FinishEditExport(std::optional<std::string> resultFile, std::optional<std::string> status,
+                        std::optional<std::string> message);
 
   // Screen recording.
   void InitializeScreenRecording();

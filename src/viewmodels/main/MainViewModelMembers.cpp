@@ -243,6 +243,17 @@ const BindMemberList& MainViewModel::BindableMembers() {
           .OneWay("EditPlayButtonText", &M::EditPlayButtonText)
           .OneWay("CanPlayEdit", &M::CanPlayEdit)
           .OneWay("EditTimeText", &M::EditTimeText)
+          // Video editor: export.
+          .OneWay("EditExporting", &M::EditExporting)
+          .OneWay("EditExportProgress", &M::EditExportProgress)
+          .OneWay("EditExportStatus", &M::EditExportStatus)
+          .OneWay("EditExportedFile", &M::EditExportedFile)
+          .OneWay("EditExportEstimateText", &M::EditExportEstimateText)
+          .OneWay("CanExportEdit", &M::CanExportEdit)
+          .TwoWay("ShrinkEditExport", &M::ShrinkEditExport, &M::SetShrinkEditExport)
+          .TwoWay("ShrinkResolutionIndex", &M::ShrinkResolutionIndex, &M::SetShrinkResolutionIndex)
+          .TwoWay("ShrinkQualityIndex", &M::ShrinkQualityIndex, &M::SetShrinkQualityIndex)
+          .TwoWay("ShrinkFitUnderMb", &M::ShrinkFitUnderMb, &M::SetShrinkFitUnderMb)
           .Build());
   return members;
 }

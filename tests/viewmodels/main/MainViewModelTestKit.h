@@ -35,7 +35,7 @@ namespace pelmorant::testing {
 // must be one of its bindable members.
 // The pet action buttons are a list of records the main window reads when it builds them.
 inline const std::vector<std::string_view> kNamesOfLaterBlocks = {
-    "CanSenseFace", "EditExportFolder", "EditFootageFolder", "CanExportEdit", "SelectedPetActions",
+    "CanSenseFace", "EditExportFolder", "EditFootageFolder", "SelectedPetActions",
     // The settings records of the Bubble and Screen Ink, which only the shell reads.
     "Bubble", "ScreenInk"};
 
@@ -45,8 +45,10 @@ inline ino_t Inode(const std::filesystem::path& path) {
   return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
-// Times the view model announces for the timeline control, which reads them in C++.
-inline const std::vector<std::string_view> kNamesForTheTimeline = {"EditLength", "EditPlayhead", "EditTimelineShown"};
+// Values the view model announces for readers in C++: times for the timeline control, and the
+// export's estimate in bytes (a 64-bit number; the window binds its text).
+inline const std::vector<std::string_view> kNamesForTheTimeline = {"EditLength", "EditPlayhead", "EditTimelineShown",
+                                                                   "EditExportEstimateBytes"};
 
 // A main view model on a real engine whose ticks the test runs by hand (fades of 2 ticks), with
 // a fake Live Source, a manual wall clock, a manual UI dispatcher (the test's thread) and a
