@@ -126,9 +126,8 @@ void BM_EditMoveAndUndoIn500Segments(benchmark::State& state) {
   const Project project = FiveHundredSegments(media);
   if (!ProjectFiles::Save(data / "Projects", project).Ok()) state.SkipWithError("no project file");
   TimelineBenchModel model(data.Path());
-  model.Run(model.vm->InitializeAsync());
+  model.vm->InitializeEdit();
   model.vm->OpenEditProjectById(project.Id);
-  model.vm->SetEditShown(true);
   if (!model.vm->OpenProject() || model.vm->OpenProject()->Id != project.Id) state.SkipWithError("not open");
   const Segment middle = Timeline::Items(project.Segments)[kTimelineBenchSegments / 2];
   const std::filesystem::path alone = data / "alone";
@@ -189,8 +188,8 @@ void BM_EditScrubToTheLastOf50At120Hz(benchmark::State& state) {
   SystemClock clock;
   auto adapter = std::make_shared<EditEngineAdapter>(*model.pool, clock, [](const std::string&) {});
   model.vm->SetEditEngine(adapter);
-  model.Run(model.vm->InitializeAsync());
-  model.vm->SetEditShown(true);
+  model.vm->InitializeEdit();
+  if (!model.vm->NewEditProject("Scrub")) state.SkipWithError("no project");
   model.Run(model.vm->AddEditFootageAsync({ScrubBenchClip().string()}, true));
   model.Run(model.vm->PendingWork());
   const TimeSpan last = TimelineBenchSeconds(4.0 - 1.0 / 30.0);

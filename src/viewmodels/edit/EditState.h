@@ -9,6 +9,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/core/BindValue.h"
@@ -22,6 +23,7 @@
 #include "viewmodels/edit/EditTrackItem.h"
 #include "viewmodels/edit/EditProjectItem.h"
 #include "viewmodels/edit/IEditEngine.h"
+#include "viewmodels/edit/IVideoShrinker.h"
 
 namespace pelmorant {
 
@@ -42,6 +44,23 @@ struct EditJobState {
   std::optional<std::string> Status;
   std::optional<std::string> ResultFile;
 };
+
+// The words and property names of one kind of job.
+struct EditJobNames {
+  std::string_view Verb;       // "Exporting": the progress text's first word
+  std::string_view Noun;       // "export": "The export failed: ", "The export finished, but ..."
+  std::string_view Cancelled;  // "Export cancelled."
+  std::string_view Running;
+  std::string_view Can;
+  std::string_view Result;
+  std::string_view Progress;
+  std::string_view Status;
+};
+inline constexpr EditJobNames kEditExportJob{"Exporting",        "export",          "Export cancelled.",
+                                             "EditExporting",    "CanExportEdit",   "EditExportedFile",
+                                             "EditExportProgress", "EditExportStatus"};
+inline constexpr EditJobNames kShrinkJob{"Shrinking",     "shrink",         "Shrink cancelled.", "Shrinking",
+                                         "CanShrinkVideo", "ShrunkFile",    "ShrinkProgress",    "ShrinkStatus"};
 
 // The fields of the main view model's video-editor block. Footage paths are absolute and
 // lexically normal, and compared byte for byte.
@@ -95,6 +114,8 @@ struct EditState {
 
   // The export and the shrink choices (not stored: they start at these values each run).
   EditJobState Export;
+  EditJobState Shrink;
+  std::shared_ptr<IVideoShrinker> Shrinker;
   bool ShrinkExport = false;
   std::int32_t ShrinkResolutionIndex = 0;
   std::int32_t ShrinkQualityIndex = 1;

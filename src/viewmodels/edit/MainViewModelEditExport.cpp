@@ -6,15 +6,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "model/core/ExceptionText.h"
 #include "model/core/Rounding.h"
 #include "model/text/TextChecks.h"
 #include "model/edit/Timeline.h"
 #include "model/screen/ScreenQualities.h"
 #include "model/screen/ScreenRecordingQuality.h"
 #include "model/time/DateTimeOffset.h"
-#include "platform/files/Files.h"
-#include "viewmodels/edit/EditJobFiles.h"
 #include "viewmodels/main/MainViewModel.h"
 
 namespace pelmorant {
@@ -31,8 +28,6 @@ bool InvalidInFileName(unsigned char c) {
 std::string FileNameOf(const fs::path& path) { return path.filename().string(); }
 
 }  // namespace
-
-void MainViewModel::SetEditFileMove(EditFileMove move) { edit_.MoveNoReplace = std::move(move); }
 
 bool MainViewModel::EditExporting() const { return edit_.Export.Cancellation.has_value(); }
 double MainViewModel::EditExportProgress() const { return edit_.Export.Progress; }
@@ -127,25 +122,9 @@ std::string MainViewModel::EditExportStem(std::string_view name) {
   return stem.empty() ? std::string("Video export") : stem;
 }
 
-std::string MainViewModel::JobProgressText(std::string_view verb, std::string_view name, double fraction) {
-  const double percent = std::trunc(fraction * 100.0);
-  const std::int32_t whole = std::isnan(percent) ? 0 : SaturatingCast<std::int32_t>(percent);
-  return std::string(verb) + " " + std::string(name) + "\u2026 " + std::to_string(whole) + "%";
-}
-
 bool MainViewModel::ShowEditExportProgress(double fraction) {
   CheckThread("ShowEditExportProgress");
-  if (!EditExporting()) return false;
-  edit_.Export.Progress = fraction;
-  Notify("EditExportProgress");
-  return Set(edit_.Export.Status, std::optional(JobProgressText("Exporting", edit_.Export.ProgressName, fraction)),
-             "EditExportStatus");
-}
-
-void MainViewModel::TryDelete(const fs::path& path) {
-  std::error_code error;
-  fs::remove(path, error);
-  if (error) Log("Edit export: could not delete " + path.string() + ": " + error.message());
+  return ShowEditJobProgress(edit_.Export, kEditExportJob, fraction);
 }
 
 void MainViewModel::CancelEditExport() {
@@ -183,11 +162,7 @@ bool MainViewModel::ExportEdit() {
   const fs::path partFile = fs::path(*folder) / (stem + " (exporting).part");
   const std::optional<pelmorant::ShrinkOptions> shrink =
       edit_.ShrinkExport ? std::optional(ShrinkOptions()) : std::nullopt;
-  edit_.Export.Cancellation.emplace();
-  edit_.Export.ProgressName = project.Name;
-  edit_.Export.ResultFile.reset();
-  ShowEditExportProgress(0);
-  Notify({"EditExporting", "CanExportEdit", "EditExportedFile"});
+  StartEditJob(edit_.Export, kEditExportJob, project.Name);
   edit_.Export.Running = StartedOperation::Start(
       ExportEditAsync(engine, project, *folder, stem, partFile, shrink, edit_.Export.Cancellation->get_token()));
   Track(edit_.Export.Running->JoinAsync(*ui_));
@@ -199,7 +174,7 @@ Task<> MainViewModel::ExportEditAsync(std::shared_ptr<IEditEngine> engine, Proje
                                       std::optional<pelmorant::ShrinkOptions> shrink, std::stop_token cancellation) {
   const auto self = shared_from_this();
   bool encoded = false;
-  std::optional<std::string> resultFile, status, message;
+  EditJobEnd end;
   std::exception_ptr failure;
   try {
     fs::create_directories(folder);
@@ -225,47 +200,24 @@ Task<> MainViewModel::ExportEditAsync(std::shared_ptr<IEditEngine> engine, Proje
     co_await ResumeOn(*ui_);
     encoded = true;
     const std::int64_t bytes = std::int64_t(fs::file_size(partFile));
-    const JobMove moved = MoveToFreeName(partFile, edit_.MoveNoReplace ? edit_.MoveNoReplace : MoveNoReplace,
-                                         [&folder, &stem](int n) {
-                                           return folder / (n == 1 ? stem + ".mp4" : stem + " (" + std::to_string(n) + ").mp4");
-                                         });
-    if (moved.Problem) {
-      message = "The export finished, but it could not be named " + FileNameOf(moved.Tried) + ": " + *moved.Problem +
-                ". It is kept as " + partFile.string() + ".";
-    } else {
-      resultFile = moved.Placed.string();
-      status = shrink ? VideoShrink::Exported(FileNameOf(moved.Placed), bytes, *shrink)
-                      : "Exported " + FileNameOf(moved.Placed);
-    }
+    end = PlacedEditJob(
+        kEditExportJob, partFile,
+        [&folder, &stem](int n) {
+          return folder / (n == 1 ? stem + ".mp4" : stem + " (" + std::to_string(n) + ").mp4");
+        },
+        [&shrink, bytes](const fs::path& placed) {
+          return shrink ? VideoShrink::Exported(FileNameOf(placed), bytes, *shrink) : "Exported " + FileNameOf(placed);
+        });
   } catch (...) {
     failure = std::current_exception();
   }
   if (failure) {
     co_await ResumeOn(*ui_);
-    std::error_code error;
-    if (encoded) {
-      TryDelete(partFile);
-    } else if (fs::exists(partFile, error)) {
-      Log("Edit export: " + partFile.string() + " was left behind (the engine could not delete it).");
-    }
-    if (IsCancellation(failure) && cancellation.stop_requested()) {
-      status = "Export cancelled.";
-    } else {
-      Log("Edit export of " + project.Name + " failed: " + DescribeException(failure));
-      message = "The export failed: " + ExceptionMessage(failure);
-    }
+    end = FailedEditJob(kEditExportJob, failure, encoded, partFile, cancellation,
+                        "Edit export: " + partFile.string() + " was left behind (the engine could not delete it).",
+                        "Edit export of " + project.Name + " failed: ");
   }
-  PostToUi([resultFile, status, message](MainViewModel& ui) { ui.FinishEditExport(resultFile, status, message); });
-}
-
-void MainViewModel::FinishEditExport(std::optional<std::string> resultFile, std::optional<std::string> status,
-                                     std::optional<std::string> message) {
-  edit_.Export.Cancellation.reset();
-  edit_.Export.ResultFile = resultFile;
-  Set(edit_.Export.Status, std::move(status), "EditExportStatus");
-  if (resultFile) ShowToast(*edit_.Export.Status, resultFile);
-  if (message) SetErrorMessage(std::move(message));
-  Notify({"EditExporting", "CanExportEdit", "EditExportedFile"});
+  PostToUi([end](MainViewModel& ui) { ui.FinishEditJob(ui.edit_.Export, kEditExportJob, end); });
 }
 
 }  // namespace pelmorant

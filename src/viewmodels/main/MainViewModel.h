@@ -998,6 +998,24 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   // "Exporting " + name + "… " + the whole percent + "%".
   static std::string JobProgressText(std::string_view verb, std::string_view name, double fraction);
 
+  // ---- Video editor: shrinking videos ----
+
+  // The video shrinker; none disables shrinking.
+  void SetVideoShrinker(std::shared_ptr<IVideoShrinker> shrinker);
+  bool Shrinking() const;
+  double ShrinkProgress() const;
+  std::optional<std::string> ShrinkStatus() const;
+  std::optional<std::string> ShrunkFile() const;
+  bool CanShrinkVideo() const;
+  // Starts making a smaller copy of the file beside it.
+  bool ShrinkVideo(const std::string& path);
+  void CancelShrink();
+  void OpenShrunkFolder();
+  bool ShowShrinkProgress(double fraction);
+  // At quit: cancels the shrink and the export, awaits both, then disposes the edit engine (a
+  // failure only logged).
+  Task<> ShutDownEditAsync();
+
   // ---- Screen recording ----
 
   // The capture service (none disables screen recording) and the function that takes the
@@ -1164,8 +1182,27 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   Task<> ExportEditAsync(std::shared_ptr<IEditEngine> engine, Project project, std::filesystem::path folder,
                          std::string stem, std::filesystem::path partFile,
                          std::optional<pelmorant::ShrinkOptions> shrink, std::stop_token cancellation);
-  void FinishEditExport(std::optional<std::string> resultFile, std::optional<std::string> status,
-                        std::optional<std::string> message);
+  Task<> ShrinkAsync(std::shared_ptr<IVideoShrinker> shrinker, std::filesystem::path source,
+                     std::filesystem::path partFile, pelmorant::ShrinkOptions options, std::stop_token cancellation);
+  // The steps every media job shares: its start, its progress, and its end on the UI thread.
+  void StartEditJob(EditJobState& job, const EditJobNames& names, std::string progressName);
+  bool ShowEditJobProgress(EditJobState& job, const EditJobNames& names, double fraction);
+  // A job's failure: its part file deleted when the encoder had finished, else logged when left
+  // behind; the status or message it ends with.
+  struct EditJobEnd {
+    std::optional<std::string> ResultFile;
+    std::optional<std::string> Status;
+    std::optional<std::string> Message;
+  };
+  EditJobEnd FailedEditJob(const EditJobNames& names, const std::exception_ptr& failure, bool encoded,
+                           const std::filesystem::path& partFile, const std::stop_token& cancellation,
+                           std::string_view leftBehind, const std::string& failedLog);
+  // Moves the finished part file to a free name; the result file and the status, or the message
+  // that keeps the part file.
+  EditJobEnd PlacedEditJob(const EditJobNames& names, const std::filesystem::path& partFile,
+                           const std::function<std::filesystem::path(int)>& nameFor,
+                           const std::function<std::string(const std::filesystem::path&)>& statusFor);
+  void FinishEditJob(EditJobState& job, const EditJobNames& names, EditJobEnd end);
 
   // Screen recording.
   void InitializeScreenRecording();

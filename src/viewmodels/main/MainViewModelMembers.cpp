@@ -254,6 +254,11 @@ const BindMemberList& MainViewModel::BindableMembers() {
           .TwoWay("ShrinkResolutionIndex", &M::ShrinkResolutionIndex, &M::SetShrinkResolutionIndex)
           .TwoWay("ShrinkQualityIndex", &M::ShrinkQualityIndex, &M::SetShrinkQualityIndex)
           .TwoWay("ShrinkFitUnderMb", &M::ShrinkFitUnderMb, &M::SetShrinkFitUnderMb)
+          .OneWay("Shrinking", &M::Shrinking)
+          .OneWay("ShrinkProgress", &M::ShrinkProgress)
+          .OneWay("ShrinkStatus", &M::ShrinkStatus)
+          .OneWay("ShrunkFile", &M::ShrunkFile)
+          .OneWay("CanShrinkVideo", &M::CanShrinkVideo)
           .Build());
   return members;
 }
