@@ -87,9 +87,10 @@ Task<> MainViewModel::ShutDownEditAsync() {
   CancelShrink();
   CancelEditExport();
   // Each job ends through its own finish, so neither join fails.
-  for (const std::shared_ptr<StartedOperation>& job : {edit_.Shrink.Running, edit_.Export.Running}) {
-    if (job) co_await job->JoinAsync(*ui_);
-  }
+  const std::shared_ptr<StartedOperation> shrink = edit_.Shrink.Running;
+  const std::shared_ptr<StartedOperation> exporting = edit_.Export.Running;
+  if (shrink) co_await shrink->JoinAsync(*ui_);
+  if (exporting) co_await exporting->JoinAsync(*ui_);
   if (!edit_.Engine) co_return;
   std::exception_ptr failure;
   try {

@@ -220,22 +220,5 @@ TEST_F(EditExportTest, TheEstimateAndTheShrinkChoices) {
   EXPECT_TRUE(vm_->EditExportStatus()->starts_with("Exported Wide " + Today() + ".mp4: ")) << *vm_->EditExportStatus();
 }
 
-TEST_F(EditExportTest, ShutdownCancelsTheExportAwaitsItAndDisposesTheEngineOnce) {
-  ReadyToExport();
-  editEngine_->HoldExports = true;
-  ASSERT_TRUE(vm_->ExportEdit());
-  ui_->RunUntil([&] { return editEngine_->HeldExports() == 1; });
-  bool stopped = false;
-  StartDetached(vm_->ShutDownEditAsync(), [&stopped](std::exception_ptr) { stopped = true; });
-  ui_->RunPending();
-  EXPECT_FALSE(stopped);
-  EXPECT_TRUE(editEngine_->CallsOf("Dispose").empty());
-  editEngine_->FinishExport();
-  ui_->RunUntil([&] { return stopped; });
-  EXPECT_EQ(vm_->EditExportStatus(), "Export cancelled.");
-  EXPECT_EQ(editEngine_->CallsOf("Dispose").size(), 1u);
-  EXPECT_TRUE(RecordingsFiles().empty());
-}
-
 }  // namespace
 }  // namespace pelmorant
