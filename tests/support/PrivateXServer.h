@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +66,14 @@ class PrivateXServer {
   void End() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
+      // Xvfb sometimes takes the signal on a thread other than its main loop's and never wakes to
+      // end; one still there after 5 s is killed, so a test never waits on it for ever.
+      const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+      if (ended >= 0) {
+        pollfd wait{ended, POLLIN, 0};
+        if (poll(&wait, 1, 5000) == 0) kill(pid_, SIGKILL);
+        close(ended);
+      }
       waitpid(pid_, nullptr, 0);
       pid_ = -1;
     }

@@ -1,7 +1,5 @@
 #include "Pelmorant.App/services/SharedWindowFollower.h"
 
-#include <unistd.h>
-
 #include <condition_variable>
 #include <exception>
 #include <utility>
@@ -9,6 +7,7 @@
 
 #include "model/markup/SharedWindow.h"
 #include "platform/core/Threads.h"
+#include "platform/process/Programs.h"
 #include "platform/screen/WindowStacking.h"
 
 namespace pelmorant {
@@ -55,7 +54,7 @@ void SharedWindowFollower::Dispose() {
 
 void SharedWindowFollower::Poll(std::optional<FollowedWindowReader>& reader) {
   try {
-    if (!reader) reader.emplace(window_, getpid());
+    if (!reader) reader.emplace(window_, CurrentProcessId());
     Report(reader->Read());
   } catch (const std::exception& error) {
     // A broken connection is made anew at the next poll.
