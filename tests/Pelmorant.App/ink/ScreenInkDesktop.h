@@ -23,6 +23,7 @@
 #include "support/PrivateXServer.h"
 #include "support/SpawnedProgram.h"
 #include "support/StillWriter.h"
+#include "support/WindowReports.h"
 
 namespace pelmorant::testing {
 
@@ -33,25 +34,9 @@ inline constexpr int kInkMonitorWidth = 1920;
 inline constexpr int kInkWorkHeight = 1040;
 
 // What the windows report, for the test to wait on.
-struct InkReports {
-  std::mutex Mutex;
-  std::condition_variable Changed;
-  std::vector<std::string> Events;
-  std::vector<std::string> Log;
+struct InkReports : WindowReports {
   std::int64_t Frames = 0;
 
-  void Add(std::vector<std::string> InkReports::*list, std::string line) {
-    {
-      std::lock_guard lock(Mutex);
-      (this->*list).push_back(std::move(line));
-    }
-    Changed.notify_all();
-  }
-  template <typename Done>
-  bool WaitUntil(Done done) {
-    std::unique_lock lock(Mutex);
-    return Changed.wait_for(lock, std::chrono::seconds(20), done);
-  }
   bool WaitLogged(const std::string& start) {
     return WaitUntil([&] {
       for (const std::string& line : Log)
@@ -65,10 +50,6 @@ struct InkReports {
   std::int64_t FramesNow() {
     std::lock_guard lock(Mutex);
     return Frames;
-  }
-  std::vector<std::string> TakeEvents() {
-    std::lock_guard lock(Mutex);
-    return std::exchange(Events, {});
   }
 };
 

@@ -26,6 +26,7 @@
 #include "model/frames/Nv12TextRenderer.h"
 #include "support/PrivateXServer.h"
 #include "support/StillWriter.h"
+#include "support/WindowReports.h"
 #include "support/X11Keys.h"
 
 namespace pelmorant {
@@ -36,7 +37,6 @@ using namespace std::chrono_literals;
 constexpr int kBubbleScreenWidth = 1280;
 constexpr int kBubbleScreenHeight = 720;
 constexpr xcb_keysym_t kBubbleControlKey = 0xffe3;
-constexpr auto kBubbleWait = 20s;
 
 // A camera frame of one colour.
 std::vector<std::uint8_t> BubbleCameraFrame(std::uint8_t y, std::uint8_t u, std::uint8_t v) {
@@ -48,11 +48,7 @@ const std::vector<std::uint8_t> kRedFrame = BubbleCameraFrame(81, 90, 240);
 const std::vector<std::uint8_t> kBlueFrame = BubbleCameraFrame(41, 240, 110);
 
 // What the Bubble reports, as it reports it (on its thread), for the test to wait on.
-struct BubbleReports {
-  std::mutex Mutex;
-  std::condition_variable Changed;
-  std::vector<std::string> Events;
-  std::vector<std::string> Log;
+struct BubbleReports : testing::WindowReports {
   int Frames = 0;
   std::vector<BubbleMenuItem> Menu;
   // A frame source held up until released.
@@ -60,23 +56,6 @@ struct BubbleReports {
   bool Released = false;
   bool BubbleSourceGone = false;
 
-  void Add(std::vector<std::string> BubbleReports::*list, std::string line) {
-    {
-      std::lock_guard lock(Mutex);
-      (this->*list).push_back(std::move(line));
-    }
-    Changed.notify_all();
-  }
-  // Waits until `done` holds (under the lock); false after kBubbleWait.
-  template <typename Done>
-  bool WaitUntil(Done done) {
-    std::unique_lock lock(Mutex);
-    return Changed.wait_for(lock, kBubbleWait, done);
-  }
-  std::vector<std::string> TakeEvents() {
-    std::lock_guard lock(Mutex);
-    return std::exchange(Events, {});
-  }
   bool Logged(const std::string& start) {
     std::lock_guard lock(Mutex);
     for (const std::string& line : Log)
