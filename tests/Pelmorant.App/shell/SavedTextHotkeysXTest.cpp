@@ -41,7 +41,8 @@ class SavedTextHotkeysXTest : public MainViewModelTest {
     MainViewModelTest::TearDown();
   }
 
-  // Types the combination and runs the press the shell posts to the UI thread.
+  // Types the combination and runs the press the shell posts to the UI thread. Only the shell's
+  // posts are counted: a paste's result, which may come back late, goes to the UI thread uncounted.
   void Press(const std::vector<xcb_keysym_t>& keys) {
     const int before = counting_->posted.Count();
     user_.Type(keys);
@@ -54,9 +55,9 @@ class SavedTextHotkeysXTest : public MainViewModelTest {
   X11Client user_;
   inline static std::atomic<int> quitting_{0};
   const std::shared_ptr<CountingDispatcher> counting_ = std::make_shared<CountingDispatcher>(ui_);
-  TextPaster paster_{*counting_, [](const std::string&) {},
+  TextPaster paster_{*ui_, [](const std::string&) {},
                      [this](const std::string& text) {
-                       counting_->Post([this, text] {
+                       ui_->Post([this, text] {
                          if (vm_) vm_->SetErrorMessage(text);
                        });
                      }};
@@ -70,9 +71,7 @@ TEST_F(SavedTextHotkeysXTest, ASlotsHotkeyPastesItsTextWithLfLines) {
   EXPECT_EQ(vm_->NextTextStatus(), "Next: Text 2") << "a slot's own hotkey leaves the next text";
 }
 
-// Off until a known fault is mended: the second Next text press, right after the first paste,
-// often pastes nothing (the status stays on Text 5).
-TEST_F(SavedTextHotkeysXTest, DISABLED_NextTextPastesTheSlotsInOrder) {
+TEST_F(SavedTextHotkeysXTest, NextTextPastesTheSlotsInOrder) {
   TextPeer peer({"--field", "multi"});
   Press({XK_Control_L, XK_Alt_L, XK_n});
   EXPECT_TRUE(peer.Shows("two\\nlines"));
