@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Pelmorant.App/ink/IScreenInkWindow.h"
 #include "model/core/Event.h"
 #include "model/ink/GuestMarks.h"
 #include "model/ink/InkRect.h"
@@ -38,7 +39,7 @@ struct ScreenInkMainWindow {
 // whiteboard, notes and the guests' marks). It takes the mouse only while a tool is on, and
 // then not over the panels outside the work area nor over the main window's present panel.
 // Every operation only hands work to the window's thread; events are raised there.
-class ScreenInkWindow {
+class ScreenInkWindow final : public IScreenInkWindow {
  public:
   struct Services {
     std::function<void(const std::string&)> Log;
@@ -58,50 +59,38 @@ class ScreenInkWindow {
                                                std::int32_t centreY, Services services);
 
   // Closes and waits for the thread at most 2 s.
-  ~ScreenInkWindow();
+  ~ScreenInkWindow() override;
   ScreenInkWindow(const ScreenInkWindow&) = delete;
   ScreenInkWindow& operator=(const ScreenInkWindow&) = delete;
 
-  void Command(ScreenInkCommand command);
-  // The fading-draw hotkey is held (true) or released.
-  void SetHolding(bool held);
-  void Apply(const ScreenInkSettings& settings);
-  // The modifiers of the colour and size wheel hotkeys.
-  void SetWheels(const HotkeySettings& hotkeys);
-  // Writes `text` at a quarter of the monitor's width and height, logs what it drew, and ends it.
-  void WriteTestText(std::string text);
-  // A note centred on (x, y) in virtual-screen pixels.
-  void ShowNote(std::int32_t x, std::int32_t y, std::string text);
-  // Where the guests' marks go on this monitor (surface pixels); none hides them.
-  void PlaceGuestTarget(std::optional<InkRect> target);
-  void ShowGuestMarkup(GuestList<GuestStroke> strokes);
-  void ShowGuestOverlay(GuestOverlay overlay);
-  void AddGuestMoments(GuestMoments moments);
-  // Starts (true, from a clear) or stops sending the host's own ink to the guests.
-  void MirrorHostInk(bool on);
-  // True while this window holds the keyboard to write a text.
-  bool WritesText() const;
+  void Command(ScreenInkCommand command) override;
+  void SetHolding(bool held) override;
+  void Apply(const ScreenInkSettings& settings) override;
+  void SetWheels(const HotkeySettings& hotkeys) override;
+  void WriteTestText(std::string text) override;
+  void ShowNote(std::int32_t x, std::int32_t y, std::string text) override;
+  void PlaceGuestTarget(std::optional<InkRect> target) override;
+  void ShowGuestMarkup(GuestList<GuestStroke> strokes) override;
+  void ShowGuestOverlay(GuestOverlay overlay) override;
+  void AddGuestMoments(GuestMoments moments) override;
+  void MirrorHostInk(bool on) override;
+  bool WritesText() const override;
 
   // The main window's present panel in device-independent units of its client area, and the
   // main window itself, for every window; any thread.
   static void SetPresentPanel(std::optional<InkRect> panel);
   static void SetMainWindow(std::optional<ScreenInkMainWindow> window);
 
-  // Asks the window to close; any thread.
-  void Close();
-  // Waits for the thread until `deadline`; on time-out logs "Screen Ink's thread did not stop
-  // within 2 s of closing it." and returns false (the thread keeps what it uses and ends on its
-  // own; no event is raised any more). Either way events stop.
-  bool WaitUntil(std::chrono::steady_clock::time_point deadline);
+  void Close() override;
+  // On time-out logs "Screen Ink's thread did not stop within 2 s of closing it." (the thread
+  // keeps what it uses and ends on its own).
+  bool WaitUntil(std::chrono::steady_clock::time_point deadline) override;
 
-  // Raised on the window's thread.
-  Event<ScreenInkMode>& ModeChanged();
-  // The wheel, its steps, and whether a text is being written.
-  Event<InkWheel, std::int32_t, bool>& Wheeled();
-  Event<>& StoppedByDisplayChange();
-  Event<std::string>& Failed();
-  // The markup messages that bring the guests up to date with the host's ink.
-  Event<std::vector<std::string>>& HostInkChanged();
+  Event<ScreenInkMode>& ModeChanged() override;
+  Event<InkWheel, std::int32_t, bool>& Wheeled() override;
+  Event<>& StoppedByDisplayChange() override;
+  Event<std::string>& Failed() override;
+  Event<std::vector<std::string>>& HostInkChanged() override;
 
   // Frames drawn so far (for tests).
   std::int64_t Frames() const;
