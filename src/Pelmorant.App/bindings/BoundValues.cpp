@@ -1,5 +1,6 @@
 #include "Pelmorant.App/bindings/BoundValues.h"
 
+#include <QStringList>
 #include <cstdint>
 #include <limits>
 
@@ -19,6 +20,12 @@ QVariant ToVariant(const BindValue& value) {
                                                                            static_cast<qsizetype>(member.Name.size()))});
     }
     QVariant operator()(const BindBytes& bytes) const { return QVariant::fromValue(bytes); }
+    QVariant operator()(const BindTexts& texts) const {
+      QStringList list;
+      list.reserve(static_cast<qsizetype>(texts.size()));
+      for (const std::string& text : texts) list.push_back(QString::fromStdString(text));
+      return list;
+    }
     // Nested objects and lists become bridge objects before they reach a value.
     QVariant operator()(const BindObject&) const { return QVariant::fromValue(nullptr); }
     QVariant operator()(const BindList&) const { return QVariant::fromValue(nullptr); }

@@ -21,9 +21,9 @@ struct BoundEnum {
   friend bool operator==(const BoundEnum&, const BoundEnum&) = default;
 };
 
-// A member's value as QML reads it: null, bool, int, double, string, BoundEnum or the bytes as an
-// opaque value the converters take. Nested objects and lists are the bridge's own objects and do
-// not pass through here.
+// A member's value as QML reads it: null, bool, int, double, string, BoundEnum, a list of strings
+// or the bytes as an opaque value the converters take. Nested objects and lists are the bridge's
+// own objects and do not pass through here.
 QVariant ToVariant(const BindValue& value);
 
 // A value written from QML as the view model's kind: none for a kind no member takes.

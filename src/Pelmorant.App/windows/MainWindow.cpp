@@ -19,6 +19,7 @@
 #include "Pelmorant.App/controls/WindowSkin.h"
 #include "Pelmorant.App/windows/CameraPanel.h"
 #include "Pelmorant.App/windows/ClipsPanel.h"
+#include "Pelmorant.App/windows/PresentTab.h"
 #include "Pelmorant.App/windows/RecordingTab.h"
 #include "Pelmorant.App/windows/SettingsPage.h"
 #include "model/core/BindValue.h"
@@ -113,6 +114,7 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
       },
       this);
   recording_ = new RecordingTab(this, [this] { SelectTab(TabIndex("Video")); });
+  present_ = new PresentTab(this);
   QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Pelmorant/Windows/MainWindow.qml")));
   const QString title = testMode ? QStringLiteral("Pelmorant (test mode)") : QStringLiteral("Pelmorant");
   QStringList tabs;
@@ -342,6 +344,7 @@ void MainWindow::Attach(std::shared_ptr<MainViewModel> viewModel, std::shared_pt
   clips_->Attach(viewModel_);
   preview_->Attach(engine_);
   recording_->Attach(viewModel_);
+  present_->Attach(viewModel_);
   bindings_->Update();
   skin_->ApplyAppearance(viewModel_->Appearance());
   ShowArea("MainContent");
@@ -508,6 +511,8 @@ QObject* MainWindow::CameraHandlers() const { return camera_; }
 
 QObject* MainWindow::ClipsHandlers() const { return clips_; }
 QObject* MainWindow::RecordingHandlers() const { return recording_; }
+
+QObject* MainWindow::PresentHandlers() const { return present_; }
 
 void MainWindow::OpenSystemSettings() {
   ShowAndActivate();

@@ -26,6 +26,7 @@ class AddOnChooser;
 class MainViewModel;
 class PelmorantEngine;
 class PreviewPresenter;
+class PresentTab;
 class CameraPanel;
 class ClipsPanel;
 class RecordingTab;
@@ -50,6 +51,8 @@ class MainWindow final : public QObject {
   Q_PROPERTY(QObject* preview READ PreviewHandlers CONSTANT)
   // The Recording tab's handlers.
   Q_PROPERTY(QObject* recording READ RecordingHandlers CONSTANT)
+  // The Present tab's colour rows and handlers.
+  Q_PROPERTY(QObject* present READ PresentHandlers CONSTANT)
 
  public:
   // The toast shows this long unless held, in milliseconds.
@@ -109,6 +112,7 @@ class MainWindow final : public QObject {
   QObject* ClipsHandlers() const;
   QObject* PreviewHandlers() const;
   QObject* RecordingHandlers() const;
+  QObject* PresentHandlers() const;
   ClipsPanel& Clips() const { return *clips_; }
   PreviewPresenter& Preview() const { return *preview_; }
 
@@ -185,6 +189,7 @@ class MainWindow final : public QObject {
   ClipsPanel* clips_ = nullptr;
   PreviewPresenter* preview_ = nullptr;
   RecordingTab* recording_ = nullptr;
+  PresentTab* present_ = nullptr;
   std::shared_ptr<MainViewModel> viewModel_;
   std::shared_ptr<PelmorantEngine> engine_;
   std::shared_ptr<AddOnChooser> chooser_;

@@ -291,15 +291,12 @@ RowLayout {
             vm: root.vm
             main: root.main
         }
-        Item {
+        PresentPanel {
             objectName: "PresentSidePanel"
             anchors.fill: parent
             visible: false
-            Item {
-                objectName: "PresentSideCard"
-                anchors.fill: parent
-                anchors.margins: 12
-            }
+            vm: root.vm
+            main: root.main
         }
     }
 }

@@ -41,11 +41,13 @@ struct BindObject {
 
 using BindList = std::shared_ptr<ObservableListBase>;
 using BindBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+// A fixed list of texts (such as the key names of a combination), read whole.
+using BindTexts = std::vector<std::string>;
 
 // The value of one bindable member: null, a bool, a 32-bit integer, a double, a text, an
-// enumeration value, a nested object, an observable list or encoded bytes.
-using BindValue =
-    std::variant<std::monostate, bool, std::int32_t, double, std::string, BindEnum, BindObject, BindList, BindBytes>;
+// enumeration value, a nested object, an observable list, encoded bytes or a list of texts.
+using BindValue = std::variant<std::monostate, bool, std::int32_t, double, std::string, BindEnum, BindObject, BindList,
+                               BindBytes, BindTexts>;
 
 namespace detail {
 
@@ -79,7 +81,7 @@ BindValue ToBindValue(const R& value) {
   } else if constexpr (detail::IsOptional<R>::value) {
     if (!value) return std::monostate{};
     return ToBindValue(*value);
-  } else if constexpr (std::is_same_v<R, BindBytes>) {
+  } else if constexpr (std::is_same_v<R, BindBytes> || std::is_same_v<R, BindTexts>) {
     return value;
   } else if constexpr (detail::IsListPointer<R>::value) {
     return BindList(value);
@@ -87,7 +89,7 @@ BindValue ToBindValue(const R& value) {
     return BindObjectOf(value);
   } else {
     static_assert(sizeof(R) == 0, "a bindable member is bool, int32_t, double, text, an enumeration, optional, "
-                                  "bytes, an observable list or an object that lists its members");
+                                  "bytes, a list of texts, an observable list or an object that lists its members");
   }
 }
 

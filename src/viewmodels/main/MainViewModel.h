@@ -602,8 +602,8 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   Event<> HotkeyCaptureStarted;
   Event<> HotkeyCaptureEnded;
 
-  // The hotkeys beside the screen tools and the text tools, kept in step with the combinations.
-  const std::shared_ptr<ShortcutList>& ScreenToolShortcuts() const;
+  // The hotkeys beside the Present tools and the text tools, kept in step with the combinations.
+  const std::shared_ptr<ShortcutList>& PresentShortcuts() const;
   const std::shared_ptr<ShortcutList>& TextShortcuts() const;
 
   // ---- Present hotkeys ----
@@ -628,7 +628,7 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   // The combination of the Fade hotkey; empty without one.
   std::string FadeHotkeyCombo() const;
   std::string WheelHotkeyText() const;
-  // The screen-tool rows of Draw, Whiteboard and Click wave.
+  // The Present tools' rows of Draw, Whiteboard and Click wave.
   const std::shared_ptr<ShortcutRow>& DrawShortcut() const;
   const std::shared_ptr<ShortcutRow>& WhiteboardShortcut() const;
   const std::shared_ptr<ShortcutRow>& ClickWaveShortcut() const;
@@ -708,6 +708,9 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   void RefreshTextHotkeys();
   std::string RewriteHotkeyText() const;
   std::string NextTextHotkeyText() const;
+  // The Text tab's rows of the rewrite and copy-text hotkeys (its shortcut list, in that order).
+  const std::shared_ptr<ShortcutRow>& RewriteShortcut() const;
+  const std::shared_ptr<ShortcutRow>& GrabTextShortcut() const;
   // The rewrite presets of the preferences, valid (the built-in ones without preferences).
   RewriteSettings Rewrite() const;
   // Saves the valid form of `settings`; false without loaded preferences.
@@ -1167,7 +1170,7 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   std::optional<std::size_t> NextTextIndex() const;
   // The caption of a text-tool shortcut row.
   std::string ShortcutCaption(HotkeyAction action) const;
-  const std::shared_ptr<ShortcutRow>& ScreenToolShortcut(HotkeyAction action) const;
+  const std::shared_ptr<ShortcutRow>& PresentShortcut(HotkeyAction action) const;
   void MakePenColors();
   // ChangeScreenInk with one whole-number member set to Whole(value).
   bool ChangeWholeScreenInk(std::int32_t ScreenInkSettings::*member, double value, std::string_view propertyName);
@@ -1353,7 +1356,7 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   // Hotkeys page.
   HotkeySettings hotkeys_;
   const std::shared_ptr<HotkeyList> hotkeyRows_ = std::make_shared<HotkeyList>();
-  const std::shared_ptr<ShortcutList> screenToolShortcuts_ = std::make_shared<ShortcutList>();
+  const std::shared_ptr<ShortcutList> presentShortcuts_ = std::make_shared<ShortcutList>();
   const std::shared_ptr<ShortcutList> textShortcuts_ = std::make_shared<ShortcutList>();
   std::optional<HotkeyAction> capturing_;
   // The action the user set last, until its registration is reported.

@@ -24,7 +24,7 @@ bool IsHold(HotkeyAction action) { return action == HotkeyAction::FadingDraw || 
 HotkeyAction ActionAt(std::int32_t index) { return static_cast<HotkeyAction>(index); }
 
 // The hotkeys shown beside a tool, and the view-model text each mirrors.
-constexpr std::pair<HotkeyAction, const char*> kScreenToolShortcuts[] = {
+constexpr std::pair<HotkeyAction, const char*> kPresentShortcuts[] = {
     {HotkeyAction::Draw, "DrawHotkeyText"},
     {HotkeyAction::FadingDraw, "FadingDrawHotkeyText"},
     {HotkeyAction::Whiteboard, "WhiteboardHotkeyText"},
@@ -44,11 +44,11 @@ void MainViewModel::MakeHotkeyRows() {
   for (std::int32_t i = 0; i < kHotkeyActionCount; ++i) {
     hotkeyRows_->Add(std::make_shared<HotkeyRow>(ActionAt(i), HotkeyTitle(ActionAt(i)), HotkeyHeader(ActionAt(i))));
   }
-  for (const auto& [action, mirrors] : kScreenToolShortcuts) {
-    screenToolShortcuts_->Add(std::make_shared<ShortcutRow>(action, HotkeyTitle(action), mirrors));
+  for (const auto& [action, propertyName] : kPresentShortcuts) {
+    presentShortcuts_->Add(std::make_shared<ShortcutRow>(action, HotkeyTitle(action), propertyName));
   }
-  for (const auto& [action, mirrors] : kTextShortcuts) {
-    textShortcuts_->Add(std::make_shared<ShortcutRow>(action, HotkeyTitle(action), mirrors));
+  for (const auto& [action, propertyName] : kTextShortcuts) {
+    textShortcuts_->Add(std::make_shared<ShortcutRow>(action, HotkeyTitle(action), propertyName));
   }
 }
 
@@ -71,9 +71,9 @@ bool MainViewModel::IsCapturingHotkey() const {
   return capturing_.has_value();
 }
 
-const std::shared_ptr<MainViewModel::ShortcutList>& MainViewModel::ScreenToolShortcuts() const {
-  CheckThread("ScreenToolShortcuts");
-  return screenToolShortcuts_;
+const std::shared_ptr<MainViewModel::ShortcutList>& MainViewModel::PresentShortcuts() const {
+  CheckThread("PresentShortcuts");
+  return presentShortcuts_;
 }
 
 const std::shared_ptr<MainViewModel::ShortcutList>& MainViewModel::TextShortcuts() const {

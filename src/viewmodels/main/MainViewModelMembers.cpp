@@ -17,7 +17,7 @@ const BindMemberList& MainViewModel::BindableMembers() {
           .OneWay("SnapshotFolder", &M::SnapshotFolder)
           .OneWay("SnapshotButtonToolTip", &M::SnapshotButtonToolTip)
           .OneWay("GrabTextButtonToolTip", &M::GrabTextButtonToolTip)
-          .OneTime("ScreenToolShortcuts", &M::ScreenToolShortcuts)
+          .OneTime("PresentShortcuts", &M::PresentShortcuts)
           .OneTime("TextShortcuts", &M::TextShortcuts)
           .OneTime("DrawShortcut", &M::DrawShortcut)
           .OneTime("WhiteboardShortcut", &M::WhiteboardShortcut)
@@ -49,6 +49,8 @@ const BindMemberList& MainViewModel::BindableMembers() {
           .OneWay("NextTextStatus", &M::NextTextStatus)
           .OneWay("RewriteHotkeyText", &M::RewriteHotkeyText)
           .OneWay("NextTextHotkeyText", &M::NextTextHotkeyText)
+          .OneTime("RewriteShortcut", &M::RewriteShortcut)
+          .OneTime("GrabTextShortcut", &M::GrabTextShortcut)
           .OneWay("RewriteModelText", &M::RewriteModelText)
           .OneWay("RewriteNeedsModel", &M::RewriteNeedsModel)
           // Hotkeys page.

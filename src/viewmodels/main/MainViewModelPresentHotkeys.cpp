@@ -126,7 +126,7 @@ std::string MainViewModel::ShortcutCaption(HotkeyAction action) const {
 
 void MainViewModel::RefreshShortcuts() {
   CheckThread("RefreshShortcuts");
-  for (const auto* list : {&screenToolShortcuts_, &textShortcuts_}) {
+  for (const auto* list : {&presentShortcuts_, &textShortcuts_}) {
     for (const std::shared_ptr<ShortcutRow>& row : (*list)->Items()) {
       std::vector<std::string> keys = hotkeys_.Get(row->Action()).Caps();
       if (!keys.empty() && IsWheel(row->Action())) keys.emplace_back("Wheel");
@@ -136,24 +136,24 @@ void MainViewModel::RefreshShortcuts() {
   }
 }
 
-const std::shared_ptr<ShortcutRow>& MainViewModel::ScreenToolShortcut(HotkeyAction action) const {
-  const auto& rows = screenToolShortcuts_->Items();
+const std::shared_ptr<ShortcutRow>& MainViewModel::PresentShortcut(HotkeyAction action) const {
+  const auto& rows = presentShortcuts_->Items();
   return *std::find_if(rows.begin(), rows.end(), [action](const auto& row) { return row->Action() == action; });
 }
 
 const std::shared_ptr<ShortcutRow>& MainViewModel::DrawShortcut() const {
   CheckThread("DrawShortcut");
-  return ScreenToolShortcut(HotkeyAction::Draw);
+  return PresentShortcut(HotkeyAction::Draw);
 }
 
 const std::shared_ptr<ShortcutRow>& MainViewModel::WhiteboardShortcut() const {
   CheckThread("WhiteboardShortcut");
-  return ScreenToolShortcut(HotkeyAction::Whiteboard);
+  return PresentShortcut(HotkeyAction::Whiteboard);
 }
 
 const std::shared_ptr<ShortcutRow>& MainViewModel::ClickWaveShortcut() const {
   CheckThread("ClickWaveShortcut");
-  return ScreenToolShortcut(HotkeyAction::ClickWave);
+  return PresentShortcut(HotkeyAction::ClickWave);
 }
 
 }  // namespace pelmorant

@@ -163,6 +163,16 @@ std::string MainViewModel::NextTextHotkeyText() const {
   return HotkeySentence(hotkeys_, HotkeyAction::NextText, kNextTextWhat);
 }
 
+const std::shared_ptr<ShortcutRow>& MainViewModel::RewriteShortcut() const {
+  CheckThread("RewriteShortcut");
+  return textShortcuts_->Items().at(0);
+}
+
+const std::shared_ptr<ShortcutRow>& MainViewModel::GrabTextShortcut() const {
+  CheckThread("GrabTextShortcut");
+  return textShortcuts_->Items().at(1);
+}
+
 RewriteSettings MainViewModel::Rewrite() const {
   CheckThread("Rewrite");
   return (preferences_ && preferences_->Rewrite ? *preferences_->Rewrite : RewriteSettings{}).Valid();

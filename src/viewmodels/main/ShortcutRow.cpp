@@ -16,6 +16,8 @@ const BindMemberList& ShortcutRow::BindableMembers() {
   static const BindMemberList members(BindMembers<M>()
                                           .OneTime("Action", &M::Action)
                                           .OneTime("Title", &M::Title)
+                                          .OneTime("PropertyName", &M::PropertyName)
+                                          .OneWay("Keys", &M::Keys)
                                           .OneWay("IsOff", &M::IsOff)
                                           .OneWay("Caption", &M::Caption)
                                           .Build());

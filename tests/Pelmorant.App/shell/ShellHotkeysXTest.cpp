@@ -208,6 +208,29 @@ TEST_F(ShellHotkeysXTest, APetHotkeyHeldElsewhereIsLoggedOnceAndTheOthersFire) {
   for (const xcb_keysym_t digit : {XK_1, XK_3, XK_4}) EXPECT_TRUE(OthersCanGrab(petMask, digit));
 }
 
+TEST_F(ShellHotkeysXTest, TheFadeHotkeyFlipsFadingAndSavesIt) {
+  auto ui = std::make_shared<CountingDispatcher>(ui_);
+  ShellHotkeys::Setup setup = Shell(false);
+  setup.Ui = ui;
+  ShellHotkeys hotkeys(setup);
+  hotkeys.RegisterHotkeys(vm_);
+  ASSERT_FALSE(vm_->Fade());
+  X11Client user;
+  for (const bool fading : {true, false}) {
+    SCOPED_TRACE(fading);
+    const int before = ui->posted.Count();
+    user.Type({XK_Control_L, XK_Alt_L, XK_f});
+    ASSERT_TRUE(ui->posted.WaitFor(before + 1));
+    ui_->RunPending();
+    EXPECT_EQ(vm_->Fade(), fading);
+    const auto saved = AppPreferences::TryLoad(folder_.Path());
+    ASSERT_TRUE(saved.Ok());
+    ASSERT_TRUE(saved.Value().ScreenInk);
+    EXPECT_EQ(saved.Value().ScreenInk->Fade, fading);
+  }
+  hotkeys.Dispose();
+}
+
 TEST_F(ShellHotkeysXTest, OutsideTestRunsTheSwitchAndPetHotkeysAreRegistered) {
   ShellHotkeys hotkeys(Shell(false));
   hotkeys.Attach(vm_, *engine_);

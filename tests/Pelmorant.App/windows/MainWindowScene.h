@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,12 +34,27 @@
 #include "support/QmlScene.h"
 #include "support/RunEventsUntil.h"
 #include "support/RunTask.h"
+#include "support/SpawnedProgram.h"
 #include "support/TempFolder.h"
 #include "support/TestEngineHost.h"
 #include "viewmodels/main/MainViewModel.h"
 #include "viewmodels/screen/IScreenCapture.h"
 
 namespace pelmorant::testing {
+
+// Whether this test program, run again at a screen scale of 1.5 with only the tests of `filter`,
+// passes: the scale is read when the application starts, so it takes a process of its own, which
+// sees PELMORANT_SCALED_WINDOW_RUN set.
+inline bool PassesScaled(const std::string& filter) {
+  setenv("PELMORANT_SCALED_WINDOW_RUN", "1", 1);
+  setenv("QT_SCALE_FACTOR", "1.5", 1);
+  SpawnedProgram run(std::filesystem::read_symlink("/proc/self/exe"),
+                     {"--gtest_filter=" + filter, "--gtest_also_run_disabled_tests"});
+  const int status = run.Wait();
+  unsetenv("PELMORANT_SCALED_WINDOW_RUN");
+  unsetenv("QT_SCALE_FACTOR");
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // The main window shown offscreen over a desktop look the test sets, and on demand a main view model over a real engine
 // whose ticks nobody runs (a fake camera, no virtual camera), on the test's thread as UI thread.

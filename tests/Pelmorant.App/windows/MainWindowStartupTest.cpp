@@ -2,11 +2,9 @@
 
 #include <QGuiApplication>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "Pelmorant.App/windows/MainWindowScene.h"
-#include "support/SpawnedProgram.h"
 
 namespace pelmorant {
 namespace {
@@ -100,15 +98,7 @@ TEST_F(MainWindowStartupTest, AtScale1Point5TheFrameIs1920By1200) {
 
 TEST(MainWindowScaleTest, AScaledScreenGetsTheScaledFrame) {
   if (std::getenv("PELMORANT_SCALED_WINDOW_RUN")) GTEST_SKIP() << "this is the scaled process";
-  setenv("PELMORANT_SCALED_WINDOW_RUN", "1", 1);
-  setenv("QT_SCALE_FACTOR", "1.5", 1);
-  testing::SpawnedProgram run(
-      std::filesystem::read_symlink("/proc/self/exe"),
-      {"--gtest_filter=MainWindowStartupTest.AtScale1Point5TheFrameIs1920By1200", "--gtest_also_run_disabled_tests"});
-  const int status = run.Wait();
-  unsetenv("PELMORANT_SCALED_WINDOW_RUN");
-  unsetenv("QT_SCALE_FACTOR");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(testing::PassesScaled("MainWindowStartupTest.AtScale1Point5TheFrameIs1920By1200"));
 }
 
 }  // namespace

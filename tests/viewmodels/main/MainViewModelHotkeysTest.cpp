@@ -227,9 +227,9 @@ TEST_F(MainViewModelHotkeysTest, TheScreenRecordingTextFollowsItsHotkey) {
 }
 
 TEST_F(MainViewModelHotkeysTest, ShortcutRowsShowTheKeysInForce) {
-  const auto& draw = vm_->ScreenToolShortcuts()->Items().at(0);
+  const auto& draw = vm_->PresentShortcuts()->Items().at(0);
   ASSERT_EQ(draw->Action(), A::Draw);
-  EXPECT_EQ(draw->Mirrors(), "DrawHotkeyText");
+  EXPECT_EQ(draw->PropertyName(), "DrawHotkeyText");
   EXPECT_EQ(draw->Keys(), (std::vector<std::string>{"Ctrl", "Alt", "D"}));
   std::vector<std::string> announced;
   draw->SubscribePropertyChanged(

@@ -39,7 +39,7 @@ class MainViewModelScreenInkTest : public MainViewModelTest {
     for (const auto& [action, hotkey] : hotkeys) ASSERT_EQ(vm_->SetHotkey(action, hotkey), std::nullopt);
   }
   const ShortcutRow& Row(A action) {
-    for (const auto& row : vm_->ScreenToolShortcuts()->Items()) {
+    for (const auto& row : vm_->PresentShortcuts()->Items()) {
       if (row->Action() == action) return *row;
     }
     throw std::logic_error("no such row");
