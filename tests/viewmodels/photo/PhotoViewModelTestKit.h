@@ -31,7 +31,7 @@ namespace pelmorant::testing {
 // encode until it lets it go, or make encodes fail.
 class CountingImaging final : public IPhotoImaging {
  public:
-  CountingImaging(IExecutor& pool, ManualDispatcher& ui, IClipboard& clipboard)
+  CountingImaging(IExecutor& pool, Dispatcher& ui, IClipboard& clipboard)
       : ui_(ui), inner_(pool, ui, clipboard) {}
 
   // The next decode (or encode) waits until Release.
@@ -91,7 +91,7 @@ class CountingImaging final : public IPhotoImaging {
     return taken;
   }
 
-  ManualDispatcher& ui_;
+  Dispatcher& ui_;
   PhotoImagingService inner_;
   std::atomic<int> decodes_{0};
   std::atomic<int> encodes_{0};
