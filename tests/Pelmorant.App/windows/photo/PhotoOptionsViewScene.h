@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +134,12 @@ Window {
     QQuickItem* item = Item(name);
     ASSERT_NE(item, nullptr) << name;
     ASSERT_TRUE(QMetaObject::invokeMethod(item, method)) << name << "." << method;
+  }
+  // The panel as shown now, saved as NAME.png into $PELMORANT_TEST_PICTURES when that is set.
+  void Picture(const char* name) const {
+    if (const char* folder = std::getenv("PELMORANT_TEST_PICTURES")) {
+      window_->grabWindow().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name) + ".png");
+    }
   }
   void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) const {
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);

@@ -52,6 +52,7 @@ TEST_F(PhotoOptionsViewTest, BeforeAttachEveryBindingHoldsItsFallback) {
     EXPECT_FALSE(Read(toggle, "enabled").toBool()) << toggle;
     EXPECT_FALSE(Read(toggle, "checked").toBool()) << toggle;
   }
+  Picture("photo-panel-without-picture");
   // A user's collapse before the first full update reaches nothing.
   Call("AnnotateExpanderHeader", "clicked");
   Attach();
@@ -82,6 +83,8 @@ TEST_F(PhotoOptionsViewTest, TheToolTogglesShowTheViewModelsToolOnly) {
   EXPECT_TRUE(Read("BrushOptionsPanel", "visible").toBool());
   Call("BrushToggle", "clicked");
   EXPECT_EQ(photo_->Tool(), PhotoTool::None);
+  Call("PenToggle", "clicked");
+  Picture("photo-panel-pen");
   // The toggles' keys only describe them.
   EXPECT_EQ(Read("PenToggle", "tip").toString(), "Pen (P)");
   EXPECT_EQ(Read("EraserToggle", "tip").toString(), "Eraser (X): drag over marks to remove them whole");
@@ -154,6 +157,9 @@ TEST_F(PhotoOptionsViewTest, AnEmptyScaleBoxKeepsTheStoredValueThroughAFormatCha
   Write("FormatBox", "currentIndex", 0);
   EXPECT_FALSE(Read("QualitySlider", "visible").toBool());
   EXPECT_EQ(photo_->Output().Percent, 60);
+  Write("FormatBox", "currentIndex", 1);
+  Settle();
+  Picture("photo-panel-save-options");
 }
 
 TEST_F(PhotoOptionsViewTest, QualityChangesDuringAHeldEstimateEncodeAtMostTwice) {
@@ -197,6 +203,7 @@ TEST_F(PhotoOptionsViewTest, TheTextBoxShowsLineBreaksAndCommitsOnEnter) {
   Key(Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("\r"));
   Key(Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
   EXPECT_EQ(photo_->MarkText(), "a\rb");
+  Picture("photo-panel-text-selected");
   EXPECT_EQ(Read("CalloutTextBox", "text").toString(), "a\nb");
   EXPECT_NE(photo_->Current(), photo_->Committed());  // typed, not yet committed
   Key(Qt::Key_Return);
