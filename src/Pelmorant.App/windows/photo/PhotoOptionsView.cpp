@@ -87,7 +87,8 @@ QVariant PhotoOptionsView::Read(const char* name, const char* property) const {
 
 void PhotoOptionsView::Show(const char* name, const char* property, const QVariant& value) {
   QQuickItem* item = Named(name);
-  if (!item) return;
+  // An equal value is left alone: a write would still re-run every binding that reads it.
+  if (!item || item->property(property) == value) return;
   const bool was = std::exchange(suppress_, true);
   item->setProperty(property, value);
   suppress_ = was;
