@@ -43,9 +43,10 @@ pkg_check_modules(XCB_SCREEN REQUIRED IMPORTED_TARGET xcb xcb-randr xcb-composit
 # the server handles through RECORD.
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 # Layered windows (src/platform/layered): shaped ARGB windows whose pictures go through MIT-SHM,
-# and the catcher's pointer shapes (RENDER, the cursor theme) and typed keys (xkbcommon).
+# and the catcher's pointer shapes (RENDER, the cursor theme) and typed keys (xkbcommon); the
+# screen's refresh notices (Present) and keys pressed in any window (XInput2 raw events).
 pkg_check_modules(XCB_LAYERED REQUIRED IMPORTED_TARGET xcb xcb-shape xcb-randr xcb-render xcb-cursor xcb-shm
-  xkbcommon-x11)
+  xkbcommon-x11 xcb-present xcb-xinput)
 pkg_check_modules(XCB_XKB REQUIRED IMPORTED_TARGET xcb-xkb)
 pkg_check_modules(XCB_XTEST REQUIRED IMPORTED_TARGET xcb-xtest)
 pkg_check_modules(XCB_RECORD REQUIRED IMPORTED_TARGET xcb-record)

@@ -10,6 +10,7 @@
 #include "model/ink/GuestMarks.h"
 #include "model/ink/InkRect.h"
 #include "model/ink/InkWheel.h"
+#include "model/ink/ScreenGrab.h"
 #include "model/ink/ScreenInkCommand.h"
 #include "model/ink/ScreenInkMode.h"
 #include "model/settings/HotkeySettings.h"
@@ -42,6 +43,9 @@ class IScreenInkWindow {
   virtual void MirrorHostInk(bool on) = 0;
   // True while this window holds the keyboard to write a text.
   virtual bool WritesText() const = 0;
+  // Chooses the part of the screen of that size centred on the pointer, as if dragged, for a
+  // picture of it to read text in.
+  virtual void ChooseAroundPointer(std::int32_t width, std::int32_t height) = 0;
 
   // Asks the window to close; any thread.
   virtual void Close() = 0;
@@ -56,6 +60,9 @@ class IScreenInkWindow {
   virtual Event<std::string>& Failed() = 0;
   // The markup messages that bring the guests up to date with the host's ink.
   virtual Event<std::vector<std::string>>& HostInkChanged() = 0;
+  // A choice of a part of the screen ended on this window, with what it gave (none when cancelled
+  // or failed); not raised when the choice was cancelled by the command CancelCapture.
+  virtual Event<std::optional<ScreenGrab>>& SelectionEnded() = 0;
 };
 
 }  // namespace pelmorant

@@ -1,4 +1,6 @@
 // A Screen Ink window's mouse, wheel, keyboard and pointer shapes.
+#include <algorithm>
+
 #include "Pelmorant.App/ink/ScreenInkWindowCore.h"
 
 namespace pelmorant {
@@ -18,6 +20,7 @@ std::int32_t ModifiersOf(const LayeredPointer& pointer) {
 
 void ScreenInkWindow::Core::ButtonDown(LayeredButton button, const LayeredPointer& pointer) {
   const InkPoint point = PointOf(pointer);
+  if (ChoosingButtonDown(button, point)) return;
   if (button == LayeredButton::Right) {
     if (drawing_ || movingText_) return;
     erasing_ = true;
@@ -41,6 +44,12 @@ void ScreenInkWindow::Core::ButtonDown(LayeredButton button, const LayeredPointe
 
 void ScreenInkWindow::Core::PointerMoved(const LayeredPointer& pointer) {
   const InkPoint point = PointOf(pointer);
+  if (draggingSelection_) {
+    if (ink_.SelectionActive)
+      ink_.SelectionCorner = {std::clamp(point.X, 0.0f, float(width_)), std::clamp(point.Y, 0.0f, float(height_))};
+    Render();
+    return;
+  }
   if (movingText_) {
     ink_.MoveTo(point, {0, 0, float(width_), float(height_)});
     Render();
@@ -62,6 +71,11 @@ void ScreenInkWindow::Core::ButtonUp(LayeredButton button, const LayeredPointer&
 }
 
 void ScreenInkWindow::Core::CaptureLost() {
+  if (draggingSelection_) {
+    draggingSelection_ = false;
+    FinishChoosing();
+    return;
+  }
   if (drawing_ || erasing_ || movingText_) EndGesture();
 }
 

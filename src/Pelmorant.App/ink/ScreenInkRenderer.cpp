@@ -95,12 +95,25 @@ void ScreenInkRenderer::Render(ScreenInk& ink, const ScreenInkScene& scene, std:
   const CanvasArea area = damage.value_or(CanvasArea{0, 0, width, height});
   if (area.Width <= 0 || area.Height <= 0) return;
   Canvas2D& canvas = CanvasFor(pixels, width, height, damage);
-  const double s = scene.Scale;
   // Clear works in the canvas's own pixels.
   const auto local = [&](const CanvasArea& a) { return CanvasArea{a.X - area.X, a.Y - area.Y, a.Width, a.Height}; };
   // Black at 1/255 is invisible but shows where the window catches the mouse.
   canvas.Clear(ink.CatchesMouse() ? RgbaColor{0, 0, 0, 1.0f / 255} : RgbaColor{}, local(area));
 
+  if (ink.Choosing && scene.Backdrop) {
+    canvas.DrawCanvas(*scene.Backdrop, 0, 0);
+  } else {
+    DrawModel(canvas, ink, scene, width, height);
+  }
+  if (ink.Choosing) DrawChoosing(canvas, ink, scene, area, width, height);
+  for (const InkRect& hole : scene.Holes) {
+    if (const auto cut = Overlap(hole, area)) canvas.Clear(RgbaColor{}, local(*cut));
+  }
+}
+
+void ScreenInkRenderer::DrawModel(Canvas2D& canvas, ScreenInk& ink, const ScreenInkScene& scene, int width,
+                                  int height) {
+  const double s = scene.Scale;
   if (ink.Board) {
     const InkRect& b = *ink.Board;
     const double r = 14 * s;
@@ -132,9 +145,29 @@ void ScreenInkRenderer::Render(ScreenInk& ink, const ScreenInkScene& scene, std:
     for (const GuestPointer& pointer : *ink.GuestPointers)
       DrawGuestPointer(canvas, pointer, ink.GuestArea, s, width);
   }
-  for (const InkRect& hole : scene.Holes) {
-    if (const auto cut = Overlap(hole, area)) canvas.Clear(RgbaColor{}, local(*cut));
+}
+
+void ScreenInkRenderer::DrawChoosing(Canvas2D& canvas, const ScreenInk& ink, const ScreenInkScene& scene,
+                                     const CanvasArea& area, int width, int height) {
+  canvas.Fill(CanvasRoundedRectangle{0, 0, double(width), double(height), 0}, ColorOf(kBlack, 0.35));
+  const std::optional<InkRect> selection = ink.Selection();
+  if (!selection) return;
+  const InkRect& r = *selection;
+  canvas.ClipTo({r.X, r.Y, r.Width, r.Height});
+  // The chosen part shows undimmed: the screen itself through a nearly invisible black that
+  // still catches the mouse, or the picture of it without a compositor.
+  if (scene.Backdrop) {
+    canvas.DrawCanvas(*scene.Backdrop, 0, 0);
+  } else {
+    const int x0 = int(std::floor(r.X)), y0 = int(std::floor(r.Y));
+    canvas.Clear(RgbaColor{0, 0, 0, 1.0f / 255},
+                 {x0 - area.X, y0 - area.Y, int(std::ceil(r.X + r.Width)) - x0, int(std::ceil(r.Y + r.Height)) - y0});
   }
+  canvas.ResetClip();
+  // Inside the part, on whole pixels.
+  const double line = std::max(1.0, scene.Scale), in = line * 0.5;
+  canvas.Stroke(CanvasRoundedRectangle{r.X + in, r.Y + in, r.X + r.Width - in, r.Y + r.Height - in, 0}, {line},
+                ColorOf(kWhite));
 }
 
 void ScreenInkRenderer::DrawStrokes(Canvas2D& canvas, const ScreenInk& ink, std::int64_t now, int width, int height) {

@@ -20,12 +20,16 @@ struct ScreenInkScene {
   std::int64_t Now = 0;
   double Scale = 1;
   std::vector<InkRect> Holes;
+  // While choosing a part of the screen without a compositor: the monitor as it showed before,
+  // drawn under the dim in place of the model (the dim could not be blended over the screen).
+  Canvas2D* Backdrop = nullptr;
 };
 
 // Draws a Screen Ink model into a monitor-sized premultiplied BGRA picture: the nearly invisible
 // background that shows where the window catches the mouse, the whiteboard, the user's strokes
 // and texts (inside the whiteboard while it shows), the guests' marks, click waves, notes and
-// guest pointers, then the click-through holes. A frame may be limited to a damaged area, which
+// guest pointers, the dimmed view while a part of the screen is chosen, then the click-through
+// holes. A frame may be limited to a damaged area, which
 // then gets the same pixels as a whole frame. The strokes at the start of the list that ended
 // and do not fade are kept drawn in a layer of their own, so a frame draws only the rest.
 // Used by one thread (its fonts are that thread's).
@@ -47,6 +51,10 @@ class ScreenInkRenderer {
  private:
   Canvas2D& CanvasFor(std::span<std::uint8_t> pixels, int width, int height, const std::optional<CanvasArea>& damage);
   const TextFormat& Format(float size);
+  void DrawModel(Canvas2D& canvas, ScreenInk& ink, const ScreenInkScene& scene, int width, int height);
+  // `area` is the part of the picture the canvas covers.
+  void DrawChoosing(Canvas2D& canvas, const ScreenInk& ink, const ScreenInkScene& scene, const CanvasArea& area,
+                    int width, int height);
   void DrawStrokes(Canvas2D& canvas, const ScreenInk& ink, std::int64_t now, int width, int height);
   void DrawText(Canvas2D& canvas, InkText& text, bool writing, double scale, int width);
   void DrawGuests(Canvas2D& canvas, const ScreenInk& ink, const ScreenInkScene& scene, int width);

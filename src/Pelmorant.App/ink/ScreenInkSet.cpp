@@ -127,6 +127,9 @@ void ScreenInkSet::OpenFor(const Rect& monitor) {
   window->Failed().Subscribe([self](const std::string& message) {
     if (const auto set = self.lock()) set->WindowFailed(message);
   });
+  window->SelectionEnded().Subscribe([self, id](const std::optional<ScreenGrab>& grab) {
+    if (const auto set = self.lock()) set->WindowSelectionEnded(id, grab);
+  });
   window->StoppedByDisplayChange().Subscribe([self] {
     if (const auto set = self.lock()) set->WindowStoppedByDisplayChange();
   });
@@ -153,6 +156,11 @@ ScreenInkMode ScreenInkSet::CombinedLocked() const {
 ScreenInkMode ScreenInkSet::Mode() {
   std::lock_guard lock(lock_);
   return CombinedLocked();
+}
+
+bool ScreenInkSet::Choosing() {
+  std::lock_guard lock(lock_);
+  return !closed_ && state_.Selecting;
 }
 
 std::int32_t ScreenInkSet::IndexOf(const IScreenInkWindow* window) const {
@@ -206,6 +214,16 @@ void ScreenInkSet::WriteTextForTest(std::string text) {
     if (!windows_.empty()) windows_.front().Window->WriteTestText(std::move(text));
   }
   if (choiceEnded) ChoosingCancelled.Raise();
+}
+
+void ScreenInkSet::ChooseAroundPointerForTest(std::int32_t width, std::int32_t height) {
+  std::lock_guard lock(lock_);
+  if (closed_) return;
+  Reconcile(false);
+  if (windows_.empty()) return;
+  const std::int32_t screen = PointerScreen();
+  state_.Selecting = true;
+  windows_[std::size_t(std::max(screen, 0))].Window->ChooseAroundPointer(width, height);
 }
 
 void ScreenInkSet::SetHolding(bool on) {
@@ -330,6 +348,22 @@ void ScreenInkSet::WindowModeChanged(const IScreenInkWindow* window, ScreenInkMo
     lastMode_ = combined;
   }
   ModeChanged.Raise(combined);
+}
+
+void ScreenInkSet::WindowSelectionEnded(const IScreenInkWindow* window, const std::optional<ScreenGrab>& grab) {
+  {
+    std::lock_guard lock(lock_);
+    if (!state_.Selecting) return;
+    state_.Selecting = false;
+    // The dimmed view ends on every other monitor.
+    for (const Entry& entry : windows_)
+      if (entry.Window.get() != window) entry.Window->Command(ScreenInkCommand::CancelCapture);
+  }
+  if (grab) {
+    Grabbed.Raise(*grab);
+  } else {
+    ChoosingCancelled.Raise();
+  }
 }
 
 void ScreenInkSet::WindowStoppedByDisplayChange() {

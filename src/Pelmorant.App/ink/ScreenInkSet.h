@@ -16,6 +16,7 @@
 #include "model/ink/GuestMarks.h"
 #include "model/ink/InkRect.h"
 #include "model/ink/InkWheel.h"
+#include "model/ink/ScreenGrab.h"
 #include "model/ink/ScreenInkCommand.h"
 #include "model/ink/ScreenInkMode.h"
 #include "model/ink/ScreenInkState.h"
@@ -83,6 +84,8 @@ class ScreenInkSet : public std::enable_shared_from_this<ScreenInkSet> {
 
   // Whiteboard when any window reports it, else Draw when any does, else Off.
   ScreenInkMode Mode();
+  // A part of the screen is being chosen (never once closed).
+  bool Choosing();
 
   void Command(ScreenInkCommand command);
   void SetHolding(bool on);
@@ -97,6 +100,9 @@ class ScreenInkSet : public std::enable_shared_from_this<ScreenInkSet> {
   void FollowTarget(std::optional<InkRect> target, bool hidden);
   // Starts drawing when needed and writes the text on the first window.
   void WriteTextForTest(std::string text);
+  // Chooses the part of the screen of that size centred on the pointer (on the first monitor
+  // when the pointer is on none), for a picture to read text in.
+  void ChooseAroundPointerForTest(std::int32_t width, std::int32_t height);
 
   // Marks the set closed and asks every window to close.
   void Close();
@@ -107,7 +113,10 @@ class ScreenInkSet : public std::enable_shared_from_this<ScreenInkSet> {
   // Raised on a window's thread, with no lock held.
   Event<ScreenInkMode> ModeChanged;
   Event<InkWheel, std::int32_t, bool> Wheeled;
-  // On a window's thread, or on the thread of the Command that ended the choice.
+  // A choice of a part of the screen ended with a picture or a bare part.
+  Event<ScreenGrab> Grabbed;
+  // One that ended with nothing; on a window's thread, or on the thread of the Command that
+  // ended it.
   Event<> ChoosingCancelled;
   Event<std::vector<std::string>> HostInkChanged;
   // Only the first window failure; the set is closed then.
@@ -138,6 +147,7 @@ class ScreenInkSet : public std::enable_shared_from_this<ScreenInkSet> {
   // Relays from the windows, on their threads.
   void WindowModeChanged(const IScreenInkWindow* window, ScreenInkMode mode);
   void WindowStoppedByDisplayChange();
+  void WindowSelectionEnded(const IScreenInkWindow* window, const std::optional<ScreenGrab>& grab);
   void WindowFailed(const std::string& message);
 
   const Services services_;

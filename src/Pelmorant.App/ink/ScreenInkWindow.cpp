@@ -51,8 +51,9 @@ InkRect ScreenInkWindow::Core::GuestRect() const {
   return shareRect_.value_or(InkRect{0, 0, float(width_), float(height_)});
 }
 
-void ScreenInkWindow::Core::Started(LayeredDisplay& display, LayeredPost) {
+void ScreenInkWindow::Core::Started(LayeredDisplay& display, LayeredPost post) {
   display_ = &display;
+  post_ = std::move(post);
   for (const LayeredMonitor& monitor : display_->Monitors()) monitorAreas_.push_back(monitor.Area);
 }
 
@@ -154,6 +155,7 @@ void ScreenInkWindow::Core::Update() {
     display_->Hide(LayeredDisplay::kMain);
     shown_ = false;
   }
+  if (wasChoosing_ && !ink_.Choosing) EndChoice();
 }
 
 void ScreenInkWindow::Core::Render(std::optional<CanvasArea> damage) {
@@ -161,7 +163,7 @@ void ScreenInkWindow::Core::Render(std::optional<CanvasArea> damage) {
   if (width_ <= 0 || height_ <= 0) return;
   const auto began = std::chrono::steady_clock::now();
   const std::span<std::uint8_t> pixels = display_->Pixels(LayeredDisplay::kMain, width_, height_);
-  renderer_.Render(ink_, {Now(), scale_, Holes()}, pixels, width_, height_, damage);
+  renderer_.Render(ink_, {Now(), scale_, Holes(), backdrop_.get()}, pixels, width_, height_, damage);
   const bool composited = display_->Composited();
   // Without a compositor the picture shows opaque: only the painted pixels may show, not the
   // nearly invisible background.
@@ -224,6 +226,11 @@ void ScreenInkWindow::Core::Timer() {
   }
   if (catching_ && now - lastCatchCheck_ >= kCatchingPeriod.count() * kTicksPerMillisecond) {
     lastCatchCheck_ = now;
+    if (ink_.Choosing && display_->EscapePressed()) {
+      CancelChoosing(true);
+      Update();
+      return;
+    }
     if (!redrawPending_) {
       const auto openings = Openings();
       if (openings.first != mainWindowHole_ || openings.second != workArea_) redrawPending_ = true;
@@ -268,8 +275,14 @@ void ScreenInkWindow::Core::RunCommand(ScreenInkCommand command) {
       BeginText({float(pointer.ScreenX - left_), float(pointer.ScreenY - top_)});
       break;
     }
-    default:
-      // Choosing a part of the screen is the set's (not a single window's) work.
+    case ScreenInkCommand::CaptureText:
+    case ScreenInkCommand::Snapshot:
+    case ScreenInkCommand::ChoosePart:
+      StartChoosing(command);
+      break;
+    case ScreenInkCommand::CancelCapture:
+      // The set cancelled it and knows: a late report would end the set's next choice.
+      CancelChoosing(false);
       break;
   }
   if ((drawing_ || erasing_) && !ink_.CatchesMouse()) EndGesture();
@@ -481,6 +494,9 @@ void ScreenInkWindow::MirrorHostInk(bool on) {
   PostTo(window_, [core = core_.get(), on] { core->SwitchMirror(on); });
 }
 bool ScreenInkWindow::WritesText() const { return core_->WritesText; }
+void ScreenInkWindow::ChooseAroundPointer(std::int32_t width, std::int32_t height) {
+  PostTo(window_, [core = core_.get(), width, height] { core->ChooseAround(width, height); });
+}
 
 void ScreenInkWindow::SetPresentPanel(std::optional<InkRect> panel) {
   presentPanel.store(std::make_shared<const std::optional<InkRect>>(panel));
@@ -494,6 +510,7 @@ Event<InkWheel, std::int32_t, bool>& ScreenInkWindow::Wheeled() { return core_->
 Event<>& ScreenInkWindow::StoppedByDisplayChange() { return core_->StoppedEvent; }
 Event<std::string>& ScreenInkWindow::Failed() { return core_->FailedEvent; }
 Event<std::vector<std::string>>& ScreenInkWindow::HostInkChanged() { return core_->HostInkEvent; }
+Event<std::optional<ScreenGrab>>& ScreenInkWindow::SelectionEnded() { return core_->SelectionEndedEvent; }
 std::int64_t ScreenInkWindow::Frames() const { return core_->FrameCount; }
 
 }  // namespace pelmorant

@@ -75,6 +75,7 @@ class ScreenInkWindow final : public IScreenInkWindow {
   void AddGuestMoments(GuestMoments moments) override;
   void MirrorHostInk(bool on) override;
   bool WritesText() const override;
+  void ChooseAroundPointer(std::int32_t width, std::int32_t height) override;
 
   // The main window's present panel in device-independent units of its client area, and the
   // main window itself, for every window; any thread.
@@ -91,6 +92,7 @@ class ScreenInkWindow final : public IScreenInkWindow {
   Event<>& StoppedByDisplayChange() override;
   Event<std::string>& Failed() override;
   Event<std::vector<std::string>>& HostInkChanged() override;
+  Event<std::optional<ScreenGrab>>& SelectionEnded() override;
 
   // Frames drawn so far (for tests).
   std::int64_t Frames() const;

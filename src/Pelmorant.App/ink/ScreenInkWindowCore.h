@@ -12,8 +12,10 @@
 #include "Pelmorant.App/ink/ScreenInkWindow.h"
 #include "model/ink/InkEdges.h"
 #include "model/ink/InkWheel.h"
+#include "model/ink/ScreenGrab.h"
 #include "model/ink/ScreenInk.h"
 #include "model/markup/HostInkMirror.h"
+#include "platform/hotkeys/GlobalHotkey.h"
 #include "platform/layered/LayeredWindow.h"
 
 namespace pelmorant {
@@ -29,6 +31,7 @@ class ScreenInkWindow::Core final : public LayeredWindowHandler {
   Event<> StoppedEvent;
   Event<std::string> FailedEvent;
   Event<std::vector<std::string>> HostInkEvent;
+  Event<std::optional<ScreenGrab>> SelectionEndedEvent;
 
   std::atomic<bool> WritesText{false};
   std::atomic<std::int64_t> FrameCount{0};
@@ -57,6 +60,8 @@ class ScreenInkWindow::Core final : public LayeredWindowHandler {
   void TakeGuestOverlay(const GuestOverlay& overlay);
   void TakeGuestMoments(const GuestMoments& moments);
   void SwitchMirror(bool on);
+  // Choosing a part of the screen (ScreenInkChoosing.cpp).
+  void ChooseAround(std::int32_t width, std::int32_t height);
 
   // ---- LayeredWindowHandler ----
   void Started(LayeredDisplay& display, LayeredPost post) override;
@@ -94,6 +99,19 @@ class ScreenInkWindow::Core final : public LayeredWindowHandler {
   void BeginText(InkPoint point);
   void ShowCursor(std::optional<InkPoint> pointer);
   LayeredCursor PenCursor();
+  // Choosing a part of the screen (ScreenInkChoosing.cpp).
+  void StartChoosing(ScreenInkCommand command);
+  void BeginChoice();
+  // `report`: the end is raised (not when the set itself cancelled the choice).
+  void CancelChoosing(bool report);
+  void FinishChoosing();
+  // Raises SelectionEnded once the model stopped choosing.
+  void EndChoice();
+  void ClearForCapture();
+  std::optional<ScreenGrab> Grab(const InkRect& rect, bool snapshot);
+  void RegisterEnter();
+  void TakeBackdrop();
+  bool ChoosingButtonDown(LayeredButton button, InkPoint point);
 
   const Services services_;
   const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
@@ -123,6 +141,16 @@ class ScreenInkWindow::Core final : public LayeredWindowHandler {
   InkWheelCounter wheel_;
   std::map<InkColor, LayeredCursor> penCursors_;
   LayeredCursor crossCursor_ = 0, sizeAllCursor_ = 0, shownCursor_ = 0;
+
+  // Choosing a part of the screen.
+  LayeredPost post_;
+  bool draggingSelection_ = false, snapshotMode_ = false, partMode_ = false, wasChoosing_ = false;
+  bool endReported_ = true;
+  std::unique_ptr<GlobalHotkey> enter_;
+  std::optional<ScreenGrab> pendingGrab_;
+  // Without a compositor: the monitor as it showed when choosing began, under the dim.
+  std::vector<std::uint8_t> backdropPixels_;
+  std::unique_ptr<Canvas2D> backdrop_;
 
   std::optional<HostInkMirror> mirror_;
   std::optional<InkRect> shareRect_;

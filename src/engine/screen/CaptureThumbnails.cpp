@@ -5,15 +5,15 @@
 #include "model/core/Rounding.h"
 #include "model/pictures/BgraImage.h"
 #include "model/pictures/Resampler.h"
-#include "platform/screen/ScreenGrab.h"
+#include "platform/screen/ScreenRead.h"
 
 namespace pelmorant {
 
 std::optional<CaptureThumbnail> CaptureThumbnails::Take(const CaptureCandidate& candidate) {
   const auto& target = candidate.Target;
   const bool display = target.Monitor.has_value();
-  auto picture = display ? ScreenGrab::Area(target.X, target.Y, target.Width, target.Height)
-                         : ScreenGrab::Window(candidate.Handle);
+  auto picture = display ? ScreenRead::Area(target.X, target.Y, target.Width, target.Height)
+                         : ScreenRead::Window(candidate.Handle);
   if (!picture) return std::nullopt;
   return Shrink(picture->Bgra, picture->Width, picture->Height);
 }

@@ -11,6 +11,7 @@ std::optional<xcb_keysym_t> KeysymOfVirtualKey(std::int32_t key) {
   if (key >= '0' && key <= '9') return XK_0 + (key - '0');
   if (key >= 'A' && key <= 'Z') return XK_a + (key - 'A');
   if (key >= 112 && key <= 135) return XK_F1 + (key - 112);
+  if (key == 13) return XK_Return;
   return std::nullopt;
 }
 

@@ -18,7 +18,7 @@ template <typename T>
 using XcbReply = std::unique_ptr<T, XcbFree>;
 
 // The keysym a stored virtual-key code types: '0'-'9' and 'A'-'Z' (their lower-case keysyms),
-// F1-F24 (112-135); none for any other code.
+// F1-F24 (112-135), Return (13); none for any other code.
 std::optional<xcb_keysym_t> KeysymOfVirtualKey(std::int32_t key);
 
 // The X modifier mask of the stored modifier bits: Alt Mod1, Ctrl Control, Shift Shift,

@@ -101,6 +101,19 @@ class LayeredDisplay {
   // application does not take the Alt release for a lone Alt press.
   virtual void MaskAlt() = 0;
 
+  // Escape went down since the last call or is down now, whatever window has the keyboard and
+  // without taking the key from it. Presses between two calls are seen while watching (through
+  // the server's raw key events), else only a key held at the call.
+  virtual void WatchEscape(bool on) = 0;
+  virtual bool EscapePressed() = 0;
+  // The screen as shown in `area` (screen pixels): blue, green, red, alpha 255, rows without
+  // gaps, valid until the next grab. Empty when the server refused, and then `refusal` names
+  // its error. Throws PlatformError when no memory can be shared with the server.
+  virtual std::span<const std::uint8_t> GrabScreen(const ScreenArea& area, std::string& refusal) = 0;
+  // Returns once the server did all that was asked of it and a compositor had two frames to show
+  // it (the screen's refresh notices, else 2 x 16.7 ms).
+  virtual void WaitForScreen() = 0;
+
   // Runs the timer with this period; zero stops it.
   virtual void SetTimer(std::chrono::milliseconds period) = 0;
   // Stops the timer.

@@ -106,6 +106,7 @@ XcbLayeredDisplay::~XcbLayeredDisplay() { Release(); }
 void XcbLayeredDisplay::Release() {
   for (Window& window : windows_) Destroy(window);
   ReleaseInput();
+  ReleaseScreen();
   if (gc_ != XCB_NONE) xcb_free_gc(c_, gc_);
   if (colormap_ != XCB_NONE) xcb_free_colormap(c_, colormap_);
   // The windows are gone from the screen when this returns.
@@ -487,6 +488,18 @@ void XcbLayeredDisplay::Dispatch(LayeredWindowHandler& handler, xcb_generic_even
         Guard(handler, [&] { handler.FocusLost(); });
       return;
     }
+    case XCB_EXPOSE: {
+      // The server keeps nothing a window showed while unmapped: a picture put before the map
+      // is put again where the window is exposed.
+      const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+      for (Window& window : windows_) {
+        if (window.Id != expose->window || window.Pixels == nullptr) continue;
+        const ScreenArea area = Intersection({expose->x, expose->y, expose->width, expose->height},
+                                             {0, 0, window.ImageWidth, window.ImageHeight});
+        if (area.Width > 0 && area.Height > 0) Put(window, area);
+      }
+      return;
+    }
     case XCB_PROPERTY_NOTIFY: {
       const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
       if (property->window == x_->Root() && (property->atom == workAreaAtom_ || property->atom == resourcesAtom_))
@@ -494,6 +507,7 @@ void XcbLayeredDisplay::Dispatch(LayeredWindowHandler& handler, xcb_generic_even
       return;
     }
     default:
+      if (TakeRawKey(*event)) return;
       if (hasRandr_ && (type == randrEvent_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == randrEvent_ + XCB_RANDR_NOTIFY))
         Guard(handler, [&] { handler.DisplaysChanged(); });
       return;

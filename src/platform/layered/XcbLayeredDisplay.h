@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ class XcbLayeredDisplay final : public LayeredDisplay {
   bool TakeKeyboard() override;
   void ReturnKeyboard() override;
   void MaskAlt() override;
+  void WatchEscape(bool on) override;
+  bool EscapePressed() override;
+  std::span<const std::uint8_t> GrabScreen(const ScreenArea& area, std::string& refusal) override;
+  void WaitForScreen() override;
   void Show(Surface surface) override;
   void Hide(Surface surface) override;
   std::vector<LayeredMonitor> Monitors() override;
@@ -93,6 +98,11 @@ class XcbLayeredDisplay final : public LayeredDisplay {
   // Frees the catcher, the cursors and the keyboard map.
   void ReleaseInput();
   ScreenArea WorkAreaOf(const ScreenArea& monitor);
+  // A raw key press seen by XInput2 (XcbLayeredScreen.cpp); true when it was one.
+  bool TakeRawKey(const xcb_generic_event_t& event);
+  void ReleaseScreen();
+  // Waits for one refresh notice of the root; false without one within 100 ms.
+  bool WaitForRefresh();
   double Scale();
   void Dispatch(LayeredWindowHandler& handler, xcb_generic_event_t* event);
   // Calls `call`; an exception after the start stops the timer, closes, and goes to Failed once.
@@ -123,6 +133,15 @@ class XcbLayeredDisplay final : public LayeredDisplay {
   xcb_window_t previousFocus_ = XCB_NONE;
   // The keyboard as xkbcommon reads it, read anew each time the keyboard is taken.
   std::unique_ptr<struct XcbLayeredKeys> keys_;
+  // The screen's grabs and the keys watched while choosing a part of it (XcbLayeredScreen.cpp).
+  std::unique_ptr<class ShmGrabber> grabber_;
+  std::vector<xcb_keycode_t> escapeKeys_;
+  std::optional<std::uint8_t> xinputOpcode_;
+  bool watchingEscape_ = false;
+  bool escapeSeen_ = false;
+  struct xcb_special_event* refreshes_ = nullptr;
+  std::uint32_t refreshSerial_ = 0;
+  bool refreshTried_ = false;
 };
 
 }  // namespace pelmorant

@@ -61,16 +61,22 @@ void ShmGrabber::Reserve(std::size_t bytes) {
 }
 
 std::span<std::uint8_t> ShmGrabber::Grab(xcb_drawable_t drawable, std::int32_t x, std::int32_t y, std::int32_t width,
-                                         std::int32_t height) {
+                                         std::int32_t height, std::uint8_t* errorCode) {
+  if (errorCode != nullptr) *errorCode = 0;
   const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
   if (width <= 0 || height <= 0) return {};
   Reserve(bytes);
+  xcb_generic_error_t* error = nullptr;
   auto image = TakeXcbReply(xcb_shm_get_image_reply(
       x_.Get(),
       xcb_shm_get_image(x_.Get(), drawable, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
                         static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), ~0u,
                         XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
-      nullptr));
+      &error));
+  if (error != nullptr) {
+    if (errorCode != nullptr) *errorCode = error->error_code;
+    std::free(error);
+  }
   if (!image || image->size != bytes) return {};
   // Pixels of a 24-bit drawable leave their fourth byte undefined.
   auto* pixels = reinterpret_cast<std::uint32_t*>(memory_);

@@ -21,10 +21,11 @@ class ShmGrabber {
   ShmGrabber& operator=(const ShmGrabber&) = delete;
 
   // The rectangle's pixels (blue, green, red, alpha 255; rows without gaps), writable and valid
-  // until the next Grab; empty when the server refuses (a drawable gone, a rectangle outside it).
+  // until the next Grab; empty when the server refuses (a drawable gone, a rectangle outside it),
+  // and then `errorCode`, when given, holds the X error's code (0 for none).
   // Throws PlatformError when shared memory cannot be made.
   std::span<std::uint8_t> Grab(xcb_drawable_t drawable, std::int32_t x, std::int32_t y, std::int32_t width,
-                               std::int32_t height);
+                               std::int32_t height, std::uint8_t* errorCode = nullptr);
 
  private:
   void Reserve(std::size_t bytes);

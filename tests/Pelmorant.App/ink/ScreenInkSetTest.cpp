@@ -63,6 +63,9 @@ class FakeWindow final : public IScreenInkWindow {
   void AddGuestMoments(GuestMoments moments) override { Add("Moments " + std::to_string(moments.Waves->size())); }
   void MirrorHostInk(bool on) override { Add(on ? "Mirror on" : "Mirror off"); }
   bool WritesText() const override { return false; }
+  void ChooseAroundPointer(std::int32_t width, std::int32_t height) override {
+    Add("Choose " + std::to_string(width) + "x" + std::to_string(height));
+  }
   void Close() override { Add("Close"); }
   bool WaitUntil(std::chrono::steady_clock::time_point) override {
     Add("Wait");
@@ -74,6 +77,7 @@ class FakeWindow final : public IScreenInkWindow {
   Event<>& StoppedByDisplayChange() override { return stopped_; }
   Event<std::string>& Failed() override { return failed_; }
   Event<std::vector<std::string>>& HostInkChanged() override { return hostInk_; }
+  Event<std::optional<ScreenGrab>>& SelectionEnded() override { return selectionEnded_; }
 
   bool Stalled = false;
 
@@ -87,6 +91,7 @@ class FakeWindow final : public IScreenInkWindow {
   Event<> stopped_;
   Event<std::string> failed_;
   Event<std::vector<std::string>> hostInk_;
+  Event<std::optional<ScreenGrab>> selectionEnded_;
 };
 
 // A set over fake windows, its monitors and pointer as the test sets them.
@@ -114,6 +119,9 @@ struct FakeDesktop {
     set->ModeChanged.Subscribe([this](ScreenInkMode mode) { journal.Add("set ModeChanged " + NameOf(mode)); });
     set->ChoosingCancelled.Subscribe([this] { journal.Add("set ChoosingCancelled"); });
     set->Failed.Subscribe([this](const std::string& message) { journal.Add("set Failed " + message); });
+    set->Grabbed.Subscribe([this](const ScreenGrab& grab) {
+      journal.Add("set Grabbed " + std::to_string(grab.Width) + "x" + std::to_string(grab.Height));
+    });
   }
   FakeWindow& Window(const std::string& name) { return *windows.at(name); }
 };
@@ -190,6 +198,24 @@ TEST(ScreenInkSetTest, KeepsItsWindowsInStepWithTheMonitorsAndTheGuests) {
        },
        {"@960,1620 Close", "@960,540 Snapshot", "@2880,540 Snapshot", "@960,540 Stop", "@2880,540 Stop",
         "@960,540 CancelCapture", "@2880,540 CancelCapture", "set ChoosingCancelled"}},
+      {"a grab on one monitor ends the choice on the others and is raised once",
+       [](FakeDesktop& d) {
+         d.set->Command(ScreenInkCommand::CaptureText);
+         d.Window("@2880,540").SelectionEnded().Raise(ScreenGrab{.Width = 400, .Height = 300});
+         d.Window("@960,540").SelectionEnded().Raise(std::nullopt);
+       },
+       {"@960,540 CaptureText", "@960,1620 CaptureText", "@2880,540 CaptureText", "@960,540 CancelCapture",
+        "@960,1620 CancelCapture", "set Grabbed 400x300"}},
+      {"the test choice goes to the pointer's monitor, else to the first",
+       [](FakeDesktop& d) {
+         d.pointer = {3000, 10};
+         d.set->ChooseAroundPointerForTest(400, 300);
+         d.Window("@2880,540").SelectionEnded().Raise(std::nullopt);
+         d.pointer = {-100, -100};
+         d.set->ChooseAroundPointerForTest(400, 300);
+       },
+       {"@2880,540 Choose 400x300", "@960,540 CancelCapture", "@960,1620 CancelCapture", "set ChoosingCancelled",
+        "@960,540 Choose 400x300"}},
       {"a closed set does nothing but take settings",
        [](FakeDesktop& d) {
          d.set->Close();

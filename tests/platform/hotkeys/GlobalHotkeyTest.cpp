@@ -76,6 +76,7 @@ TEST(GlobalHotkeyKeyTableTest, EveryKeyThatHotkeysOfferHasAKeysym) {
   for (std::int32_t key = 'A'; key <= 'Z'; ++key) EXPECT_EQ(KeysymOfVirtualKey(key), XK_a + (key - 'A'));
   for (std::int32_t n = 1; n <= 24; ++n) EXPECT_EQ(KeysymOfVirtualKey(111 + n), XK_F1 + (n - 1)) << "F" << n;
   EXPECT_EQ(KeysymOfVirtualKey(0x2E), std::nullopt) << "Delete is no hotkey key";
+  EXPECT_EQ(KeysymOfVirtualKey(13), XK_Return) << "Return, for a choice's Enter";
   EXPECT_EQ(ModifierMaskOf(GlobalHotkey::kAlt | GlobalHotkey::kCtrl | GlobalHotkey::kShift | GlobalHotkey::kWindows),
             XCB_MOD_MASK_1 | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4);
 }

@@ -1,4 +1,4 @@
-#include "platform/screen/ScreenGrab.h"
+#include "platform/screen/ScreenRead.h"
 
 #include <xcb/composite.h>
 
@@ -10,7 +10,7 @@ namespace pelmorant {
 namespace {
 
 // The drawable's pixels as BGRA, or none when the server refuses or the format is not 32 bits a pixel.
-std::optional<ScreenGrabPicture> GrabImage(const XcbConnection& x, xcb_drawable_t drawable, std::int32_t left,
+std::optional<ScreenReadPicture> GrabImage(const XcbConnection& x, xcb_drawable_t drawable, std::int32_t left,
                                            std::int32_t top, std::int32_t width, std::int32_t height) {
   auto image = TakeXcbReply(xcb_get_image_reply(
       x.Get(),
@@ -20,7 +20,7 @@ std::optional<ScreenGrabPicture> GrabImage(const XcbConnection& x, xcb_drawable_
       nullptr));
   const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
   if (!image || std::size_t(xcb_get_image_data_length(image.get())) != bytes) return std::nullopt;
-  ScreenGrabPicture picture{.Bgra = std::vector<std::uint8_t>(xcb_get_image_data(image.get()),
+  ScreenReadPicture picture{.Bgra = std::vector<std::uint8_t>(xcb_get_image_data(image.get()),
                                                                xcb_get_image_data(image.get()) + bytes),
                             .Width = width,
                             .Height = height};
@@ -30,7 +30,7 @@ std::optional<ScreenGrabPicture> GrabImage(const XcbConnection& x, xcb_drawable_
 
 // The window's own pixels through its Composite pixmap, where the server keeps them whole while
 // other windows cover it; else the window as shown.
-std::optional<ScreenGrabPicture> GrabWindowPixels(const XcbConnection& x, xcb_window_t window, std::int32_t width,
+std::optional<ScreenReadPicture> GrabWindowPixels(const XcbConnection& x, xcb_window_t window, std::int32_t width,
                                                   std::int32_t height) {
   if (!x.Extension(&xcb_composite_id)) return GrabImage(x, window, 0, 0, width, height);
   std::free(xcb_composite_query_version_reply(x.Get(), xcb_composite_query_version(x.Get(), 0, 4), nullptr));
@@ -49,7 +49,7 @@ std::optional<ScreenGrabPicture> GrabWindowPixels(const XcbConnection& x, xcb_wi
 
 }  // namespace
 
-std::optional<ScreenGrabPicture> ScreenGrab::Area(std::int32_t x, std::int32_t y, std::int32_t width,
+std::optional<ScreenReadPicture> ScreenRead::Area(std::int32_t x, std::int32_t y, std::int32_t width,
                                                   std::int32_t height) {
   if (width <= 0 || height <= 0 || x < 0 || y < 0) return std::nullopt;
   try {
@@ -64,7 +64,7 @@ std::optional<ScreenGrabPicture> ScreenGrab::Area(std::int32_t x, std::int32_t y
   }
 }
 
-std::optional<ScreenGrabPicture> ScreenGrab::Window(std::uint64_t window) {
+std::optional<ScreenReadPicture> ScreenRead::Window(std::uint64_t window) {
   try {
     XcbConnection x;
     auto id = static_cast<xcb_window_t>(window);
