@@ -7,7 +7,6 @@
 #include <xcb/xtest.h>
 
 #include <atomic>
-#include <mutex>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -55,18 +54,15 @@ class BubbleFollowerX11Test : public testing::MainViewModelTest {
   }
 
   // The text of the menu's Record item when the menu last showed.
-  std::string RecordItemShown() {
-    std::lock_guard lock(mutex_);
-    return recordItem_;
-  }
+  const std::string& RecordItemShown() const { return recordItem_; }
 
   std::shared_ptr<testing::FakeScreenCapture> capture_ =
       std::make_shared<testing::FakeScreenCapture>(*ui_, (folder_ / "recordings").string());
   testing::PrivateXServer server_{1280, 720};
-  std::mutex mutex_;
+  // Menus are shown on the UI thread.
   std::string recordItem_;
-  std::atomic<int> menusShown_{0};
-  std::atomic<std::int32_t> menuAnswer_{0};
+  int menusShown_ = 0;
+  std::int32_t menuAnswer_ = 0;
   std::atomic<bool> menuFails_{false};
   std::vector<std::string> shellLog_;
   BubbleFollower follower_{{.Engine = [this] { return engine_; },
@@ -78,12 +74,15 @@ class BubbleFollowerX11Test : public testing::MainViewModelTest {
                                        .Menu = [this](std::vector<BubbleMenuItem> items, std::int32_t, std::int32_t,
                                                       std::function<void(std::int32_t)> chosen) {
                                          if (menuFails_) throw std::runtime_error("the menu broke");
-                                         for (const BubbleMenuItem& item : items) {
-                                           std::lock_guard lock(mutex_);
-                                           if (item.Id == BubbleMenu::kRecord) recordItem_ = item.Text;
-                                         }
-                                         ++menusShown_;
-                                         chosen(menuAnswer_.load());
+                                         // Shown on the UI thread, as the real menu is: a wait
+                                         // there wakes for a menu that chose nothing too.
+                                         ui_->Post([this, items = std::move(items), chosen = std::move(chosen)] {
+                                           for (const BubbleMenuItem& item : items) {
+                                             if (item.Id == BubbleMenu::kRecord) recordItem_ = item.Text;
+                                           }
+                                           ++menusShown_;
+                                           chosen(menuAnswer_);
+                                         });
                                        }}}};
 };
 
@@ -111,9 +110,7 @@ TEST_F(BubbleFollowerX11Test, BubbleOpenOpensARealBubbleWhoseMenuReachesTheViewM
   EXPECT_EQ(follower_.Window(), nullptr);
 }
 
-// Off until a known fault is mended: once a recording started from the menu has stopped, the next
-// right-click on the Bubble shows no menu, and the wait below has no end.
-TEST_F(BubbleFollowerX11Test, DISABLED_TheMenusRecordItemStartsAndStopsTheScreenRecordingAndItsTextFollows) {
+TEST_F(BubbleFollowerX11Test, TheMenusRecordItemStartsAndStopsTheScreenRecordingAndItsTextFollows) {
   const std::string path = (folder_ / "recordings" / "Pelmorant 1.mp4").string();
   testing::WriteText(path, "mp4");
   capture_->next = std::make_shared<testing::FakeScreenRecording>(path);
