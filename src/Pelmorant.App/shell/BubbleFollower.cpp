@@ -82,6 +82,7 @@ void BubbleFollower::Open(const std::shared_ptr<MainViewModel>& viewModel) {
 void BubbleFollower::FollowInputs(const MainViewModel& viewModel) {
   if (!window_) return;
   window_->SetRecording(viewModel.IsScreenRecording());
+  window_->SetBadge(viewModel.BubbleMarkupBadge());
   window_->SetAudioLevel(viewModel.IsRecordingAudioLevelVisible() ? static_cast<float>(viewModel.MicrophoneLevel())
                                                                   : -1.0F);
 }

@@ -36,9 +36,10 @@ class BubbleFollower {
   // settings to an open one, else opens it. A Bubble that cannot open is reported and the switch
   // turned off.
   void Update(const std::shared_ptr<MainViewModel>& viewModel);
-  // On "IsScreenRecording", "MicrophoneLevel" or "IsRecordingAudioLevelVisible": tells an open
-  // Bubble whether a screen recording runs (its menu's Record item) and the microphone's level
-  // while that level is to show during the recording, else none (-1).
+  // On "IsScreenRecording", "MicrophoneLevel", "IsRecordingAudioLevelVisible" or
+  // "BubbleMarkupBadge": tells an open Bubble whether a screen recording runs (its menu's Record
+  // item), the microphone's level while that level is to show during the recording, else none
+  // (-1), and its sharing badge.
   void FollowInputs(const MainViewModel& viewModel);
   // Forgets the Bubble and disposes it (also at quit).
   void Close();

@@ -29,7 +29,8 @@ std::vector<FollowedPart> ViewModelFollower::PartsFollowing(std::string_view pro
   if (property == "ShowStandInBorder") return {FollowedPart::StandInBorder};
   if (property == "WatchesFace") return {FollowedPart::FaceWatching};
   if (property == "BubbleOpen" || property == "Bubble") return {FollowedPart::Bubble};
-  if (property == "IsScreenRecording" || property == "MicrophoneLevel" || property == "IsRecordingAudioLevelVisible") {
+  if (property == "IsScreenRecording" || property == "MicrophoneLevel" || property == "IsRecordingAudioLevelVisible" ||
+      property == "BubbleMarkupBadge") {
     return {FollowedPart::BubbleInputs};
   }
   return {};

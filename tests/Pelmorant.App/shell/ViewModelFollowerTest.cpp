@@ -32,6 +32,7 @@ TEST(ViewModelFollowerTest, EachPropertyUpdatesItsPart) {
       {"IsScreenRecording", {FollowedPart::BubbleInputs}},
       {"MicrophoneLevel", {FollowedPart::BubbleInputs}},
       {"IsRecordingAudioLevelVisible", {FollowedPart::BubbleInputs}},
+      {"BubbleMarkupBadge", {FollowedPart::BubbleInputs}},
       {"StandInBorder", {}},
       {"traytooltip", {}},
       {"", {}},
