@@ -22,6 +22,7 @@
 #include "Pelmorant.App/windows/PresentTab.h"
 #include "Pelmorant.App/windows/RecordingTab.h"
 #include "Pelmorant.App/windows/SettingsPage.h"
+#include "Pelmorant.App/windows/TextTab.h"
 #include "model/core/BindValue.h"
 #include "model/ink/ScreenInk.h"
 #include "platform/desktop/DesktopAppearance.h"
@@ -115,6 +116,7 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
       this);
   recording_ = new RecordingTab(this, [this] { SelectTab(TabIndex("Video")); });
   present_ = new PresentTab(this);
+  text_ = new TextTab(this, [this] { OpenSystemSettings(); });
   QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Pelmorant/Windows/MainWindow.qml")));
   const QString title = testMode ? QStringLiteral("Pelmorant (test mode)") : QStringLiteral("Pelmorant");
   QStringList tabs;
@@ -345,6 +347,7 @@ void MainWindow::Attach(std::shared_ptr<MainViewModel> viewModel, std::shared_pt
   preview_->Attach(engine_);
   recording_->Attach(viewModel_);
   present_->Attach(viewModel_);
+  text_->Attach(viewModel_);
   bindings_->Update();
   skin_->ApplyAppearance(viewModel_->Appearance());
   ShowArea("MainContent");
@@ -514,6 +517,8 @@ QObject* MainWindow::RecordingHandlers() const { return recording_; }
 
 QObject* MainWindow::PresentHandlers() const { return present_; }
 
+QObject* MainWindow::TextHandlers() const { return text_; }
+
 void MainWindow::OpenSystemSettings() {
   ShowAndActivate();
   SelectTab(TabIndex("Settings"));
@@ -551,6 +556,7 @@ void MainWindow::OnPanelChanged(int previous) {
   if (!viewModel_) return;
   viewModel_->SetSelectedRailTab(tab.toStdString());
   if (tab == QLatin1String("Settings")) viewModel_->RefreshSystemRows();
+  if (tab == QLatin1String("Text")) viewModel_->RefreshTextTab();
   viewModel_->SetClipsPanelOpen(tab == QLatin1String("Clips"));
 }
 

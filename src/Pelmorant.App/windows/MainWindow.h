@@ -27,6 +27,7 @@ class MainViewModel;
 class PelmorantEngine;
 class PreviewPresenter;
 class PresentTab;
+class TextTab;
 class CameraPanel;
 class ClipsPanel;
 class RecordingTab;
@@ -53,6 +54,8 @@ class MainWindow final : public QObject {
   Q_PROPERTY(QObject* recording READ RecordingHandlers CONSTANT)
   // The Present tab's colour rows and handlers.
   Q_PROPERTY(QObject* present READ PresentHandlers CONSTANT)
+  // The Text tab's handlers.
+  Q_PROPERTY(QObject* text READ TextHandlers CONSTANT)
 
  public:
   // The toast shows this long unless held, in milliseconds.
@@ -113,6 +116,7 @@ class MainWindow final : public QObject {
   QObject* PreviewHandlers() const;
   QObject* RecordingHandlers() const;
   QObject* PresentHandlers() const;
+  QObject* TextHandlers() const;
   ClipsPanel& Clips() const { return *clips_; }
   PreviewPresenter& Preview() const { return *preview_; }
 
@@ -190,6 +194,7 @@ class MainWindow final : public QObject {
   PreviewPresenter* preview_ = nullptr;
   RecordingTab* recording_ = nullptr;
   PresentTab* present_ = nullptr;
+  TextTab* text_ = nullptr;
   std::shared_ptr<MainViewModel> viewModel_;
   std::shared_ptr<PelmorantEngine> engine_;
   std::shared_ptr<AddOnChooser> chooser_;

@@ -196,13 +196,20 @@ RowLayout {
                 }
             }
             Repeater {
-                model: ["Video", "Photo", "Text"]
+                model: ["Video", "Photo"]
                 delegate: Item {
                     required property string modelData
                     objectName: modelData + "Area"
                     anchors.fill: parent
                     visible: false
                 }
+            }
+            TextTools {
+                objectName: "TextArea"
+                anchors.fill: parent
+                visible: false
+                vm: root.vm
+                main: root.main
             }
             RecordingPage {
                 objectName: "RecordingArea"
@@ -226,6 +233,11 @@ RowLayout {
                     objectName: "PresentTools"
                     width: parent.width
                     height: parent.height / 2
+                    PresentToolBar {
+                        width: parent.width
+                        vm: root.vm
+                        main: root.main
+                    }
                 }
                 Item {
                     objectName: "PresentBoard"
@@ -262,13 +274,19 @@ RowLayout {
         border.color: Skin.skinBorder
 
         Repeater {
-            model: ["Overlays", "Video", "Photo", "Text"]
+            model: ["Overlays", "Video", "Photo"]
             delegate: Item {
                 required property string modelData
                 objectName: modelData + "SidePanel"
                 anchors.fill: parent
                 visible: false
             }
+        }
+        TextPanel {
+            objectName: "TextSidePanel"
+            anchors.fill: parent
+            visible: false
+            vm: root.vm
         }
         RecordingPanel {
             objectName: "RecordingSidePanel"
