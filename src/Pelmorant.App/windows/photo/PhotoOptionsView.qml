@@ -176,10 +176,18 @@ Flickable {
             objectName: "AnnotateExpander"
             Layout.fillWidth: true
             header: "Annotate"
-            expanded: true
+            // Two-way on IsAnnotateOpen: the user's flip is written back (the bridge takes it only
+            // once the panel is attached), then the control follows the member again.
+            function follow() {
+                expanded = Qt.binding(() => root.photo?.IsAnnotateOpen ?? true)
+            }
+            expanded: root.photo?.IsAnnotateOpen ?? true
             visible: root.hasPicture
-            onToggledByUser: expanded => annotateWay.write(expanded)
-            TwoWay { id: annotateWay; control: annotate; shows: "expanded"; source: root.photo; member: "IsAnnotateOpen" }
+            onToggledByUser: expanded => {
+                if (root.photo)
+                    root.photo.IsAnnotateOpen = expanded
+                follow()
+            }
 
             WrapPanel {
                 objectName: "OptionsWrapGrid"

@@ -96,6 +96,12 @@ TEST_F(PhotoOptionsViewTest, TheAnnotateExpanderFollowsAndWritesIsAnnotateOpen) 
   EXPECT_FALSE(photo_->IsAnnotateOpen());
   photo_->SetIsAnnotateOpen(true);
   EXPECT_TRUE(Read("AnnotateExpander", "expanded").toBool());
+  // The user's flips and the view model's keep taking turns.
+  Call("AnnotateExpanderHeader", "clicked");
+  EXPECT_FALSE(photo_->IsAnnotateOpen());
+  EXPECT_FALSE(Read("AnnotateExpander", "expanded").toBool());
+  photo_->SetIsAnnotateOpen(true);
+  EXPECT_TRUE(Read("AnnotateExpander", "expanded").toBool());
 }
 
 TEST_F(PhotoOptionsViewTest, TheScaleBoxStoresItsValueWithinTheModesRange) {
