@@ -2,10 +2,12 @@
 
 #include <QColor>
 #include <QMimeData>
+#include <QQmlPropertyMap>
 #include <QUrl>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <vector>
 
 #include "Pelmorant.App/windows/photo/PhotoOptionsViewScene.h"
 #include "engine/photo/MarkFonts.h"
@@ -58,6 +60,102 @@ TEST_F(PhotoOptionsViewTest, BeforeAttachEveryBindingHoldsItsFallback) {
   Attach();
   EXPECT_TRUE(photo_->IsAnnotateOpen());
   EXPECT_TRUE(Read("AnnotateExpander", "expanded").toBool());
+}
+
+// Each of the names the panel binds, with the elements and properties that show it. A change of
+// one name reaches its elements and no other element (nor one inside them).
+TEST_F(PhotoOptionsViewTest, EachBoundNameUpdatesOnlyItsOwnElements) {
+  AttachWithPicture();
+  struct Shown {
+    const char* Element;
+    const char* Property;
+  };
+  struct Case {
+    const char* Name;
+    std::vector<Shown> Elements;
+    bool Text = false;  // a text member (shown as the text and its visibility), else a flag
+  };
+  const std::vector<Shown> tools = {{"SelectToggle", "enabled"}, {"TextToggle", "enabled"},  {"PenToggle", "enabled"},
+                                    {"EraserToggle", "enabled"}, {"BrushToggle", "enabled"}, {"CopyButton", "enabled"}};
+  std::vector<Shown> picture = {{"NoPictureHint", "visible"},          {"PictureOptionsGrid", "visible"},
+                                {"DragOutHandle", "visible"},          {"FirstExpander", "visible"},
+                                {"AnnotateExpander", "visible"},       {"ThirdExpander", "visible"},
+                                {"BrightnessSlider", "enabled"},       {"GrayscaleSwitch", "enabled"},
+                                {"ResetAdjustmentsButton", "enabled"}, {"DragOutSurface", "enabled"}};
+  picture.insert(picture.end(), tools.begin(), tools.end());
+  const std::vector<Case> cases = {
+      {"HasPicture", picture},
+      {"Status", {{"StatusText", "visible"}, {"StatusText", "text"}}, true},
+      {"IsAnnotateOpen", {{"AnnotateExpander", "expanded"}}},
+      {"HasSelectedText", {{"CalloutTextBox", "visible"}}},
+      {"IsBlurOn", {{"BlurOptionsPanel", "visible"}, {"BlurToggle", "checked"}}},
+      {"ShowsNumberOptions", {{"NumberOptionsPanel", "visible"}}},
+      {"ShowsCalloutOptions", {{"CalloutOptionsPanel", "visible"}}},
+      {"ShowsTextOptions", {{"TextOptionsPanel", "visible"}}},
+      {"ShowsShapeOptions", {{"ShapeOptionsPanel", "visible"}}},
+      {"ShowsArrowStyle", {{"ArrowStyleBox", "visible"}}},
+      {"ShowsShapeFill", {{"ShapeFillPanel", "visible"}}},
+      {"TextBackground", {{"TextFillRow", "visible"}}},
+      {"NextNumberText", {{"NextNumberText", "text"}}, true},
+      {"IsSelectOn", {{"SelectToggle", "checked"}}},
+      {"IsTextOn", {{"TextToggle", "checked"}}},
+      {"IsPenOn", {{"PenToggle", "checked"}}},
+      {"IsHighlighterOn", {{"HighlighterToggle", "checked"}}},
+      {"IsArrowOn", {{"ArrowToggle", "checked"}}},
+      {"IsRectangleOn", {{"RectangleToggle", "checked"}}},
+      {"IsEllipseOn", {{"EllipseToggle", "checked"}}},
+      {"IsNumberOn", {{"NumberToggle", "checked"}}},
+      {"IsCalloutOn", {{"CalloutToggle", "checked"}}},
+      {"IsEraserOn", {{"EraserToggle", "checked"}}},
+      {"CanUseAi", {{"RemoveBackgroundButton", "enabled"}}},
+      {"IsBrushOn", {{"BrushOptionsPanel", "visible"}, {"BrushToggle", "checked"}}},
+      {"HasAreaMask", {{"ApplyAreaButton", "enabled"}, {"ClearAreaButton", "enabled"}}},
+      {"JpegNote", {{"JpegNoteText", "visible"}, {"JpegNoteText", "text"}}, true},
+      {"EstimatedSizeText", {{"EstimatedSizeText", "visible"}, {"EstimatedSizeText", "text"}}, true},
+  };
+  ASSERT_EQ(cases.size(), 28u);
+  Call("SaveButtonArrow", "clicked");  // the output options show
+  auto* map = qobject_cast<QQmlPropertyMap*>(view_->Photo());
+  ASSERT_NE(map, nullptr);
+  // Every name on (a flag true, a text set), so that every element shows.
+  for (const Case& c : cases)
+    map->insert(QString::fromLatin1(c.Name), c.Text ? QVariant(QStringLiteral("on")) : QVariant(true));
+  QCoreApplication::processEvents();
+  const auto snapshot = [&] {
+    std::vector<QVariant> values;
+    for (const Case& c : cases) {
+      for (const Shown& shown : c.Elements) values.push_back(Read(shown.Element, shown.Property));
+    }
+    return values;
+  };
+  const std::vector<QVariant> before = snapshot();
+  // Whether the element is one of the case's or lies inside one of them.
+  const auto ownedBy = [&](const Case& c, const char* element) {
+    for (const QQuickItem* item = Item(element); item; item = item->parentItem()) {
+      for (const Shown& own : c.Elements) {
+        if (item == Item(own.Element)) return true;
+      }
+    }
+    return false;
+  };
+  for (const Case& c : cases) {
+    const QString name = QString::fromLatin1(c.Name);
+    map->insert(name, c.Text ? QVariant(QString()) : QVariant(false));
+    const std::vector<QVariant> after = snapshot();
+    std::size_t index = 0;
+    for (const Case& other : cases) {
+      for (const Shown& shown : other.Elements) {
+        const bool own = &other == &c;
+        if (own) {
+          EXPECT_NE(after[index], before[index]) << c.Name << " " << shown.Element << "." << shown.Property;
+        } else if (!ownedBy(c, shown.Element)) {
+          EXPECT_EQ(after[index], before[index]) << c.Name << " changed " << shown.Element << "." << shown.Property;
+        }
+        ++index;
+      }
+    }
+    map->insert(name, c.Text ? QVariant(QStringLiteral("on")) : QVariant(true));
+  }
 }
 
 TEST_F(PhotoOptionsViewTest, TheToolTogglesShowTheViewModelsToolOnly) {
