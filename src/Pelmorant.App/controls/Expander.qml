@@ -1,12 +1,14 @@
 import QtQuick
 import QtQuick.Controls.Basic
 
-// A header button that shows or hides the content below it. `expanded` is true while the content
-// shows; the header flips it, and `toggledByUser` tells each such flip.
+// A header button that shows or hides the content below it, with the icon `glyph` before its text
+// when one is given. `expanded` is true while the content shows; the header flips it, and
+// `toggledByUser` tells each such flip.
 Column {
     id: expander
 
     property string header
+    property string glyph
     property bool expanded: false
     default property alias content: body.data
 
@@ -22,11 +24,20 @@ Column {
         text: (expander.expanded ? "\u25BE  " : "\u25B8  ") + expander.header
         Accessible.role: Accessible.ButtonDropDown
         Accessible.name: expander.header
-        contentItem: Text {
-            text: headerButton.text
-            color: Skin.skinText
-            font.bold: true
-            horizontalAlignment: Text.AlignLeft
+        contentItem: Row {
+            spacing: 8
+            Glyph {
+                visible: expander.glyph !== ""
+                glyph: expander.glyph
+                size: 14
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                text: headerButton.text
+                color: Skin.skinText
+                font.bold: true
+                horizontalAlignment: Text.AlignLeft
+            }
         }
         onClicked: {
             expander.expanded = !expander.expanded

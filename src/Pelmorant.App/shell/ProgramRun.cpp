@@ -1,6 +1,8 @@
 #include "Pelmorant.App/shell/ProgramRun.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTimer>
@@ -46,6 +48,7 @@
 #include "engine/photo/PhotoAiService.h"
 #include "engine/photo/PhotoMarkPainter.h"
 #include "engine/text/TextPaster.h"
+#include "viewmodels/text/SelectionRewriter.h"
 #include "Pelmorant.App/shell/SavedTextPaste.h"
 #include "model/rewrite/TextRewriter.h"
 #include "model/addons/IAddOnStore.h"
@@ -148,7 +151,28 @@ void ProgramRun::Launch() {
                                        .Quitting = &app_.Quitting(),
                                        // This build has no Screen Ink to draw with while it is held.
                                        .SetHolding = [](bool) {},
-                                       .Paster = [this]() -> TextPaster& { return Paster(); }});
+                                       .Paster = [this]() -> TextPaster& { return Paster(); },
+                                       .Rewrite = [this] {
+                                         if (SelectionRewriter* rewriter = Rewriter()) app_.Forget(rewriter->StartAsync());
+                                       }});
+  rewrite_.emplace(ShellRewriter::Setup{
+      .Catalog = &textCatalog_,
+      .DataFolder = options_.DataFolder,
+      .Log = [this](const std::string& line) { app_.Log(line); },
+      .Ui = app_.Ui(),
+      .Pool = SharedPool(),
+      .Engine = &qml_,
+      .Icon = QIcon(QPixmap::fromImage(StateIcons::ProgramImage())),
+      .Paster = [this]() -> TextPaster& { return Paster(); },
+      .ShowError = [this](const std::string& text) { PostErrorMessage(text); },
+      .Blocked = [this] { return RewriteBlocked(); },
+      .OpenSettings =
+          [this] {
+            if (window_) window_->OpenSystemSettings();
+          },
+      .CurrentSettings = [this] { return viewModel_ ? viewModel_->Rewrite() : RewriteSettings{}.Valid(); },
+      .SaveSettings = [this](const RewriteSettings& settings) { return viewModel_ && viewModel_->SaveRewrite(settings); },
+      .ModelName = [this] { return TextModelName(); }});
   if (updater_) {
     // Every 4 h, first 4 h after the start.
     updateTimer_.setInterval(std::chrono::hours(4));
@@ -216,6 +240,10 @@ void ProgramRun::OnTrayCommand(int command) {
                            .PasteText =
                                [this](std::int32_t number) {
                                  PasteSavedText(number, viewModel_, Paster(), app_.Ui(), &app_.Quitting());
+                               },
+                           .Rewrite =
+                               [this] {
+                                 if (SelectionRewriter* rewriter = Rewriter()) app_.Forget(rewriter->StartAsync());
                                }});
 }
 
@@ -223,13 +251,27 @@ TextPaster& ProgramRun::Paster() {
   if (!paster_) {
     paster_ = std::make_unique<TextPaster>(
         *app_.Ui(), [this](const std::string& line) { app_.Log(line); },
-        [this](const std::string& text) {
-          app_.Ui()->Post([this, text] {
-            if (viewModel_ && !Quitting()) viewModel_->SetErrorMessage(text);
-          });
-        });
+        [this](const std::string& text) { PostErrorMessage(text); });
   }
   return *paster_;
+}
+
+void ProgramRun::PostErrorMessage(const std::string& text) {
+  app_.Ui()->Post([this, text] {
+    if (viewModel_ && !Quitting()) viewModel_->SetErrorMessage(text);
+  });
+}
+
+RewriteBlock ProgramRun::RewriteBlocked() const { return TextRewriter::Blocked(textCatalog_.IsReady()); }
+
+std::optional<std::string> ProgramRun::TextModelName() const {
+  const std::optional<TextModel> model = textCatalog_.Choose();
+  return model ? std::optional<std::string>(model->Name()) : std::nullopt;
+}
+
+SelectionRewriter* ProgramRun::Rewriter() {
+  if (Quitting() || !rewrite_) return nullptr;
+  return &rewrite_->Rewriter();
 }
 
 // Brings the main window forward.
@@ -413,10 +455,10 @@ Task<> ProgramRun::AttachViewModelAsync(std::shared_ptr<PelmorantEngine> engine)
       nullptr);
   viewModel->SetDefaultSnapshotFolder(
       (options_.TestPattern ? dataFolder / "snapshots" : KnownFolders::Pictures() / "Pelmorant").string());
-  viewModel->SetRewriteBlocked([this] { return TextRewriter::Blocked(textCatalog_.IsReady()); });
-  viewModel->SetTextModelName([this]() -> std::optional<std::string> {
-    const std::optional<TextModel> model = textCatalog_.Choose();
-    return model ? std::optional<std::string>(model->Name()) : std::nullopt;
+  viewModel->SetRewriteBlocked([this] { return RewriteBlocked(); });
+  viewModel->SetTextModelName([this] { return TextModelName(); });
+  viewModel->RewriteRequested.Subscribe([this] {
+    if (SelectionRewriter* rewriter = Rewriter()) rewriter->OpenEmpty();
   });
   viewModel_ = viewModel;
   viewModel->SubscribePropertyChanged(
@@ -509,6 +551,13 @@ Task<> ProgramRun::QuitAsync() {
   if (app_.Quitting().exchange(1) != 0) co_return;
   app_.Log("Quitting.");
   std::vector<QuitStep> steps;
+  steps.push_back({.Name = "closing the rewrite window", .Run = [this]() -> Task<> {
+                     if (rewrite_) co_await rewrite_->CloseWindowAsync();
+                   }});
+  steps.push_back({.Name = "stopping the text server", .Run = [this]() -> Task<> {
+                     if (rewrite_) rewrite_->DisposeServer();
+                     co_return;
+                   }});
   steps.push_back({.Name = "preparing the main window", .Run = [this]() -> Task<> {
                      if (window_) window_->PrepareToQuit();
                      co_return;

@@ -19,6 +19,7 @@
 #include "Pelmorant.App/shell/NamedEventThread.h"
 #include "Pelmorant.App/shell/QuitSteps.h"
 #include "Pelmorant.App/shell/ShellHotkeys.h"
+#include "Pelmorant.App/shell/ShellRewriter.h"
 #include "Pelmorant.App/shell/SingleInstance.h"
 #include "Pelmorant.App/shell/StandInBorderWindow.h"
 #include "Pelmorant.App/shell/ViewModelFollower.h"
@@ -44,6 +45,7 @@ class CameraSetup;
 class ILiveSource;
 class MainViewModel;
 class MainWindow;
+class SelectionRewriter;
 class SyntheticLiveSource;
 class TextPaster;
 class Updater;
@@ -126,6 +128,13 @@ class ProgramRun {
   void ApplyUpdateAtExit(bool restart);
   // The one text paster of the run, made on first use; its errors go to the error bar.
   TextPaster& Paster();
+  // Sets the main view model's error message on the UI thread; from any thread.
+  void PostErrorMessage(const std::string& text);
+  RewriteBlock RewriteBlocked() const;
+  // The chosen text model's name, none without one.
+  std::optional<std::string> TextModelName() const;
+  // The one selection rewriter, made on first use; none while quitting.
+  SelectionRewriter* Rewriter();
 
   const AppOptions options_;
   const std::vector<std::string> arguments_;
@@ -158,6 +167,8 @@ class ProgramRun {
   const TextCatalog textCatalog_{ModelsFolder()};
   // Before the hotkeys, whose presses use it.
   std::unique_ptr<TextPaster> paster_;
+  // Rewrite with AI, over the paster.
+  std::optional<ShellRewriter> rewrite_;
   // Before the view model, whose events it follows.
   std::optional<ShellHotkeys> hotkeys_;
   std::shared_ptr<MainViewModel> viewModel_;

@@ -67,6 +67,12 @@ HotkeyService::Actions ShellHotkeys::ActionTable() {
   actions[HotkeyAction::Fade] = [ui = setup_.Ui, quitting = setup_.Quitting, weak = viewModel_] {
     PostToViewModel(ui, quitting, weak, [](MainViewModel& viewModel) { viewModel.SetFade(!viewModel.Fade()); });
   };
+  if (setup_.Rewrite) {
+    actions[HotkeyAction::RewriteText] = [ui = setup_.Ui, quitting = setup_.Quitting, weak = viewModel_,
+                                          rewrite = setup_.Rewrite] {
+      PostToViewModel(ui, quitting, weak, [rewrite](MainViewModel&) { rewrite(); });
+    };
+  }
   if (!setup_.Paster) return actions;
   // Next text pastes slot 0, the one in turn; Text 1 to Text 10 their own slot.
   for (std::int32_t number = 0; number <= 10; ++number) {

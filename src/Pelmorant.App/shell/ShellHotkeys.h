@@ -36,6 +36,8 @@ class ShellHotkeys {
     // The one text paster, made on first use; on the UI thread. Without it the saved-text
     // hotkeys do nothing.
     std::function<TextPaster&()> Paster;
+    // Rewrite with AI from the app in front; on the UI thread.
+    std::function<void()> Rewrite;
   };
 
   explicit ShellHotkeys(Setup setup);

@@ -18,6 +18,7 @@ constexpr int kStallCommand = 103;
 constexpr int kHoldPollCommand = 104;
 constexpr int kPasteNextTextCommand = 110;
 constexpr int kPasteText10Command = 120;
+constexpr int kRewriteCommand = 123;
 
 void RunTestCommand(int id, const TrayCommandTargets& targets) {
   if (id >= kPasteNextTextCommand && id <= kPasteText10Command) {
@@ -42,6 +43,10 @@ void RunTestCommand(int id, const TrayCommandTargets& targets) {
         targets.Log("Test: polling the fading-draw hold.");
         targets.StartHoldPoll(viewModel->CurrentHotkeys());
       }
+      return;
+    case kRewriteCommand:
+      targets.Log("Test: Rewrite text, as its hotkey would.");
+      targets.Rewrite();
       return;
     default:
       return;

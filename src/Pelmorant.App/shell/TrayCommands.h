@@ -28,13 +28,15 @@ struct TrayCommandTargets {
   std::function<void(const HotkeySettings&)> StartHoldPoll;
   // Pastes saved text n (1 to 10), or the next text for 0.
   std::function<void(std::int32_t)> PasteText;
+  // Rewrite with AI, as its hotkey starts it.
+  std::function<void()> Rewrite;
 };
 
 // The tray commands by id: 1 shows the window, 2 switches, 3 quits, 5 restarts to a ready
 // update; test runs also take 101 (a failure on the UI thread), 102 (a failure on a background
 // thread, which ends the program), 103 (the synthetic Live Source stops or resumes delivering),
-// 104 (the fading-draw poll starts) and 110 to 120 (the next text, then Text 1 to Text 10, is
-// pasted). Every other id does nothing. UI thread.
+// 104 (the fading-draw poll starts), 110 to 120 (the next text, then Text 1 to Text 10, is
+// pasted) and 123 (Rewrite with AI starts as from its hotkey). Every other id does nothing. UI thread.
 void RunTrayCommand(int id, const TrayCommandTargets& targets);
 
 }  // namespace pelmorant

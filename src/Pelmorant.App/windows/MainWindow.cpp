@@ -18,9 +18,11 @@
 #include "Pelmorant.App/controls/RegisterControls.h"
 #include "Pelmorant.App/controls/WindowSkin.h"
 #include "Pelmorant.App/windows/CameraPanel.h"
+#include "Pelmorant.App/windows/FindElement.h"
 #include "Pelmorant.App/windows/ClipsPanel.h"
 #include "Pelmorant.App/windows/PresentTab.h"
 #include "Pelmorant.App/windows/RecordingTab.h"
+#include "Pelmorant.App/windows/RegisterWindows.h"
 #include "Pelmorant.App/windows/SettingsPage.h"
 #include "Pelmorant.App/windows/TextTab.h"
 #include "model/core/BindValue.h"
@@ -30,9 +32,6 @@
 #include "viewmodels/addons/AddOns.h"
 #include "viewmodels/main/MainViewModel.h"
 #include "viewmodels/main/RailTabs.h"
-
-// Made by the build from the module's types (qt_add_qml_module).
-void qml_register_types_Pelmorant_Windows();
 
 namespace pelmorant {
 namespace {
@@ -66,15 +65,6 @@ int TabIndex(std::string_view tab) {
   return static_cast<int>(std::find(tabs.begin(), tabs.end(), tab) - tabs.begin());
 }
 
-QQuickItem* FindBelow(QQuickItem* item, const QString& name) {
-  if (!item) return nullptr;
-  if (item->objectName() == name) return item;
-  for (QQuickItem* child : item->childItems()) {
-    if (QQuickItem* found = FindBelow(child, name)) return found;
-  }
-  return nullptr;
-}
-
 // The first item below `item` that keyboard navigation stops at and that can take focus now.
 QQuickItem* FirstFocusable(QQuickItem* item) {
   for (QQuickItem* child : item->childItems()) {
@@ -96,8 +86,7 @@ constexpr const char* kPresentPanelElements[] = {"MainContent",         "Present
 
 MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<DesktopAppearance> desktop)
     : desktop_(std::move(desktop)) {
-  static const bool registered = (qml_register_types_Pelmorant_Windows(), true);
-  (void)registered;
+  RegisterWindows();
   RegisterControls(engine);
   bindings_ = new WindowBindings(this);
   settings_ = new SettingsPage(this);
@@ -188,7 +177,7 @@ MainWindow::~MainWindow() {
   delete window_;
 }
 
-QQuickItem* MainWindow::Element(const QString& name) const { return FindBelow(window_->contentItem(), name); }
+QQuickItem* MainWindow::Element(const QString& name) const { return FindElement(window_->contentItem(), name); }
 
 void MainWindow::SetVisible(const char* name, bool visible) const {
   if (QQuickItem* item = Element(QString::fromLatin1(name))) item->setVisible(visible);

@@ -5,33 +5,13 @@ import Pelmorant.Controls
 // The main window: the start-up panel, the add-on chooser or the main content, one at a time,
 // and the toast over them. `main` is the window's code: the elements' signals call its handlers
 // and it fills and shows the named elements.
-Window {
+SkinnedWindow {
     id: window
     required property QtObject bindings
     required property QtObject main
     required property var tabs
     readonly property QtObject vm: bindings.ViewModel
     readonly property QtObject chooser: bindings.Chooser
-    color: Skin.skinBackground
-    // The standard controls draw in the skin's colours, dimmed while disabled.
-    palette.window: Skin.skinBackground
-    palette.windowText: Skin.skinText
-    palette.base: Skin.skinSurface
-    palette.alternateBase: Skin.skinSurface2
-    palette.text: Skin.skinText
-    palette.button: Skin.skinSurface2
-    palette.buttonText: Skin.skinText
-    palette.light: Skin.skinSelected
-    palette.midlight: Skin.skinSurface2
-    palette.mid: Skin.skinBorder
-    palette.dark: Skin.skinMuted
-    palette.highlight: Skin.skinAccent
-    palette.highlightedText: Skin.skinOnAccent
-    palette.brightText: Skin.skinOnAccent
-    palette.placeholderText: Skin.skinMuted
-    palette.disabled.windowText: Skin.skinMuted
-    palette.disabled.text: Skin.skinMuted
-    palette.disabled.buttonText: Skin.skinMuted
 
     Item {
         objectName: "Root"

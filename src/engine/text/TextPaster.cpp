@@ -98,6 +98,11 @@ Task<TextPaster::UndoOutcome> TextPaster::UndoAsync(std::function<bool()> stillI
   });
 }
 
+Task<> TextPaster::WaitForQueueAsync() {
+  co_await ResumeOn(thread_);
+  co_await ResumeOn(back_);
+}
+
 bool TextPaster::KeysUp() {
   if (!keys_) return true;
   const auto start = Clock::now();

@@ -44,6 +44,8 @@ class TextPaster final : public ITextPaster {
                    bool undoable = false) override;
   Task<UndoOutcome> UndoAsync(std::function<bool()> stillInFront) override;
   bool Copy(const std::string& text) override;
+  // Ends once everything queued before it has run (at quit).
+  Task<> WaitForQueueAsync();
 
  private:
   Copied CopySelectionNow(const std::function<bool()>& canSelectAll, const std::function<bool()>& stillInFront);

@@ -31,12 +31,13 @@ class TrayCommandsTest : public MainViewModelTest {
             .Quit = [this] { ++quits_; },
             .SyntheticSource = [] { return std::shared_ptr<SyntheticLiveSource>(); },
             .StartHoldPoll = [this](const HotkeySettings& hotkeys) { hotkeys_->StartHoldPoll(hotkeys); },
-            .PasteText = [this](std::int32_t number) { pasted_.push_back(number); }};
+            .PasteText = [this](std::int32_t number) { pasted_.push_back(number); },
+            .Rewrite = [this] { ++rewrites_; }};
   }
 
   std::vector<std::string> lines_;
   std::vector<std::int32_t> pasted_;
-  int shown_ = 0, quits_ = 0;
+  int shown_ = 0, quits_ = 0, rewrites_ = 0;
   std::atomic<int> quitting_{0};
   std::optional<ShellHotkeys> hotkeys_;
 };
@@ -51,6 +52,7 @@ TEST_F(TrayCommandsTest, EachIdRunsItsActionAndTestIdsOnlyInTestRuns) {
     bool SwitchAsked;
     std::vector<std::string> Lines;
     std::vector<std::int32_t> Pasted = {};
+    int Rewrites = 0;
   } cases[] = {
       {1, false, 1, 0, 0, 0, false, {}},
       {2, false, 0, 0, 0, 0, true, {}},
@@ -70,10 +72,12 @@ TEST_F(TrayCommandsTest, EachIdRunsItsActionAndTestIdsOnlyInTestRuns) {
       {113, true, 0, 0, 0, 0, false, {"Test: pasting Text 3."}, {3}},
       {120, true, 0, 0, 0, 0, false, {"Test: pasting Text 10."}, {10}},
       {109, true, 0, 0, 0, 0, false, {}},
+      {123, false, 0, 0, 0, 0, false, {}},
+      {123, true, 0, 0, 0, 0, false, {"Test: Rewrite text, as its hotkey would."}, {}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Id);
-    shown_ = quits_ = restarts = 0;
+    shown_ = quits_ = restarts = rewrites_ = 0;
     lines_.clear();
     pasted_.clear();
     hotkeys_.emplace(ShellHotkeys::Setup{.Ui = ui_, .Pool = pool_, .Quitting = &quitting_, .SetHolding = [](bool) {}});
@@ -88,6 +92,7 @@ TEST_F(TrayCommandsTest, EachIdRunsItsActionAndTestIdsOnlyInTestRuns) {
     EXPECT_EQ(vm_->HasError(), c.SwitchAsked);
     EXPECT_EQ(lines_, c.Lines);
     EXPECT_EQ(pasted_, c.Pasted);
+    EXPECT_EQ(rewrites_, c.Rewrites);
   }
   vm_->SetUpdateState(UpdateState::Ready);
   RunTrayCommand(5, Targets(false));

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QIcon>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "model/core/Executor.h"
+#include "model/core/Task.h"
+#include "model/models/TextCatalog.h"
+#include "model/rewrite/RewriteBlock.h"
+#include "model/settings/RewriteSettings.h"
+
+class QQmlEngine;
+
+namespace pelmorant {
+
+class FocusedField;
+class ForegroundWindow;
+class HttpClient;
+class ITextPaster;
+class LlamaServer;
+class LlamaTextEngine;
+class SelectionRewriter;
+class TextPaster;
+class TextRewriter;
+
+// Rewrite with AI in the shell: the language-model server, the text engine and rewriter over it,
+// the window in front, the focused-field reader and the selection rewriter, each made on first
+// use and kept for the run; the rewriter's windows are RewriteWindows in the shell's QML engine.
+// UI thread.
+class ShellRewriter {
+ public:
+  struct Setup {
+    const TextCatalog* Catalog = nullptr;
+    std::filesystem::path DataFolder;
+    std::function<void(const std::string&)> Log;
+    std::shared_ptr<Dispatcher> Ui;
+    std::shared_ptr<IExecutor> Pool;
+    QQmlEngine* Engine = nullptr;
+    QIcon Icon;
+    // The run's one text paster, made on first use.
+    std::function<TextPaster&()> Paster;
+    // The main window's error bar; callable from any thread.
+    std::function<void(const std::string&)> ShowError;
+    std::function<RewriteBlock()> Blocked;
+    std::function<void()> OpenSettings;
+    std::function<RewriteSettings()> CurrentSettings;
+    std::function<bool(const RewriteSettings&)> SaveSettings;
+    std::function<std::optional<std::string>()> ModelName;
+  };
+
+  explicit ShellRewriter(Setup setup);
+  ~ShellRewriter();
+  ShellRewriter(const ShellRewriter&) = delete;
+  ShellRewriter& operator=(const ShellRewriter&) = delete;
+
+  // The one selection rewriter, made on first use.
+  SelectionRewriter& Rewriter();
+  // The one language-model server, made on first use.
+  LlamaServer& TextServer();
+  // The quit's steps: closes the rewrite window and waits for what the paster has queued; then
+  // stops and lets go of the server, when it was made.
+  Task<> CloseWindowAsync();
+  void DisposeServer();
+
+ private:
+  const Setup setup_;
+  std::unique_ptr<HttpClient> client_;
+  std::unique_ptr<LlamaServer> server_;
+  std::unique_ptr<LlamaTextEngine> engine_;
+  std::unique_ptr<TextRewriter> rewriter_;
+  std::unique_ptr<ForegroundWindow> foreground_;
+  std::unique_ptr<FocusedField> focus_;
+  std::unique_ptr<SelectionRewriter> selection_;
+};
+
+}  // namespace pelmorant

@@ -1,0 +1,373 @@
+#include "Pelmorant.App/windows/RewriteWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Pelmorant.App/controls/RegisterControls.h"
+#include "Pelmorant.App/controls/WindowSkin.h"
+#include "model/core/ManualDispatcher.h"
+#include "support/FakeDesktopAppearance.h"
+#include "support/QmlScene.h"
+#include "viewmodels/text/RewriteFakes.h"
+
+namespace pelmorant {
+namespace {
+
+RewriteSettings Presets(std::vector<std::string> presets, std::optional<std::string> automatic = std::nullopt) {
+  return RewriteSettings{std::make_shared<const std::vector<std::string>>(std::move(presets)), std::move(automatic),
+                         false};
+}
+
+RewriteSession Session(std::string text) {
+  RewriteSession session;
+  session.Text = std::move(text);
+  session.Status = "Pick any, type anything else, or just Rewrite to fix spelling and grammar.";
+  return session;
+}
+
+// The rewrite window offscreen over a real model, whose rewrites a held engine answers.
+class RewriteWindowTest : public ::testing::Test {
+ protected:
+  RewriteWindowTest() { RegisterControls(engine_); }
+  ~RewriteWindowTest() override {
+    if (model_) model_->Close();
+    Settle();
+  }
+
+  RewriteWindow& Open(std::optional<RewriteSession> session, bool needsModel = false,
+                      std::optional<std::string> message = std::nullopt) {
+    if (model_) model_->Close();
+    Settle();
+    model_ = RewriteWindowModel::Make(services_, std::move(session), std::move(message), foreground_.InFront,
+                                      needsModel);
+    owner_ = RewriteWindow::Show(engine_, model_, {QIcon(), [this](std::uint32_t) { ++activations_; }});
+    Settle();
+    return *owner_;
+  }
+  void Settle() {
+    for (int round = 0; round < 5; ++round) {
+      while (ui_.RunPending() > 0) {
+      }
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    if (owner_) owner_->Window().grabWindow();  // lays out what changed
+  }
+
+  QQuickItem* Item(const char* name) const { return owner_->Element(QString::fromLatin1(name)); }
+  bool Shows(const char* name) const {
+    const QQuickItem* item = Item(name);
+    return item && item->isVisible();
+  }
+  QString Shown(const char* name) const { return Item(name)->property("text").toString(); }
+  std::string Text(const char* name) const { return Shown(name).toStdString(); }
+
+  void Key(int key, Qt::KeyboardModifiers modifiers = {}, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(&owner_->Window(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(&owner_->Window(), &release);
+    Settle();
+  }
+  void Click(QQuickItem& item) {
+    const QPointF at = item.mapToScene(QPointF(item.width() / 2, item.height() / 2));
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, owner_->Window().mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+      QCoreApplication::sendEvent(&owner_->Window(), &event);
+    }
+    Settle();
+  }
+  void Focus(const char* name) {
+    Item(name)->forceActiveFocus();
+    Settle();
+  }
+  // The colour at the centre of an element, as the window draws it.
+  QColor ColourAt(const char* name, QPointF offset = {}) {
+    QQuickItem* item = Item(name);
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2) + offset);
+    const QImage picture = Picture(nullptr);
+    const qreal scale = picture.devicePixelRatio();
+    return picture.pixelColor(static_cast<int>(at.x() * scale), static_cast<int>(at.y() * scale));
+  }
+  // What the window shows; also saved as NAME.png into $PELMORANT_TEST_PICTURES when that is set.
+  QImage Picture(const char* name) {
+    Settle();
+    QImage picture = owner_->Window().grabWindow();
+    const char* folder = std::getenv("PELMORANT_TEST_PICTURES");
+    if (name && folder) picture.save(QString::fromLocal8Bit(folder) + "/" + QString::fromLatin1(name) + ".png");
+    return picture;
+  }
+
+  [[maybe_unused]] bool applicationMade_ = (EnsureGuiApplication(), true);
+  ManualDispatcher ui_;
+  HeldTextEngine textEngine_;
+  TextRewriter rewriter_{textEngine_};
+  FakeTextPaster paster_;
+  FakeForeground foreground_;
+  RewriteSettings stored_ = Presets({"Shorter", "Friendlier"});
+  std::optional<std::string> modelName_ = "Small 1B";
+  int activations_ = 0, settingsOpened_ = 0;
+  std::vector<std::string> log_;
+  RewriteServices services_{rewriter_,
+                            paster_,
+                            foreground_,
+                            ui_,
+                            ui_,
+                            [] { return FocusedBox{}; },
+                            [this](const std::string& line) { log_.push_back(line); },
+                            [](const std::string&) {},
+                            [] { return RewriteBlock::None; },
+                            [this] { ++settingsOpened_; },
+                            [this] { return stored_; },
+                            [this](const RewriteSettings& settings) {
+                              stored_ = settings;
+                              return true;
+                            },
+                            [this] { return modelName_; },
+                            77};
+  QQmlEngine engine_;
+  std::shared_ptr<RewriteWindowModel> model_;
+  QPointer<RewriteWindow> owner_;
+};
+
+TEST_F(RewriteWindowTest, TheWindowShowsItsElementsForEachKindOfOpening) {
+  const struct Case {
+    const char* Name;
+    std::optional<RewriteSession> Session;
+    bool NeedsModel;
+    std::optional<std::string> ModelName;
+    int Width, Height;
+    bool Badge;
+    const char* Cancel;
+  } cases[] = {
+      {"a session", Session("hello world"), false, "Small 1B", 600, 700, true, "Cancel"},
+      {"a session without a chosen model", Session("hello world"), false, std::nullopt, 600, 700, false, "Cancel"},
+      {"no model ready", std::nullopt, true, "Small 1B", 480, 260, false, "Close"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    modelName_ = c.ModelName;
+    RewriteWindow& window = Open(c.Session, c.NeedsModel, c.NeedsModel ? std::optional<std::string>("Get a model.")
+                                                                       : std::nullopt);
+    EXPECT_EQ(window.Window().width(), c.Width);
+    EXPECT_EQ(window.Window().height(), c.Height);
+    EXPECT_EQ(window.Window().title(), "Rewrite with AI");
+    EXPECT_TRUE(window.Window().flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(window.Window().flags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(window.Window().flags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(Shows("RewriteIconTile"));
+    EXPECT_TRUE(Shows("RewriteTitle"));
+    EXPECT_EQ(Shows("RewriteModelBadge"), c.Badge);
+    const bool session = c.Session.has_value();
+    for (const char* name : {"RewriteBody", "RewriteTextBox", "RewriteInstructionBox", "RewriteSaveButton",
+                             "RewriteHotkeyChoice", "RewriteExplainChoice", "RewritePrompts", "RewriteSubmitButton"}) {
+      EXPECT_EQ(Shows(name), session) << name;
+    }
+    for (const char* name : {"RewriteExplanation", "RewriteOriginal", "RewriteCopyButton"}) {
+      EXPECT_FALSE(Shows(name)) << name;
+    }
+    EXPECT_EQ(Shows("RewriteOpenSettingsButton"), c.NeedsModel);
+    EXPECT_TRUE(Shows("RewriteStatus"));
+    EXPECT_EQ(Text("RewriteStatus"), c.NeedsModel ? "Get a model." : c.Session->Status);
+    EXPECT_EQ(Text("RewriteCancelButton"), c.Cancel);
+    if (session) {
+      EXPECT_EQ(Text("RewriteTextBox"), "hello world");
+      EXPECT_EQ(Text("RewriteCountLine"), "2 words · 11 characters");
+      EXPECT_TRUE(Item("RewriteInstructionBox")->hasActiveFocus()) << "a copied text puts the focus on the instruction";
+      EXPECT_EQ(Item("RewriteHotkeyChoice")->property("currentIndex").toInt(), 0);
+      EXPECT_TRUE(Shows("RewriteChip0"));
+      EXPECT_TRUE(Shows("RewriteChip1"));
+    } else {
+      EXPECT_TRUE(Item("RewriteCancelButton")->hasActiveFocus());
+    }
+  }
+  EXPECT_GT(activations_, 0);
+}
+
+TEST_F(RewriteWindowTest, TheBoxesKeepWhatFitsOfAnInsertionPastTheirLimit) {
+  RewriteWindow& window = Open(Session(""));
+  Focus("RewriteTextBox");
+  QQuickItem* box = Item("RewriteTextBox");
+  const QString full(RewriteWindow::kTextLimit - 1, QLatin1Char('a'));
+  QMetaObject::invokeMethod(box, "insert", Q_ARG(int, 0), Q_ARG(QString, full));
+  Settle();
+  box->setProperty("cursorPosition", RewriteWindow::kTextLimit - 1);
+  Key(Qt::Key_B, {}, "b");
+  EXPECT_EQ(Shown("RewriteTextBox").size(), RewriteWindow::kTextLimit);
+  Key(Qt::Key_C, {}, "c");
+  EXPECT_EQ(Shown("RewriteTextBox").size(), RewriteWindow::kTextLimit) << "typing at the limit adds nothing";
+  EXPECT_EQ(model_->Text(), Text("RewriteTextBox"));
+
+  // A paste across the limit keeps its beginning, and never half of an emoji.
+  QMetaObject::invokeMethod(box, "remove", Q_ARG(int, 0), Q_ARG(int, 3));
+  Settle();
+  QMetaObject::invokeMethod(box, "insert", Q_ARG(int, 10), Q_ARG(QString, QStringLiteral("xy\U0001F600z")));
+  Settle();
+  const QString text = Shown("RewriteTextBox");
+  EXPECT_EQ(text.size(), RewriteWindow::kTextLimit - 1);
+  EXPECT_EQ(text.mid(10, 2), "xy") << "the emoji would need two units where one is left";
+  EXPECT_EQ(text.mid(12, 1), "a");
+  EXPECT_EQ(window.CountLine().toStdString(), "1 word · 19,999 characters");
+
+  QQuickItem* instruction = Item("RewriteInstructionBox");
+  QMetaObject::invokeMethod(instruction, "insert", Q_ARG(int, 0), Q_ARG(QString, QString(600, QLatin1Char('i'))));
+  Settle();
+  EXPECT_EQ(Shown("RewriteInstructionBox").size(), RewriteWindow::kInstructionLimit);
+  EXPECT_EQ(model_->Instruction().size(), 500u);
+}
+
+TEST_F(RewriteWindowTest, ExcessCutsTheInsertionOnWholeCharacters) {
+  const QString emoji = QStringLiteral("\U0001F600");
+  const struct Case {
+    const char* Name;
+    QString Before, After;
+    int Limit;
+    QVariantList Removed;
+  } cases[] = {
+      {"within the limit", "abc", "abcd", 4, {}},
+      {"typed at the end", "abcd", "abcde", 4, {4, 5}},
+      {"pasted in the middle", "abcd", "abXYZcd", 5, {3, 5}},
+      {"an emoji that does not fit", "abc", "ab" + emoji + "c", 4, {2, 4}},
+      {"an emoji that fits", "abc", "a" + emoji + "bc", 5, {}},
+      {"the same letter repeated", "aaaa", "aaaaaa", 5, {5, 6}},
+      {"replacing a selection", "abcd", "aXYZd", 4, {3, 4}},
+      {"an over-long text made longer", "abcdef", "abcdefg", 4, {6, 7}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RewriteWindow::Excess(c.Before, c.After, c.Limit), c.Removed) << c.Name;
+  }
+}
+
+TEST_F(RewriteWindowTest, EnterAndCtrlEnterRewriteAndEscapeClosesAfterAnyOpenList) {
+  textEngine_.Hold = true;
+  Open(Session("hello world"));
+  Focus("RewriteInstructionBox");
+  Key(Qt::Key_Return);
+  EXPECT_TRUE(model_->Busy()) << "Enter in the instruction box rewrites";
+  EXPECT_EQ(Text("RewriteCancelButton"), "Stop");
+  for (const char* name : {"RewriteTextBox", "RewriteInstructionBox", "RewriteSaveButton", "RewriteHotkeyChoice",
+                           "RewriteSubmitButton", "RewriteChip0", "RewriteEditToggle", "RewriteUndoButton",
+                           "RewriteRedoButton"}) {
+    EXPECT_FALSE(Item(name)->isEnabled()) << name << " while busy";
+  }
+  EXPECT_TRUE(Item("RewriteExplainChoice")->isEnabled());
+  EXPECT_TRUE(Item("RewriteProgress")->property("running").toBool());
+  textEngine_.Release();
+  Settle();
+  EXPECT_FALSE(model_->Busy());
+  EXPECT_EQ(Text("RewriteTextBox"), "Fixed.");
+  EXPECT_TRUE(Shows("RewriteCopyButton"));
+  EXPECT_TRUE(Shows("RewriteOriginal"));
+  EXPECT_EQ(Text("RewriteCancelButton"), "Close");
+
+  Focus("RewriteTextBox");
+  Key(Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_TRUE(model_->Busy()) << "Ctrl+Enter rewrites from anywhere";
+  EXPECT_EQ(textEngine_.Asks.size(), 2u);
+  textEngine_.Release();
+  Settle();
+
+  Focus("RewriteHotkeyChoice");
+  QObject* list = Item("RewriteHotkeyChoice");
+  QObject* popup = list->property("popup").value<QObject*>();
+  popup->setProperty("visible", true);
+  Settle();
+  ASSERT_TRUE(popup->property("visible").toBool());
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(popup->property("visible").toBool()) << "Escape closes the open list first";
+  EXPECT_TRUE(model_->IsOpen());
+
+  QMetaObject::invokeMethod(&owner_->Window(), "openChipMenu", Q_ARG(QVariant, QVariant::fromValue<QObject*>(Item("RewriteChip0"))));
+  Settle();
+  QObject* menu = owner_->Window().findChild<QObject*>("RewriteChipMenu");
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(menu->property("visible").toBool());
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(menu->property("visible").toBool()) << "and the chip menu";
+  EXPECT_TRUE(model_->IsOpen());
+
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(model_->IsOpen());
+  EXPECT_TRUE(owner_.isNull()) << "the closed window deletes itself";
+}
+
+TEST_F(RewriteWindowTest, CtrlZAndCtrlYInTheTextBoxUseTheHistoryThenTheBoxsOwnUndo) {
+  Open(Session("hello world"));
+  Focus("RewriteTextBox");
+  model_->Submit();
+  Settle();
+  ASSERT_EQ(Text("RewriteTextBox"), "Fixed.");
+  QQuickItem* box = Item("RewriteTextBox");
+  EXPECT_EQ(box->property("cursorPosition").toInt(), 6) << "the caret goes to the end of a rewrite";
+  Focus("RewriteTextBox");
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Text("RewriteTextBox"), "hello world");
+  Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Text("RewriteTextBox"), "Fixed.");
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  Key(Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(Text("RewriteTextBox"), "Fixed.");
+
+  // Typing, which the history does not hold: Ctrl+Z is the box's own undo.
+  Key(Qt::Key_Exclam, {}, "!");
+  ASSERT_EQ(Text("RewriteTextBox"), "Fixed.!");
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Text("RewriteTextBox"), "Fixed.") << "the history's redo step is gone, so the box undoes its typing";
+  EXPECT_EQ(model_->Text(), "Fixed.");
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Text("RewriteTextBox"), "hello world") << "then the history again";
+  Key(Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(Text("RewriteTextBox"), "hello world") << "with Alt the keys are not the window's";
+}
+
+TEST_F(RewriteWindowTest, ChipsAndTheListWriteOnlyWhenTheUserActs) {
+  stored_ = Presets({"Shorter", "Friendlier"});
+  Open(Session("hello world"));
+  QQuickItem* chip = Item("RewriteChip0");
+  Click(*chip);
+  EXPECT_TRUE(model_->Picked("Shorter"));
+  EXPECT_TRUE(Item("RewriteChip0")->property("checked").toBool());
+  const QColor pressed = ColourAt("RewriteChip0", QPointF(-Item("RewriteChip0")->width() / 2 + 6, 0));
+  EXPECT_EQ(pressed, QColor(0x2F, 0x6B, 0xEB)) << "a pressed chip is drawn in the accent";
+  EXPECT_EQ(ColourAt("RewriteIconTile", QPointF(-12, -12)), QColor(0x2F, 0x6B, 0xEB));
+
+  QQuickItem* list = Item("RewriteHotkeyChoice");
+  list->setProperty("currentIndex", 1);
+  Settle();
+  EXPECT_EQ(stored_.Auto, std::nullopt) << "a selection the user did not make writes nothing";
+  QMetaObject::invokeMethod(list, "activated", Q_ARG(int, 2));
+  Settle();
+  EXPECT_EQ(stored_.Auto, "Friendlier");
+  EXPECT_EQ(Text("RewriteStatus"), "The hotkey now rewrites with “Friendlier” straight away.");
+  EXPECT_EQ(list->property("currentIndex").toInt(), 2);
+  Picture("rewrite-window-session-light");
+}
+
+TEST_F(RewriteWindowTest, TheDarkSkinDrawsTheWindowDark) {
+  testing::FakeDesktopAppearance desktop;
+  WindowSkin skin(engine_, desktop);
+  skin.ApplyAppearance({AppearanceStyle::Solid, AppearanceMode::Dark});
+  Open(Session("hello world"));
+  EXPECT_EQ(owner_->Window().color(), QColor(0x0E, 0x10, 0x14));
+  const QColor background = ColourAt("RewriteRoot", QPointF(0, -owner_->Window().height() / 2 + 18));
+  EXPECT_LT(background.lightness(), 60);
+  Picture("rewrite-window-session-dark");
+  skin.ApplyAppearance({AppearanceStyle::Solid, AppearanceMode::Light});
+}
+
+}  // namespace
+}  // namespace pelmorant
