@@ -56,6 +56,11 @@ ColumnLayout {
         objectName: "SavedTextBox" + (row.item.Number ?? "")
         Layout.fillWidth: true
         wrapMode: TextArea.Wrap
+        background: Rectangle {
+            radius: 4
+            color: Skin.skinSurface2
+            border.color: box.activeFocus ? Skin.skinAccent : Skin.skinBorder
+        }
         placeholderText: "Type a text to paste with its hotkey"
         Accessible.name: Conv.SavedTextName(row.item.Title, row.item.Keys, row.item.IsNext ?? false)
         Component.onCompleted: apply()
