@@ -12,8 +12,10 @@ inline QGuiApplication& OffscreenApplication() {
   static char name[] = "pelmorant_bench";
   static char* argv[] = {name, nullptr};
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QGuiApplication application(argc, argv);
-  return application;
+  // Never destroyed: run among the exit handlers, its destructor tears down the Qt Quick Controls
+  // theme after what that uses is gone, and the program ends with a crash.
+  static QGuiApplication* const application = new QGuiApplication(argc, argv);
+  return *application;
 }
 
 }  // namespace pelmorant::bench
