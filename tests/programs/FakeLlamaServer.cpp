@@ -5,6 +5,7 @@
 //   exit CODE                 end with CODE after the lines, without serving
 //   ready-after N             "/health" answers 503 to the first N requests, then {"status":"ok"}
 //   never-ready               "/health" never answers ready
+//   hold-replies-until PATH   each chat reply waits until the file PATH exists
 // "/v1/chat/completions" answers a chat request that carries the launch's key
 // ("LLAMA_API_KEY") as a bearer token with the text between "<text>\n" and "\n</text>" of its
 // last message, upper-cased; without the key it answers 401.
@@ -13,6 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -61,6 +65,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   long readyAfter = 0;
+  std::string holdUntil;
   std::string line;
   while (std::getline(script, line)) {
     const auto space = line.find(' ');
@@ -72,6 +77,7 @@ int main(int argc, char** argv) {
     if (word == "exit") std::exit(std::stoi(rest));
     if (word == "ready-after") readyAfter = std::stol(rest);
     if (word == "never-ready") readyAfter = -1;
+    if (word == "hold-replies-until") holdUntil = rest;
   }
   std::atomic<long> polls{0};
   httplib::Server server;
@@ -91,6 +97,9 @@ int main(int argc, char** argv) {
       response.status = 401;
       response.set_content(R"({"error":{"code":401,"message":"Invalid API Key"}})", "application/json");
       return;
+    }
+    while (!holdUntil.empty() && !std::filesystem::exists(holdUntil)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const nlohmann::json reply = {
         {"choices",

@@ -354,7 +354,7 @@ TEST_F(RewriteWindowTest, ChipsAndTheListWriteOnlyWhenTheUserActs) {
   EXPECT_EQ(stored_.Auto, "Friendlier");
   EXPECT_EQ(Text("RewriteStatus"), "The hotkey now rewrites with “Friendlier” straight away.");
   EXPECT_EQ(list->property("currentIndex").toInt(), 2);
-  Picture("rewrite-window-session-light");
+  Picture("text-rewrite-session-light");
 }
 
 TEST_F(RewriteWindowTest, TheDarkSkinDrawsTheWindowDark) {
@@ -365,8 +365,50 @@ TEST_F(RewriteWindowTest, TheDarkSkinDrawsTheWindowDark) {
   EXPECT_EQ(owner_->Window().color(), QColor(0x0E, 0x10, 0x14));
   const QColor background = ColourAt("RewriteRoot", QPointF(0, -owner_->Window().height() / 2 + 18));
   EXPECT_LT(background.lightness(), 60);
-  Picture("rewrite-window-session-dark");
+  Picture("text-rewrite-session-dark");
   skin.ApplyAppearance({AppearanceStyle::Solid, AppearanceMode::Light});
+}
+
+TEST_F(RewriteWindowTest, AResultShowsWhatChangedTheOriginalAndTheButtonsInEditMode) {
+  stored_.Explain = true;
+  textEngine_.Replies.push_back(Result<TextAnswer>::Success({"The quick brown fox.", false}));
+  textEngine_.Replies.push_back(Result<TextAnswer>::Success({"\"Teh\" became \"The\": a spelling fix.", false}));
+  Open(Session("Teh quick brown fox."));
+  Key(Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(Text("RewriteTextBox"), "The quick brown fox.");
+  EXPECT_TRUE(Shows("RewriteExplanation"));
+  EXPECT_EQ(Text("RewriteExplanationText"), "\"Teh\" became \"The\": a spelling fix.");
+  EXPECT_FALSE(Item("RewriteExplanationRing")->isVisible());
+  EXPECT_TRUE(Shows("RewriteOriginal"));
+  EXPECT_FALSE(Shows("RewriteOriginalBox")) << "the original starts folded";
+  Click(*Item("RewriteOriginalHeader"));
+  EXPECT_TRUE(Shows("RewriteOriginalBox"));
+  EXPECT_EQ(Text("RewriteOriginalBox"), "Teh quick brown fox.");
+  EXPECT_EQ(Text("RewritePutBackLink"), "Put it back in the box");
+  EXPECT_TRUE(Shows("RewriteCopyButton"));
+  Picture("text-rewrite-result-light");
+
+  Click(*Item("RewriteEditToggle"));
+  EXPECT_TRUE(model_->EditMode());
+  EXPECT_EQ(Text("RewriteStatus"), "Click a button to remove it. Click Edit again when done.");
+  EXPECT_EQ(Item("RewriteChip0")->property("checkable").toBool(), false);
+  Picture("text-rewrite-edit-mode-light");
+  Click(*Item("RewriteChip1"));
+  EXPECT_EQ(*stored_.Presets, std::vector<std::string>{"Shorter"}) << "a click in edit mode removes the button";
+  Click(*Item("RewriteChip0"));
+  EXPECT_TRUE(stored_.Presets->empty());
+  EXPECT_FALSE(Shows("RewriteEditToggle"));
+  EXPECT_TRUE(Shows("RewriteNoButtons"));
+  EXPECT_FALSE(model_->EditMode());
+}
+
+TEST_F(RewriteWindowTest, WithoutAModelOnlyTheHeaderStatusAndButtonsShow) {
+  Open(std::nullopt, true, "Rewrite needs a text model. Download one in Settings › System.");
+  EXPECT_TRUE(Shows("RewriteOpenSettingsButton"));
+  Picture("text-rewrite-no-model-light");
+  Click(*Item("RewriteOpenSettingsButton"));
+  EXPECT_EQ(settingsOpened_, 1);
+  EXPECT_FALSE(model_->IsOpen());
 }
 
 }  // namespace

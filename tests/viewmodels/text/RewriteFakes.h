@@ -10,7 +10,10 @@
 
 #include "engine/text/IForeground.h"
 #include "engine/text/ITextPaster.h"
+#include "model/core/ManualDispatcher.h"
 #include "model/rewrite/ITextEngine.h"
+#include "model/rewrite/TextRewriter.h"
+#include "viewmodels/text/RewriteServices.h"
 
 namespace pelmorant {
 
@@ -100,6 +103,34 @@ class FakeForeground final : public IForeground {
   std::optional<FrontWindow> InFront = FrontWindow{0x400001, 0x400000, 4242, "gedit", "Gedit", 10, 10, 800, 600};
   bool Holds = true;
   int Activations = 0;
+};
+
+// Every service of a rewrite window, each a fake that answers at once; the settings are `Stored`,
+// which a save replaces.
+struct FakeRewriteServices {
+  ManualDispatcher Ui;
+  HeldTextEngine Engine;
+  TextRewriter Rewriter{Engine};
+  FakeTextPaster Paster;
+  FakeForeground Foreground;
+  RewriteSettings Stored = RewriteSettings{}.Valid();
+  RewriteServices Services{Rewriter,
+                           Paster,
+                           Foreground,
+                           Ui,
+                           Ui,
+                           [] { return FocusedBox{}; },
+                           [](const std::string&) {},
+                           [](const std::string&) {},
+                           [] { return RewriteBlock::None; },
+                           [] {},
+                           [this] { return Stored; },
+                           [this](const RewriteSettings& settings) {
+                             Stored = settings;
+                             return true;
+                           },
+                           [] { return std::optional<std::string>("Small 1B"); },
+                           77};
 };
 
 }  // namespace pelmorant

@@ -11,6 +11,7 @@
 #include "engine/text/TextPaster.h"
 #include "model/core/ManualDispatcher.h"
 #include "platform/desktop/front/X11Clipboard.h"
+#include "support/ClipboardKept.h"
 #include "support/CommandOutput.h"
 #include "support/PrivateXServer.h"
 #include "support/RunTask.h"
@@ -110,11 +111,7 @@ TEST_F(TextPasterX11Test, CopyGivesBackHtmlPictureAndTextByteForByte) {
   EXPECT_EQ(Said(Run(paster_.CopySelectionAsync([] { return false; }))), "selected words");
   const std::optional<ClipboardSnapshot> after = watcher_->Take();
   ASSERT_TRUE(after);
-  for (const ClipboardFormat& format : before->Formats) {
-    const ClipboardFormat* kept = after->Find(format.Target);
-    ASSERT_TRUE(kept) << format.Target;
-    EXPECT_EQ(kept->Bytes, format.Bytes) << format.Target;
-  }
+  testing::ExpectKeptByteForByte(*before, *after);
 }
 
 TEST_F(TextPasterX11Test, HeldHotkeyKeysSendNoKeyAndSayToLetGo) {
