@@ -68,6 +68,11 @@ std::optional<std::string> ReadFileIfExists(const std::filesystem::path& path) {
   return bytes;
 }
 
+void MakeEmptyFileNoFollow(const std::filesystem::path& path) {
+  OpenFile file(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, "open");
+  file.Close("close");
+}
+
 void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
   OpenFile file(path, O_WRONLY | O_CREAT | O_TRUNC, "open");
   while (!bytes.empty()) {

@@ -16,6 +16,10 @@ std::optional<std::string> ReadFileIfExists(const std::filesystem::path& path);
 // Creates `path`, or empties it when it exists, and writes `bytes` to it (mode 0666 less the umask).
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 
+// Creates `path` as an empty file, or empties the regular file of that name, never through a
+// symbolic link: a link there fails (ELOOP) and its target stays as it is, as a folder fails.
+void MakeEmptyFileNoFollow(const std::filesystem::path& path);
+
 // Renames `source` over `target` in one step, replacing an existing target. The source's data
 // reaches the disk before the rename and the folder entry after it, so even a crash or a power
 // loss leaves the target holding either the old document or the new one, whole.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/core/Cancellation.h"
 #include "support/Files.h"
 #include "support/MediaFiles.h"
 #include "support/TempFolder.h"
@@ -99,6 +100,22 @@ TEST_F(ScreenRecordingProbeTest, SoundIsHandedOverAsStereoAt48kHz) {
 
 TEST_F(ScreenRecordingProbeTest, ANegativeWindowIsAnArgumentError) {
   EXPECT_THROW(ScreenRecordingProbe::SoundLevels(Path("short.wav"), TimeSpan(-1)), std::invalid_argument);
+}
+
+TEST_F(ScreenRecordingProbeTest, AStopEndsTheReadingBeforeTheNextBuffer) {
+  std::stop_source stop;
+  int calls = 0;
+  EXPECT_THROW(ScreenRecordingProbe::ReadAudio(
+                   Path("short.wav"),
+                   [&](auto) {
+                     ++calls;
+                     stop.request_stop();
+                   },
+                   stop.get_token()),
+               OperationCanceled);
+  EXPECT_EQ(calls, 1);
+  EXPECT_THROW(ScreenRecordingProbe::SoundLevels(Path("short.wav"), kTenMilliseconds, stop.get_token()),
+               OperationCanceled);
 }
 
 TEST_F(ScreenRecordingProbeTest, AHandlerFailureReachesTheCaller) {

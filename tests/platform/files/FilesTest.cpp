@@ -42,6 +42,31 @@ TEST(FilesTest, WriteFileCreatesOrEmptiesItsFile) {
   EXPECT_THROW(WriteFile(folder / "no" / "f", "x"), PlatformError);
 }
 
+TEST(FilesTest, AnEmptyFileIsMadeOrEmptiedButNeverThroughALink) {
+  const TempFolder folder;
+  MakeEmptyFileNoFollow(folder / "part");
+  EXPECT_EQ(ReadText(folder / "part"), "");
+  WriteText(folder / "part", "left over");
+  MakeEmptyFileNoFollow(folder / "part");
+  EXPECT_EQ(ReadText(folder / "part"), "");
+  WriteText(folder / "precious", "keep");
+  std::filesystem::create_symlink(folder / "precious", folder / "link");
+  const struct {
+    const char* Name;
+    int Code;
+  } refused[] = {{"link", ELOOP}, {"dir", EISDIR}};
+  std::filesystem::create_directory(folder / "dir");
+  for (const auto& c : refused) {
+    try {
+      MakeEmptyFileNoFollow(folder / c.Name);
+      ADD_FAILURE() << c.Name << " was opened";
+    } catch (const PlatformError& error) {
+      EXPECT_EQ(error.Code(), c.Code) << c.Name;
+    }
+  }
+  EXPECT_EQ(ReadText(folder / "precious"), "keep");
+}
+
 TEST(FilesTest, ReplaceFileMovesTheNewDocumentOverTheOld) {
   const TempFolder folder;
   WriteText(folder / "doc", "old");
