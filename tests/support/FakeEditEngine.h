@@ -113,11 +113,13 @@ class FakeEditEngine final : public IEditEngine {
   void FinishExport() { FinishOldest(exports_); }
   std::size_t HeldExports() const { return exports_.size(); }
   std::vector<std::optional<ShrinkPlan>> ExportPlans;
+  std::vector<std::stop_token> ExportCancellations;
 
   Task<void> ExportAsync(Project, std::string path, RecordingQuality, std::int32_t, FractionProgress progress,
                          std::stop_token cancellation, std::optional<ShrinkPlan> plan) override {
     Calls.push_back("Export " + path);
     ExportPlans.push_back(plan);
+    ExportCancellations.push_back(cancellation);
     return Exporting(std::move(path), std::move(progress), std::move(cancellation));
   }
   Task<void> TryDeleteAsync(std::string path) override { return Record("TryDelete " + path); }
@@ -141,8 +143,11 @@ class FakeEditEngine final : public IEditEngine {
   std::shared_ptr<const PreviewPicture> LatestPicture() const override { return nullptr; }
   Event<>& PictureReady() override { return pictureReady_; }
   bool IsClosed() const override { return closed_; }
+  // Disposing fails with DisposeFailure when set (the engine is closed all the same).
+  std::optional<std::string> DisposeFailure;
   Task<void> DisposeAsync() override {
     closed_ = true;
+    if (DisposeFailure) return Failing("Dispose", *DisposeFailure);
     return Record("Dispose");
   }
 

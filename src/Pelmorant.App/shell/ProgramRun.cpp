@@ -17,6 +17,8 @@
 #include "Pelmorant.App/bindings/RegisterBindings.h"
 #include "Pelmorant.App/controls/CapturePickerWindow.h"
 #include "Pelmorant.App/services/EditEngineAdapter.h"
+#include "Pelmorant.App/services/SoundLevelsAdapter.h"
+#include "Pelmorant.App/services/VideoBlurrerAdapter.h"
 #include "Pelmorant.App/services/VideoShrinkerAdapter.h"
 #include "model/time/Ticks.h"
 #include "Pelmorant.App/services/QtClipboard.h"
@@ -25,6 +27,7 @@
 #include "Pelmorant.App/shell/AppCameraInstaller.h"
 #include "Pelmorant.App/shell/AppOptions.h"
 #include "Pelmorant.App/shell/BubbleMenuPresenter.h"
+#include "Pelmorant.App/shell/EditQuitStep.h"
 #include "Pelmorant.App/shell/EngineAdapter.h"
 #include "Pelmorant.App/shell/ErrorBox.h"
 #include "Pelmorant.App/shell/NamedEventThread.h"
@@ -430,7 +433,9 @@ Task<> ProgramRun::AttachViewModelAsync(std::shared_ptr<PelmorantEngine> engine)
       host, startup, dataFolder, programFolder, std::make_shared<SystemTimeProvider>(), app_.Ui(), SharedPool());
   viewModel->SetLog(log);
   viewModel->SetEditEngine(std::make_shared<EditEngineAdapter>(pool_, clock_, log));
+  viewModel->SetVideoBlurrer(std::make_shared<VideoBlurrerAdapter>(pool_, clock_));
   viewModel->SetVideoShrinker(std::make_shared<VideoShrinkerAdapter>(pool_, clock_));
+  viewModel->SetSoundLevels(std::make_shared<SoundLevelsAdapter>(pool_));
   viewModel->SetAddOns(addOns_);
   viewModel->SetCamera(setup_);
   viewModel->SetUpdater(updater_);
@@ -583,13 +588,9 @@ Task<> ProgramRun::QuitAsync() {
                      const std::optional<std::string> saved = co_await viewModel_->StopScreenRecordingForQuit();
                      if (saved) app_.Log("Screen recording saved at Quit: " + *saved);
                    }});
-  steps.push_back({.Name = "stopping Edit",
-                   .Run = [this]() -> Task<> {
-                     if (viewModel_) co_await viewModel_->ShutDownEditAsync();
-                   },
-                   .FailureText = "Quit: stopping Edit failed: ",
-                   .LimitTicks = 5 * kTicksPerSecond,
-                   .OverLimitLine = "Quit: Edit's export or preview did not stop within 5 s; exiting anyway."});
+  steps.push_back(EditQuitStep([this]() -> Task<> {
+    if (viewModel_) co_await viewModel_->ShutDownEditAsync();
+  }));
   steps.push_back({.Name = "stopping the add-on downloads", .Run = [this]() -> Task<> {
                      if (addOns_) co_await addOns_->StopAsync();
                    }});

@@ -8,13 +8,17 @@
 
 namespace pelmorant {
 
+bool NameTaken(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
+}
+
 JobMove MoveToFreeName(const std::filesystem::path& part,
                        const std::function<void(const std::filesystem::path&, const std::filesystem::path&)>& move,
                        const std::function<std::filesystem::path(int)>& nameFor) {
   for (int n = 1;; ++n) {
     const std::filesystem::path target = nameFor(n);
-    std::error_code error;
-    if (std::filesystem::symlink_status(target, error).type() != std::filesystem::file_type::not_found) continue;
+    if (NameTaken(target)) continue;
     try {
       move(part, target);
       return {target, target, std::nullopt};

@@ -16,6 +16,9 @@ struct JobMove {
   std::optional<std::string> Problem;
 };
 
+// Whether anything (a file, a folder, a link even to nothing) has that name.
+bool NameTaken(const std::filesystem::path& path);
+
 // Moves `part` to `nameFor(1)`, `nameFor(2)` and upward, never replacing: a name that exists, or
 // that another program takes before the move (EEXIST), gives way to the next number; any other
 // failure of the move ends the search with its reason.

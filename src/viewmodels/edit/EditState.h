@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/core/BindValue.h"
+#include "model/core/PixelRect.h"
 #include "model/core/Event.h"
 #include "model/core/StartedOperation.h"
 #include "model/core/ObservableList.h"
@@ -23,6 +24,8 @@
 #include "viewmodels/edit/EditTrackItem.h"
 #include "viewmodels/edit/EditProjectItem.h"
 #include "viewmodels/edit/IEditEngine.h"
+#include "viewmodels/edit/ISoundLevels.h"
+#include "viewmodels/edit/IVideoBlurrer.h"
 #include "viewmodels/edit/IVideoShrinker.h"
 
 namespace pelmorant {
@@ -61,6 +64,8 @@ inline constexpr EditJobNames kEditExportJob{"Exporting",        "export",      
                                              "EditExportProgress", "EditExportStatus"};
 inline constexpr EditJobNames kShrinkJob{"Shrinking",     "shrink",         "Shrink cancelled.", "Shrinking",
                                          "CanShrinkVideo", "ShrunkFile",    "ShrinkProgress",    "ShrinkStatus"};
+inline constexpr EditJobNames kBlurJob{"Blurring",        "blur",            "Blur cancelled.", "EditBlurring",
+                                       "CanBlurEditArea", "CanApplyEditBlur", "EditBlurProgress", "EditBlurStatus"};
 
 // The fields of the main view model's video-editor block. Footage paths are absolute and
 // lexically normal, and compared byte for byte.
@@ -122,6 +127,19 @@ struct EditState {
   double ShrinkFitUnderMb = std::numeric_limits<double>::quiet_NaN();
   // Renames a finished job's ".part" file to its result without replacing anything.
   std::function<void(const std::filesystem::path&, const std::filesystem::path&)> MoveNoReplace;
+
+  // Blur area: the segment the tool was started for, the rectangle drawn in frame pixels, the job.
+  std::shared_ptr<IVideoBlurrer> Blurrer;
+  std::optional<std::string> BlurTargetId;
+  std::optional<PixelRect> BlurRect;
+  EditJobState Blur;
+
+  // The silence search: the sound-level reader, and while a search runs its cancellation and
+  // its operation.
+  std::shared_ptr<ISoundLevels> SoundLevels;
+  bool FindingSilences = false;
+  std::optional<std::stop_source> SilenceCancellation;
+  std::shared_ptr<StartedOperation> SilenceSearch;
 };
 
 }  // namespace pelmorant

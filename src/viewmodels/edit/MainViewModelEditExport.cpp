@@ -180,10 +180,7 @@ Task<> MainViewModel::ExportEditAsync(std::shared_ptr<IEditEngine> engine, Proje
     fs::create_directories(folder);
     const ScreenRecordingSettings settings = screen_.Settings.Valid();
     const RecordingQuality quality = ScreenQualities::ToRecordingQuality(settings.Quality);
-    const std::weak_ptr<MainViewModel> weak = self;
-    const FractionProgress progress = [weak](double value) {
-      if (const auto vm = weak.lock()) vm->PostToUi([value](MainViewModel& ui) { ui.ShowEditExportProgress(value); });
-    };
+    const FractionProgress progress = PostedProgress(&MainViewModel::ShowEditExportProgress);
     const auto exportStep = [&](std::optional<ShrinkPlan> plan) {
       return engine->ExportAsync(project, partFile.string(), quality, settings.FramesPerSecond, progress,
                                  cancellation, plan);

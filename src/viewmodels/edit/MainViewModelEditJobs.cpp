@@ -1,6 +1,6 @@
 // The steps the video editor's media jobs share: starting with progress at 0, the progress text,
 // moving the finished ".part" file to a free name, and ending on the UI thread with a status, a
-// toast or a message.
+// toast or a message; and their end at quit.
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -27,6 +27,12 @@ void MainViewModel::TryDelete(const fs::path& path) {
   std::error_code error;
   fs::remove(path, error);
   if (error) Log("Edit export: could not delete " + path.string() + ": " + error.message());
+}
+
+FractionProgress MainViewModel::PostedProgress(bool (MainViewModel::*show)(double)) {
+  return [weak = weak_from_this(), show](double value) {
+    if (const auto vm = weak.lock()) vm->PostToUi([show, value](MainViewModel& ui) { (ui.*show)(value); });
+  };
 }
 
 void MainViewModel::StartEditJob(EditJobState& job, const EditJobNames& names, std::string progressName) {
@@ -86,15 +92,20 @@ Task<> MainViewModel::ShutDownEditAsync() {
   const auto self = shared_from_this();
   CancelShrink();
   CancelEditExport();
-  // Each job ends through its own finish, so neither join fails.
-  const std::shared_ptr<StartedOperation> shrink = edit_.Shrink.Running;
-  const std::shared_ptr<StartedOperation> exporting = edit_.Export.Running;
-  if (shrink) co_await shrink->JoinAsync(*ui_);
-  if (exporting) co_await exporting->JoinAsync(*ui_);
+  CancelEditBlur();
+  if (edit_.SilenceCancellation) edit_.SilenceCancellation->request_stop();
+  // Each job ends through its own finish, so none of these joins fails.
+  for (const std::shared_ptr<StartedOperation>& job :
+       {edit_.Blur.Running, edit_.Shrink.Running, edit_.Export.Running, edit_.SilenceSearch}) {
+    if (!job) continue;
+    Task<> joining = job->JoinAsync(*ui_);
+    co_await std::move(joining);
+  }
   if (!edit_.Engine) co_return;
   std::exception_ptr failure;
   try {
-    co_await edit_.Engine->DisposeAsync();
+    Task<void> disposing = edit_.Engine->DisposeAsync();
+    co_await std::move(disposing);
   } catch (...) {
     failure = std::current_exception();
   }

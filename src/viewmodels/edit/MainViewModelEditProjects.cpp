@@ -130,6 +130,7 @@ void MainViewModel::SetEditShown(bool shown) {
   edit_.Shown = shown;
   if (!shown && edit_.Playing) ToggleEditPlayback();
   EnsureEditProjectOpen();
+  if (shown) NotifyEditExportEstimate();
 }
 
 bool MainViewModel::NewEditProject(std::string_view name) {

@@ -140,13 +140,16 @@ void MainViewModel::RefreshEditTimeline() {
   edit_.TrackItems->Assign(std::move(rows), &EditTrackItem::Id);
   Notify({"EditLength", "EditShowsPreview"});
   edit_.SelectionChanged.Raise();
-  Notify({"EditSegmentVolume", "EditSelectedOverlay"});
+  Notify({"EditSegmentVolume", "CanExportEdit", "EditSelectedOverlay", "EditHasSilences", "EditSilenceButtonText"});
+  RefreshEditBlur();
   RefreshEditPreview();
   NotifyEditToolbar();
+  NotifyEditExportEstimate();
 }
 
 void MainViewModel::NotifyEditToolbar() {
-  Notify({"CanSplitEdit", "CanJoinEdit", "CanDeleteEdit", "CanLinkEdit", "CanUnlinkEdit", "CanFitEdit"});
+  Notify({"CanSplitEdit", "CanJoinEdit", "CanDeleteEdit", "CanLinkEdit", "CanUnlinkEdit", "CanFitEdit",
+          "CanRunEditSilences"});
 }
 
 }  // namespace pelmorant

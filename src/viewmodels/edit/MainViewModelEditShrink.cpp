@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "viewmodels/edit/EditJobFiles.h"
 #include "viewmodels/main/MainViewModel.h"
 
 namespace pelmorant {
@@ -56,23 +57,16 @@ Task<> MainViewModel::ShrinkAsync(std::shared_ptr<IVideoShrinker> shrinker, fs::
   EditJobEnd end;
   std::exception_ptr failure;
   try {
-    const std::weak_ptr<MainViewModel> weak = self;
     // Named, not a temporary of the awaited call: the compiler destroys such temporaries twice.
-    const FractionProgress progress = [weak](double value) {
-      if (const auto vm = weak.lock()) vm->PostToUi([value](MainViewModel& ui) { ui.ShowShrinkProgress(value); });
-    };
+    const FractionProgress progress = PostedProgress(&MainViewModel::ShowShrinkProgress);
     Task<void> shrinking = shrinker->ShrinkAsync(source.string(), partFile.string(), options, progress, cancellation);
     co_await std::move(shrinking);
     co_await ResumeOn(*ui_);
     encoded = true;
     const std::int64_t sourceBytes = std::int64_t(fs::file_size(source));
     const std::int64_t bytes = std::int64_t(fs::file_size(partFile));
-    const auto exists = [](const fs::path& path) {
-      std::error_code error;
-      return fs::symlink_status(path, error).type() != fs::file_type::not_found;
-    };
     end = PlacedEditJob(
-        kShrinkJob, partFile, [&source, &exists](int) { return VideoShrink::OutputPath(source, exists, "-small"); },
+        kShrinkJob, partFile, [&source](int) { return VideoShrink::OutputPath(source, NameTaken, "-small"); },
         [&](const fs::path& placed) {
           return VideoShrink::Outcome(placed.filename().string(), sourceBytes, bytes, options);
         });

@@ -30,6 +30,7 @@
 #include "model/core/ObservableList.h"
 #include "model/core/PendingWorkCount.h"
 #include "model/core/PixelRect.h"
+#include "model/core/PixelSize.h"
 #include "model/core/Result.h"
 #include "model/core/StartedOperation.h"
 #include "model/core/Task.h"
@@ -1015,8 +1016,62 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   void CancelShrink();
   void OpenShrunkFolder();
   bool ShowShrinkProgress(double fraction);
-  // At quit: cancels the shrink and the export, awaits both, then disposes the edit engine (a
-  // failure only logged).
+
+  // ---- Video editor: blur area ----
+
+  // The video blurrer; none disables the Blur area tool.
+  void SetVideoBlurrer(std::shared_ptr<IVideoBlurrer> blurrer);
+  // The one selected segment on a video track, when its footage is a video of the project.
+  std::optional<Segment> EditBlurTarget() const;
+  bool CanBlurEditArea() const;
+  bool EditBlurAreaOn() const;
+  // The rectangle drawn in frame pixels while the tool is on; the main window sets it.
+  std::optional<PixelRect> EditBlurRect() const;
+  void SetEditBlurRect(std::optional<PixelRect> rect);
+  bool CanApplyEditBlur() const;
+  // The frame the window maps the preview's pixels to: the open project's, else 1280 x 720.
+  PixelSize EditBlurFrame() const;
+  bool EditBlurring() const;
+  double EditBlurProgress() const;
+  std::optional<std::string> EditBlurStatus() const;
+  bool StartEditBlurArea();
+  void CancelEditBlurArea();
+  void CancelEditBlur();
+  // Blurs the drawn area of the target's footage into a copy that replaces it (one undo step);
+  // whether it did.
+  Task<bool> ApplyEditBlurAsync();
+  // Where a blurred copy is written: the folder, and the empty part file made in it.
+  struct EditBlurPlace {
+    std::filesystem::path Folder;
+    std::filesystem::path PartFile;
+  };
+  // The source's folder, else the data folder's "Blurred", whichever takes the part file first;
+  // none (with the message shown) when neither does.
+  std::optional<EditBlurPlace> BlurTarget(const std::filesystem::path& source);
+  // Ends the tool when the selection no longer makes its segment the target (not while blurring).
+  void RefreshEditBlur();
+  void NotifyEditBlur();
+  bool ShowEditBlurProgress(double fraction);
+
+  // ---- Video editor: silences ----
+
+  // The sound-level reader; none disables removing silences.
+  void SetSoundLevels(std::shared_ptr<ISoundLevels> levels);
+  bool CanRemoveEditSilences() const;
+  bool EditFindingSilences() const;
+  void SetEditFindingSilences(bool finding);
+  bool EditHasSilences() const;
+  std::string EditSilenceButtonText() const;
+  bool CanRunEditSilences() const;
+  // Deletes the marked silences, or finds and marks them: the announcement, or none.
+  Task<std::optional<std::string>> RemoveEditSilencesAsync();
+  // The marked silences, those at one time on several tracks counted once.
+  static std::size_t SilenceCount(const Project& project);
+  // "1 silence", else the count and " silences".
+  static std::string Silences(std::size_t count);
+
+  // At quit: cancels the shrink, the export, the blur and the silence search, awaits them, then
+  // disposes the edit engine (a failure only logged).
   Task<> ShutDownEditAsync();
 
   // ---- Screen recording ----
@@ -1187,7 +1242,13 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
                          std::optional<pelmorant::ShrinkOptions> shrink, std::stop_token cancellation);
   Task<> ShrinkAsync(std::shared_ptr<IVideoShrinker> shrinker, std::filesystem::path source,
                      std::filesystem::path partFile, pelmorant::ShrinkOptions options, std::stop_token cancellation);
+  Task<> FindEditSilencesAsync(std::shared_ptr<ISoundLevels> levels, std::vector<Footage> footage,
+                               std::string projectId, std::stop_token cancellation,
+                               std::shared_ptr<std::optional<std::string>> announced);
   // The steps every media job shares: its start, its progress, and its end on the UI thread.
+  // A job's progress sink: each fraction posted to `show` on the UI thread while the view model
+  // lives.
+  FractionProgress PostedProgress(bool (MainViewModel::*show)(double));
   void StartEditJob(EditJobState& job, const EditJobNames& names, std::string progressName);
   bool ShowEditJobProgress(EditJobState& job, const EditJobNames& names, double fraction);
   // A job's failure: its part file deleted when the encoder had finished, else logged when left
@@ -1206,6 +1267,13 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
                            const std::function<std::filesystem::path(int)>& nameFor,
                            const std::function<std::string(const std::filesystem::path&)>& statusFor);
   void FinishEditJob(EditJobState& job, const EditJobNames& names, EditJobEnd end);
+  Task<bool> BlurEditAsync(std::shared_ptr<IVideoBlurrer> blurrer, std::shared_ptr<IEditEngine> engine,
+                           Project project, Footage footage, PixelRect area, std::filesystem::path folder,
+                           std::filesystem::path partFile, std::stop_token cancellation);
+  // Puts the probed copy in place of the footage when the open project still shows it on a video
+  // track; else the message in `end`.
+  bool UseBlurredCopy(std::string_view projectId, const Footage& footage, const std::filesystem::path& copy,
+                      const FootageProbe& probe, EditJobEnd& end);
 
   // Screen recording.
   void InitializeScreenRecording();

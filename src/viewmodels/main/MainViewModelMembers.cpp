@@ -261,6 +261,18 @@ const BindMemberList& MainViewModel::BindableMembers() {
           .OneWay("ShrinkStatus", &M::ShrinkStatus)
           .OneWay("ShrunkFile", &M::ShrunkFile)
           .OneWay("CanShrinkVideo", &M::CanShrinkVideo)
+          // Video editor: blur area and silences.
+          .OneWay("CanBlurEditArea", &M::CanBlurEditArea)
+          .OneWay("EditBlurAreaOn", &M::EditBlurAreaOn)
+          .OneWay("CanApplyEditBlur", &M::CanApplyEditBlur)
+          .OneWay("EditBlurring", &M::EditBlurring)
+          .OneWay("EditBlurProgress", &M::EditBlurProgress)
+          .OneWay("EditBlurStatus", &M::EditBlurStatus)
+          .OneWay("CanRemoveEditSilences", &M::CanRemoveEditSilences)
+          .OneWay("EditFindingSilences", &M::EditFindingSilences)
+          .OneWay("EditHasSilences", &M::EditHasSilences)
+          .OneWay("EditSilenceButtonText", &M::EditSilenceButtonText)
+          .OneWay("CanRunEditSilences", &M::CanRunEditSilences)
           .Build());
   return members;
 }

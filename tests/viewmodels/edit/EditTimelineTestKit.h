@@ -23,6 +23,17 @@ class EditTimelineTest : public EditBlockTest {
     ShowVideoTab();
     PlaceTwoClips();
   }
+  // The Video tab with the recordings folder chosen, the two clips placed.
+  void ReadyToExport() {
+    std::filesystem::create_directories(recordings_);
+    AppPreferences preferences;
+    preferences.ScreenRecording = ScreenRecordingSettings{.Folder = recordings_.string()};
+    ASSERT_TRUE(preferences.Save(folder_.Path()).Ok());
+    Run(vm_->InitializeAsync());
+    vm_->SetEditShown(true);
+    ASSERT_TRUE(vm_->OpenProject());
+    PlaceTwoClips();
+  }
   // The same in the open project.
   void PlaceTwoClips() {
     first_ = Media("first.mp4");
@@ -61,6 +72,7 @@ class EditTimelineTest : public EditBlockTest {
   }
 
   std::string first_, second_;
+  std::filesystem::path recordings_ = folder_ / "recordings";
 };
 
 }  // namespace pelmorant::testing

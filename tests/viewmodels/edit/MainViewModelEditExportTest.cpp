@@ -22,17 +22,6 @@ namespace fs = std::filesystem;
 
 class EditExportTest : public EditTimelineTest {
  protected:
-  // The Video tab with the recordings folder chosen, the two clips placed.
-  void ReadyToExport() {
-    fs::create_directories(recordings_);
-    AppPreferences preferences;
-    preferences.ScreenRecording = ScreenRecordingSettings{.Folder = recordings_.string()};
-    ASSERT_TRUE(preferences.Save(folder_.Path()).Ok());
-    Run(vm_->InitializeAsync());
-    vm_->SetEditShown(true);
-    ASSERT_TRUE(vm_->OpenProject());
-    PlaceTwoClips();
-  }
   bool HasLog(const std::string& start) {
     const std::vector<std::string> lines = Logged();
     return std::any_of(lines.begin(), lines.end(), [&start](const std::string& line) { return line.starts_with(start); });
@@ -48,8 +37,6 @@ class EditExportTest : public EditTimelineTest {
     ASSERT_TRUE(vm_->ExportEdit());
     Run(vm_->PendingWork());
   }
-
-  fs::path recordings_ = folder_ / "recordings";
 };
 
 TEST(EditExportStemTest, NamesBecomeFileNames) {
