@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,7 +20,9 @@
 #include "model/edit/Timeline.h"
 #include "model/time/Clock.h"
 #include "model/time/TimeProvider.h"
+#include "viewmodels/preferences/AppPreferences.h"
 #include "tests/support/PrivateSoundServer.h"
+#include "tests/support/RunTask.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestEngineHost.h"
 #include "viewmodels/main/MainViewModel.h"
@@ -53,9 +56,7 @@ struct TimelineBenchModel {
     engine->DisposeAsync().Wait();
   }
   void Run(Task<> task) {
-    bool done = false;
-    StartDetached(std::move(task), [&done](std::exception_ptr) { done = true; });
-    ui->RunUntil([&done] { return done; });
+    testing::RunToEnd(std::move(task), [this](const std::function<bool()>& done) { ui->RunUntil(done); });
   }
 
   testing::TempFolder folder;
@@ -230,6 +231,46 @@ void BM_EditScrubToTheLastOf50At120Hz(benchmark::State& state) {
   state.counters["xSeekAlone"] = Median(scrubs) / Median(alone);
 }
 BENCHMARK(BM_EditScrubToTheLastOf50At120Hz)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Quitting while a real export of the 10 s 1080p clip runs: from the start of ShutDownEditAsync,
+// once the export has reported progress, until it has cancelled the export, waited for its end
+// and disposed the engine ("shutdownMs": median).
+void BM_EditShutDownDuringExport(benchmark::State& state) {
+  const testing::PrivateSoundServer sound;
+  std::vector<double> shutdowns;
+  for (auto _ : state) {
+    testing::TempFolder data;
+    std::filesystem::create_directories(data / "recordings");
+    AppPreferences preferences;
+    preferences.ScreenRecording = ScreenRecordingSettings{.Folder = (data / "recordings").string()};
+    if (!preferences.Save(data.Path()).Ok()) {
+      state.SkipWithError("no preferences");
+      break;
+    }
+    TimelineBenchModel model(data.Path());
+    SystemClock clock;
+    auto adapter = std::make_shared<EditEngineAdapter>(*model.pool, clock, [](const std::string&) {});
+    model.vm->SetEditEngine(adapter);
+    model.Run(model.vm->InitializeAsync());
+    model.vm->SetEditShown(true);
+    model.Run(model.vm->AddEditFootageAsync({ScrubBenchClip().string()}, true));
+    model.Run(model.vm->PendingWork());
+    if (!model.vm->ExportEdit()) {
+      state.SkipWithError("the export did not start");
+      break;
+    }
+    model.ui->RunUntil([&] { return model.vm->EditExportProgress() > 0 || !model.vm->EditExporting(); });
+    const auto start = Clock::now();
+    model.Run(model.vm->ShutDownEditAsync());
+    shutdowns.push_back(SecondsSince(start));
+    state.SetIterationTime(shutdowns.back());
+    model.Run(model.vm->PendingWork());
+    if (model.vm->EditExportStatus() != "Export cancelled.") state.SkipWithError("the export was not cancelled");
+  }
+  if (shutdowns.empty()) return;
+  state.counters["shutdownMs"] = Median(shutdowns) * 1e3;
+}
+BENCHMARK(BM_EditShutDownDuringExport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace pelmorant::bench
