@@ -25,7 +25,13 @@ Column {
         Accessible.role: Accessible.ButtonDropDown
         Accessible.name: expander.header
         contentItem: Row {
-            spacing: 8
+            spacing: 6
+            Text {
+                text: expander.expanded ? "\u25BE" : "\u25B8"
+                color: Skin.skinText
+                font.bold: true
+                anchors.verticalCenter: parent.verticalCenter
+            }
             Glyph {
                 visible: expander.glyph !== ""
                 glyph: expander.glyph
@@ -33,10 +39,10 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
-                text: headerButton.text
+                text: expander.header
                 color: Skin.skinText
                 font.bold: true
-                horizontalAlignment: Text.AlignLeft
+                anchors.verticalCenter: parent.verticalCenter
             }
         }
         onClicked: {
