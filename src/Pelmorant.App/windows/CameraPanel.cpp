@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Pelmorant.App/controls/FilePicker.h"
 #include "Pelmorant.App/windows/HandlerWork.h"
+#include "Pelmorant.App/windows/PickFromVideos.h"
 #include "model/background/BackgroundMode.h"
 #include "model/core/Task.h"
 #include "viewmodels/main/MainViewModel.h"
@@ -16,26 +16,18 @@ namespace pelmorant {
 
 namespace {
 
-// One picked file from the Videos folder, or none.
-Task<std::optional<std::filesystem::path>> PickCameraFileAsync(QQuickWindow& window,
-                                                               const std::shared_ptr<MainViewModel>& viewModel,
-                                                               std::vector<std::string> fileTypes) {
-  FilePicker picker(std::shared_ptr<Dispatcher>(viewModel, &viewModel->Ui()));
-  co_return co_await picker.PickFileAsync(window, PickerLocation::VideosLibrary, std::move(fileTypes));
-}
-
 // The pictures each picker offers, in this order.
 std::vector<std::string> BackgroundPictureTypes() { return {".jpg", ".jpeg", ".png", ".bmp"}; }
 std::vector<std::string> PersonaPhotoTypes() { return {".jpg", ".jpeg", ".png"}; }
 
 Task<> PickBackgroundAsync(QQuickWindow& window, std::shared_ptr<MainViewModel> viewModel) {
-  const auto picture = co_await PickCameraFileAsync(window, viewModel, BackgroundPictureTypes());
+  const auto picture = co_await PickFromVideosAsync(window, viewModel, BackgroundPictureTypes());
   if (!picture) co_return;
   viewModel->Track(viewModel->ChangeBackgroundAsync(BackgroundMode::Image, *picture));
 }
 
 Task<> PickPersonaPhotoAsync(QQuickWindow& window, std::shared_ptr<MainViewModel> viewModel) {
-  const auto photo = co_await PickCameraFileAsync(window, viewModel, PersonaPhotoTypes());
+  const auto photo = co_await PickFromVideosAsync(window, viewModel, PersonaPhotoTypes());
   if (photo) co_await viewModel->ChoosePersonaPhotoAsync(photo->string());
 }
 

@@ -8,8 +8,8 @@
 
 #include "Pelmorant.App/bindings/BoundObject.h"
 #include "Pelmorant.App/controls/AppDialog.h"
-#include "Pelmorant.App/controls/FilePicker.h"
 #include "Pelmorant.App/windows/HandlerWork.h"
+#include "Pelmorant.App/windows/PickFromVideos.h"
 #include "model/text/Quoted.h"
 #include "model/text/TextChecks.h"
 #include "viewmodels/main/ClipItemViewModel.h"
@@ -26,9 +26,7 @@ std::shared_ptr<Dispatcher> UiOf(const std::shared_ptr<MainViewModel>& viewModel
 }
 
 Task<> ImportAsync(QQuickWindow& window, std::shared_ptr<MainViewModel> viewModel) {
-  FilePicker picker(UiOf(viewModel));
-  Task<std::optional<std::filesystem::path>> picking =
-      picker.PickFileAsync(window, PickerLocation::VideosLibrary, ClipFileTypes());
+  Task<std::optional<std::filesystem::path>> picking = PickFromVideosAsync(window, viewModel, ClipFileTypes());
   const std::optional<std::filesystem::path> video = co_await std::move(picking);
   if (!video) co_return;
   Task<> importing = viewModel->ImportClipAsync(*video);

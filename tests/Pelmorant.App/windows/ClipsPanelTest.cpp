@@ -50,19 +50,6 @@ class ClipsPanelTest : public testing::MainWindowScene {
     Window().grabWindow();
     return Shows(name);
   }
-  // Qt's own file picker once it is open over the window (the offscreen platform offers no
-  // desktop dialog).
-  QObject* OpenPicker() const {
-    QObject* picker = nullptr;
-    RunEventsUntil([&] {
-      for (QObject* object : Window().findChildren<QObject*>()) {
-        if (object->inherits("QQuickFileDialogImpl") && object->property("visible").toBool()) picker = object;
-      }
-      return picker != nullptr;
-    });
-    return picker;
-  }
-
   testing::ScopedEnvironment home_{{"HOME", folder_.Path().string()},
                                    {"XDG_CONFIG_HOME", (folder_ / ".config").string()}};
 };

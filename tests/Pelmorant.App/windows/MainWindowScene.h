@@ -216,6 +216,19 @@ class MainWindowScene : public ::testing::Test {
     QCoreApplication::sendEvent(&Window(), &event);
   }
 
+  // Qt's own file picker (or another `kind` of its pickers) once it is open over the window (the
+  // offscreen platform offers no desktop dialog).
+  QObject* OpenPicker(const char* kind = "QQuickFileDialogImpl") const {
+    QObject* picker = nullptr;
+    RunEventsUntil([&] {
+      for (QObject* object : Window().findChildren<QObject*>()) {
+        if (object->inherits(kind) && object->property("visible").toBool()) picker = object;
+      }
+      return picker != nullptr;
+    });
+    return picker;
+  }
+
   // What the window shows; also saved as NAME.png into $PELMORANT_TEST_PICTURES when that is set.
   QImage Picture(const char* name) const {
     Settle();

@@ -311,16 +311,7 @@ class RecordingsFolderTest : public SettingsPageTest {
     screenCapture_ = std::make_shared<testing::FakeScreenCapture>(*ui_, (folder_ / "recordings").string());
   }
   // Qt's own folder picker once it is open over the window.
-  QObject* OpenPicker() {
-    QObject* picker = nullptr;
-    RunEventsUntil([&] {
-      for (QObject* object : Window().findChildren<QObject*>()) {
-        if (object->inherits("QQuickFolderDialogImpl") && object->property("visible").toBool()) picker = object;
-      }
-      return picker != nullptr;
-    });
-    return picker;
-  }
+  QObject* OpenPicker() const { return MainWindowScene::OpenPicker("QQuickFolderDialogImpl"); }
 
   fs::path films_ = folder_ / "home" / "Films";
   testing::ScopedEnvironment home_{{"HOME", (folder_ / "home").string()},

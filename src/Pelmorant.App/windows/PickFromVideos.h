@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/core/Task.h"
+
+class QQuickWindow;
+
+namespace pelmorant {
+
+class MainViewModel;
+
+// One file of `fileTypes` (in the picker's order) that the user picks, the picker starting in the
+// Videos folder, as every picker of the camera tabs does; none when cancelled.
+Task<std::optional<std::filesystem::path>> PickFromVideosAsync(QQuickWindow& window,
+                                                               const std::shared_ptr<MainViewModel>& viewModel,
+                                                               std::vector<std::string> fileTypes);
+
+}  // namespace pelmorant
