@@ -94,10 +94,12 @@ bool Conv::SoundIconFor(QObject* footage) const {
          !Member(footage, "IsMissing").toBool();
 }
 
+QColor ArgbBrush(quint32 argb) { return QColor::fromRgba(static_cast<QRgb>(argb)); }
+
 QColor Conv::RgbBrush(const QVariant& text) const {
   bool ok = false;
   const uint rgb = TextOf(text).mid(1).toUInt(&ok, 16);
-  return ok ? QColor::fromRgb(static_cast<QRgb>(0xFF000000u | (rgb & 0xFFFFFFu))) : QColor();
+  return ok ? ArgbBrush(0xFF000000u | (rgb & 0xFFFFFFu)) : QColor();
 }
 
 QString Conv::InfoTipLine(const QVariant& text) const {

@@ -13,6 +13,9 @@ namespace pelmorant {
 
 class PictureAddresses;
 
+// The colour of a 32-bit ARGB value: alpha in bits 24 to 31, then red, green and blue.
+QColor ArgbBrush(quint32 argb);
+
 // The conversion functions the windows' markup calls, as one QML singleton: pure functions of
 // their arguments. Visibility results are bools (true: visible). A text argument may be null,
 // which counts as empty. Objects are bound objects (an item row or a nested object).

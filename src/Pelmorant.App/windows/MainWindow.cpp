@@ -20,6 +20,9 @@
 #include "Pelmorant.App/windows/CameraPanel.h"
 #include "Pelmorant.App/windows/FindElement.h"
 #include "Pelmorant.App/windows/ClipsPanel.h"
+#include "Pelmorant.App/windows/ColourRows.h"
+#include "Pelmorant.App/windows/OverlaysPanel.h"
+#include "Pelmorant.App/windows/PreviewCanvas.h"
 #include "Pelmorant.App/windows/PresentTab.h"
 #include "Pelmorant.App/windows/RecordingTab.h"
 #include "Pelmorant.App/windows/RegisterWindows.h"
@@ -106,6 +109,12 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
   recording_ = new RecordingTab(this, [this] { SelectTab(TabIndex("Video")); });
   present_ = new PresentTab(this);
   text_ = new TextTab(this, [this] { OpenSystemSettings(); });
+  overlays_ = new OverlaysPanel(this, [this] { Focus(Element(QStringLiteral("PreviewFrame"))); });
+  canvas_ = new PreviewCanvas(
+      this, [this] { return QSizeF(preview_->FrameWidth(), preview_->FrameHeight()); },
+      [this] { return overlays_->StopDrawingOnEscape(); });
+  colours_ = new ColourRows(this);
+  connect(preview_, &PreviewPresenter::frameChanged, canvas_, &PreviewCanvas::UpdateSelectionBox);
   QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Pelmorant/Windows/MainWindow.qml")));
   const QString title = testMode ? QStringLiteral("Pelmorant (test mode)") : QStringLiteral("Pelmorant");
   QStringList tabs;
@@ -122,6 +131,7 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
   settings_->SetWindow(*window_);
   camera_->SetWindow(*window_);
   clips_->SetWindow(*window_);
+  overlays_->SetWindow(*window_);
   const auto picture = [this](const char* name) {
     return qobject_cast<CameraPicture*>(Element(QString::fromLatin1(name)));
   };
@@ -337,6 +347,9 @@ void MainWindow::Attach(std::shared_ptr<MainViewModel> viewModel, std::shared_pt
   recording_->Attach(viewModel_);
   present_->Attach(viewModel_);
   text_->Attach(viewModel_);
+  overlays_->Attach(viewModel_);
+  colours_->Attach(viewModel_);
+  canvas_->Attach(viewModel_);
   bindings_->Update();
   skin_->ApplyAppearance(viewModel_->Appearance());
   ShowArea("MainContent");
@@ -352,7 +365,11 @@ void MainWindow::Attach(std::shared_ptr<MainViewModel> viewModel, std::shared_pt
 }
 
 void MainWindow::OnViewModelChanged(std::string_view name) {
-  if (name == "Toast") {
+  overlays_->OnViewModelChanged(name);
+  colours_->OnViewModelChanged(name);
+  if (name == "SelectedOverlayRect") {
+    canvas_->UpdateSelectionBox();
+  } else if (name == "Toast") {
     ShowToast(viewModel_->Toast());
   } else if (name == "IsRecording" || name == "IsScreenRecording") {
     FollowRecording();
@@ -503,6 +520,9 @@ QObject* MainWindow::CameraHandlers() const { return camera_; }
 
 QObject* MainWindow::ClipsHandlers() const { return clips_; }
 QObject* MainWindow::RecordingHandlers() const { return recording_; }
+QObject* MainWindow::OverlaysHandlers() const { return overlays_; }
+QObject* MainWindow::CanvasHandlers() const { return canvas_; }
+QObject* MainWindow::ColourHandlers() const { return colours_; }
 
 QObject* MainWindow::PresentHandlers() const { return present_; }
 
@@ -543,6 +563,7 @@ void MainWindow::OnPanelChanged(int previous) {
   ShowPanel(tab);
   UpdatePreviewVisibility();
   if (!viewModel_) return;
+  viewModel_->EndOverlayDrawing();
   viewModel_->SetSelectedRailTab(tab.toStdString());
   if (tab == QLatin1String("Settings")) viewModel_->RefreshSystemRows();
   if (tab == QLatin1String("Text")) viewModel_->RefreshTextTab();
@@ -562,6 +583,7 @@ void MainWindow::ShowPanel(const QString& tab) {
   ApplySidePanel(tab);
   SetVisible("ClipsPreviewBar", tab == QLatin1String("Clips"));
   SetText("PageTitle", tab);
+  canvas_->SetOnOverlaysTab(tab == QLatin1String("Overlays"));
 }
 
 void MainWindow::ApplySidePanel(const QString& tab) {

@@ -30,6 +30,9 @@ class PresentTab;
 class TextTab;
 class CameraPanel;
 class ClipsPanel;
+class ColourRows;
+class OverlaysPanel;
+class PreviewCanvas;
 class RecordingTab;
 class SettingsPage;
 class WindowBindings;
@@ -56,6 +59,12 @@ class MainWindow final : public QObject {
   Q_PROPERTY(QObject* present READ PresentHandlers CONSTANT)
   // The Text tab's handlers.
   Q_PROPERTY(QObject* text READ TextHandlers CONSTANT)
+  // The Overlays tab's handlers.
+  Q_PROPERTY(QObject* overlays READ OverlaysHandlers CONSTANT)
+  // The selection box and the drawing on the preview.
+  Q_PROPERTY(QObject* canvas READ CanvasHandlers CONSTANT)
+  // The colour rows.
+  Q_PROPERTY(QObject* colours READ ColourHandlers CONSTANT)
 
  public:
   // The toast shows this long unless held, in milliseconds.
@@ -117,7 +126,13 @@ class MainWindow final : public QObject {
   QObject* RecordingHandlers() const;
   QObject* PresentHandlers() const;
   QObject* TextHandlers() const;
+  QObject* OverlaysHandlers() const;
+  QObject* CanvasHandlers() const;
+  QObject* ColourHandlers() const;
   ClipsPanel& Clips() const { return *clips_; }
+  OverlaysPanel& Overlays() const { return *overlays_; }
+  PreviewCanvas& Canvas() const { return *canvas_; }
+  ColourRows& Colours() const { return *colours_; }
   PreviewPresenter& Preview() const { return *preview_; }
 
   // Runs the preview exactly while the window is on screen, not minimised, attached and on a tab
@@ -195,6 +210,9 @@ class MainWindow final : public QObject {
   RecordingTab* recording_ = nullptr;
   PresentTab* present_ = nullptr;
   TextTab* text_ = nullptr;
+  OverlaysPanel* overlays_ = nullptr;
+  PreviewCanvas* canvas_ = nullptr;
+  ColourRows* colours_ = nullptr;
   std::shared_ptr<MainViewModel> viewModel_;
   std::shared_ptr<PelmorantEngine> engine_;
   std::shared_ptr<AddOnChooser> chooser_;

@@ -2,21 +2,21 @@
 
 #include <QVariantMap>
 
-#include "model/core/EnumMembers.h"
-#include "model/ink/ScreenInk.h"
+#include "Pelmorant.App/windows/ColourRows.h"
+#include "model/ink/InkColor.h"
 #include "viewmodels/main/MainViewModel.h"
 
 namespace pelmorant {
 namespace {
 
-QColor InkQColor(InkColor color) { return QColor::fromRgba(ScreenInk::Argb(color)); }
+QColor InkQColor(InkColor color) { return ColourRows::InkColour(static_cast<std::int32_t>(color)); }
 
 QVariantMap Swatch(const std::string& label, InkColor color) {
   return {{QStringLiteral("label"), QString::fromStdString(label)}, {QStringLiteral("color"), InkQColor(color)}};
 }
 
 // The palette colour chosen in a row, as a palette position.
-std::int32_t ChosenIndex(const QVariant& colour) { return PresentTab::InkIndex(colour.value<QColor>()); }
+std::int32_t ChosenIndex(const QVariant& colour) { return ColourRows::InkIndex(colour); }
 
 }  // namespace
 
@@ -40,20 +40,8 @@ void PresentTab::Attach(std::shared_ptr<MainViewModel> viewModel) {
   AttachColours();
 }
 
-int PresentTab::InkIndex(const QColor& colour) {
-  if (!colour.isValid()) return 0;
-  for (std::int32_t index = 0; index < kInkColorCount; ++index) {
-    if (InkQColor(static_cast<InkColor>(index)).rgb() == colour.rgb()) return index;
-  }
-  return 0;
-}
-
 void PresentTab::AttachColours() {
-  waveColours_.clear();
-  for (std::int32_t index = 0; index < kInkColorCount; ++index) {
-    const auto color = static_cast<InkColor>(index);
-    waveColours_.push_back(Swatch(std::string(EnumName(color).value_or("")), color));
-  }
+  waveColours_ = ColourRows::InkPalette();
   for (const std::shared_ptr<PenColorChoice>& choice : viewModel_->PenColors()->Items()) {
     choiceTokens_.push_back(choice->SubscribePropertyChanged([this](Observable&, const PropertyChangedEventArgs& args) {
       if (args.PropertyName == "InUse" || args.PropertyName.empty()) ShowPenColours();

@@ -37,9 +37,6 @@ class PresentTab final : public QObject {
   // Fills the colour rows (AttachColours) and follows the view model from now on.
   void Attach(std::shared_ptr<MainViewModel> viewModel);
 
-  // The colour's position in the ink palette; 0 for a colour outside it.
-  static int InkIndex(const QColor& colour);
-
   QVariantList PenColours() const { return penColours_; }
   QVariantList TakenColours() const { return takenColours_; }
   QVariant PenColour() const;

@@ -55,6 +55,7 @@ RowLayout {
                     onHeightChanged: root.preview.hostSizeChanged(width, height)
 
                     Rectangle {
+                        id: previewFrame
                         objectName: "PreviewFrame"
                         anchors.centerIn: parent
                         width: root.preview.frameWidth
@@ -63,8 +64,11 @@ RowLayout {
                         activeFocusOnTab: true
                         Accessible.role: Accessible.Graphic
                         Accessible.name: vm?.PreviewAccessibleName ?? ""
+                        // Escape ends a drawing; the arrows move the selected overlay.
+                        Keys.onPressed: event => event.accepted = root.main.canvas.OnPreviewKeyDown(event.key, event.modifiers)
 
                         Item {
+                            id: previewSurface
                             objectName: "PreviewSurface"
                             anchors.fill: parent
                             CameraPicture {
@@ -113,6 +117,13 @@ RowLayout {
                                     text: vm?.GhostCaption ?? ""
                                     color: "white"
                                 }
+                            }
+                            OverlayCanvas {
+                                anchors.fill: parent
+                                vm: root.vm
+                                main: root.main
+                                surface: previewSurface
+                                frame: previewFrame
                             }
                         }
                         // The microphone's level while a screen recording runs with it shown.
@@ -274,7 +285,7 @@ RowLayout {
         border.color: Skin.skinBorder
 
         Repeater {
-            model: ["Overlays", "Video", "Photo"]
+            model: ["Video", "Photo"]
             delegate: Item {
                 required property string modelData
                 objectName: modelData + "SidePanel"
@@ -290,6 +301,13 @@ RowLayout {
         }
         RecordingPanel {
             objectName: "RecordingSidePanel"
+            anchors.fill: parent
+            visible: false
+            vm: root.vm
+            main: root.main
+        }
+        OverlaysPanel {
+            objectName: "OverlaysSidePanel"
             anchors.fill: parent
             visible: false
             vm: root.vm

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Pelmorant.App/windows/ColourRows.h"
 #include "Pelmorant.App/windows/MainWindowScene.h"
 #include "Pelmorant.App/windows/PresentTab.h"
 #include "viewmodels/preferences/AppPreferences.h"
@@ -134,9 +135,9 @@ TEST_F(PresentPanelTest, WithoutAViewModelTheRowsAreEmptyAndChoosingDoesNothing)
   EXPECT_FALSE(present->PenColour().isValid());
   present->OnPenColourChosen(QColor(Qt::red));
   EXPECT_EQ(present->OnAddSavedTextClick(), -1);
-  EXPECT_EQ(PresentTab::InkIndex(QColor("#0A6CFF")), 3);
-  EXPECT_EQ(PresentTab::InkIndex(QColor("#123456")), 0);
-  EXPECT_EQ(PresentTab::InkIndex(QColor()), 0);
+  EXPECT_EQ(ColourRows::InkIndex(QColor("#0A6CFF")), 3);
+  EXPECT_EQ(ColourRows::InkIndex(QColor("#123456")), 0);
+  EXPECT_EQ(ColourRows::InkIndex(QColor()), 0);
 }
 
 // The panel's picture; at a scale of 1.5 in its own process (the scale is read when the
