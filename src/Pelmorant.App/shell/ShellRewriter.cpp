@@ -29,9 +29,10 @@ LlamaServer& ShellRewriter::TextServer() {
     client_ = std::make_unique<HttpClient>();
     server_ = std::make_unique<LlamaServer>(
         *setup_.Catalog, setup_.DataFolder, *client_, true,
-        LlamaServerSettings{.Log = setup_.Log,
-                            .Started = [log = setup_.Log](const ChildProcess& process) { LlamaJob::Assign(process, log); },
-                            .Pool = setup_.Pool});
+        LlamaServerSettings{
+            .Log = setup_.Log,
+            .Started = [log = setup_.Log](const ChildProcess& process) { LlamaJob::Assign(process, log); },
+            .Pool = setup_.Pool});
   }
   return *server_;
 }
@@ -43,25 +44,16 @@ SelectionRewriter& ShellRewriter::Rewriter() {
   rewriter_ = std::make_unique<TextRewriter>(*engine_);
   foreground_ = std::make_unique<ForegroundWindow>();
   focus_ = std::make_unique<FocusedField>(*setup_.Pool);
-  RewriteServices services{*rewriter_,
-                           setup_.Paster(),
-                           *foreground_,
-                           *setup_.Ui,
-                           *setup_.Pool,
-                           [focus = focus_.get()] { return focus->Query(); },
-                           setup_.Log,
-                           setup_.ShowError,
-                           setup_.Blocked,
-                           setup_.OpenSettings,
-                           setup_.CurrentSettings,
-                           setup_.SaveSettings,
-                           setup_.ModelName,
-                           CurrentProcessId()};
+  RewriteServices services{
+      *rewriter_,          setup_.Paster(),        *foreground_,
+      *setup_.Ui,          *setup_.Pool,           [focus = focus_.get()] { return focus->Query(); },
+      setup_.Log,          setup_.ShowError,       setup_.Blocked,
+      setup_.OpenSettings, setup_.CurrentSettings, setup_.SaveSettings,
+      setup_.ModelName,    CurrentProcessId()};
   selection_ = std::make_unique<SelectionRewriter>(
       std::move(services), [this](const std::shared_ptr<RewriteWindowModel>& model) {
         RewriteWindow::Show(*setup_.Engine, model,
-                            {.Icon = setup_.Icon,
-                             .Activate = [foreground = foreground_.get()](std::uint32_t window) {
+                            {.Icon = setup_.Icon, .Activate = [foreground = foreground_.get()](std::uint32_t window) {
                                foreground->Activate(window);
                              }});
       });

@@ -169,7 +169,8 @@ void RewriteWindow::OnModelChanged() {
   }
   const QStringList presets = Presets(), choices = HotkeyChoices();
   const QString autoPreset = AutoPreset();
-  if (presets != shownPresets_ || choices != shownChoices_ || autoPreset != shownAuto_ || EditMode() != shownEditMode_) {
+  if (presets != shownPresets_ || choices != shownChoices_ || autoPreset != shownAuto_ ||
+      EditMode() != shownEditMode_) {
     shownPresets_ = presets;
     shownChoices_ = choices;
     shownAuto_ = autoPreset;

@@ -51,8 +51,8 @@ class RewriteWindowTest : public ::testing::Test {
                       std::optional<std::string> message = std::nullopt) {
     if (model_) model_->Close();
     Settle();
-    model_ = RewriteWindowModel::Make(services_, std::move(session), std::move(message), foreground_.InFront,
-                                      needsModel);
+    model_ =
+        RewriteWindowModel::Make(services_, std::move(session), std::move(message), foreground_.InFront, needsModel);
     owner_ = RewriteWindow::Show(engine_, model_, {QIcon(), [this](std::uint32_t) { ++activations_; }});
     Settle();
     return *owner_;
@@ -161,8 +161,8 @@ TEST_F(RewriteWindowTest, TheWindowShowsItsElementsForEachKindOfOpening) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     modelName_ = c.ModelName;
-    RewriteWindow& window = Open(c.Session, c.NeedsModel, c.NeedsModel ? std::optional<std::string>("Get a model.")
-                                                                       : std::nullopt);
+    RewriteWindow& window =
+        Open(c.Session, c.NeedsModel, c.NeedsModel ? std::optional<std::string>("Get a model.") : std::nullopt);
     EXPECT_EQ(window.Window().width(), c.Width);
     EXPECT_EQ(window.Window().height(), c.Height);
     EXPECT_EQ(window.Window().title(), "Rewrite with AI");
@@ -259,9 +259,9 @@ TEST_F(RewriteWindowTest, EnterAndCtrlEnterRewriteAndEscapeClosesAfterAnyOpenLis
   Key(Qt::Key_Return);
   EXPECT_TRUE(model_->Busy()) << "Enter in the instruction box rewrites";
   EXPECT_EQ(Text("RewriteCancelButton"), "Stop");
-  for (const char* name : {"RewriteTextBox", "RewriteInstructionBox", "RewriteSaveButton", "RewriteHotkeyChoice",
-                           "RewriteSubmitButton", "RewriteChip0", "RewriteEditToggle", "RewriteUndoButton",
-                           "RewriteRedoButton"}) {
+  for (const char* name :
+       {"RewriteTextBox", "RewriteInstructionBox", "RewriteSaveButton", "RewriteHotkeyChoice", "RewriteSubmitButton",
+        "RewriteChip0", "RewriteEditToggle", "RewriteUndoButton", "RewriteRedoButton"}) {
     EXPECT_FALSE(Item(name)->isEnabled()) << name << " while busy";
   }
   EXPECT_TRUE(Item("RewriteExplainChoice")->isEnabled());
@@ -291,7 +291,8 @@ TEST_F(RewriteWindowTest, EnterAndCtrlEnterRewriteAndEscapeClosesAfterAnyOpenLis
   EXPECT_FALSE(popup->property("visible").toBool()) << "Escape closes the open list first";
   EXPECT_TRUE(model_->IsOpen());
 
-  QMetaObject::invokeMethod(&owner_->Window(), "openChipMenu", Q_ARG(QVariant, QVariant::fromValue<QObject*>(Item("RewriteChip0"))));
+  QMetaObject::invokeMethod(&owner_->Window(), "openChipMenu",
+                            Q_ARG(QVariant, QVariant::fromValue<QObject*>(Item("RewriteChip0"))));
   Settle();
   QObject* menu = owner_->Window().findChild<QObject*>("RewriteChipMenu");
   ASSERT_TRUE(menu);

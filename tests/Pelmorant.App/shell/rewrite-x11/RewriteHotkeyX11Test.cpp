@@ -53,8 +53,9 @@ class RewriteHotkeyX11Test : public MainViewModelTest {
 
   void SetUp() override {
     Run(vm_->InitializeAsync());
-    ASSERT_TRUE(vm_->SaveRewrite(RewriteSettings{
-        std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"Upper case"}), "Upper case", false}));
+    ASSERT_TRUE(vm_->SaveRewrite(
+        RewriteSettings{std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"Upper case"}),
+                        "Upper case", false}));
     // The stand-in server as the runtime, its script as the model.
     const std::filesystem::path server = catalog_.Runtime().Folder / "build" / "bin" / "llama-server";
     std::filesystem::create_directories(server.parent_path());
@@ -76,15 +77,14 @@ class RewriteHotkeyX11Test : public MainViewModelTest {
         .CurrentSettings = [this] { return vm_->Rewrite(); },
         .SaveSettings = [this](const RewriteSettings& settings) { return vm_->SaveRewrite(settings); },
         .ModelName = [] { return std::optional<std::string>("Stand-in"); }});
-    hotkeys_.emplace(ShellHotkeys::Setup{.Log = [](const std::string&) {},
-                                         .Ui = ui_,
-                                         .Pool = pool_,
-                                         .Quitting = &quitting_,
-                                         .SetHolding = [](bool) {},
-                                         .Rewrite = [this] {
-                                           StartDetached(rewrite_->Rewriter().StartAsync(),
-                                                         [](std::exception_ptr) { ADD_FAILURE(); });
-                                         }});
+    hotkeys_.emplace(ShellHotkeys::Setup{
+        .Log = [](const std::string&) {},
+        .Ui = ui_,
+        .Pool = pool_,
+        .Quitting = &quitting_,
+        .SetHolding = [](bool) {},
+        .Rewrite =
+            [this] { StartDetached(rewrite_->Rewriter().StartAsync(), [](std::exception_ptr) { ADD_FAILURE(); }); }});
     hotkeys_->RegisterHotkeys(vm_);
   }
   void TearDown() override {

@@ -46,8 +46,8 @@ class RewriteWindowScreensTest : public ::testing::Test {
   QRect PlacedFor(std::optional<FrontWindow> source, bool session) {
     RewriteSession copied;
     copied.Text = "hello world";
-    const auto model = RewriteWindowModel::Make(services_, session ? std::optional(copied) : std::nullopt,
-                                                std::nullopt, std::move(source), !session);
+    const auto model = RewriteWindowModel::Make(services_, session ? std::optional(copied) : std::nullopt, std::nullopt,
+                                                std::move(source), !session);
     RewriteWindow* window = RewriteWindow::Show(engine_, model, {});
     QCoreApplication::processEvents();
     const QRect placed = window->Window().geometry();
@@ -76,8 +76,7 @@ TEST_F(RewriteWindowScreensTest, TheWindowIsCentredAndCappedOnTheScreenOfItsSour
     QRect Placed;
   } cases[] = {
       {"a source on the wide screen", At(100, 100, 800, 600), true, QRect(660, 190, 600, 700)},
-      {"a source on the small screen, capped to its height", At(2000, 300, 400, 300), true,
-       QRect(2132, 200, 600, 600)},
+      {"a source on the small screen, capped to its height", At(2000, 300, 400, 300), true, QRect(2132, 200, 600, 600)},
       {"the small window on the small screen", At(2000, 300, 400, 300), false, QRect(2192, 370, 480, 260)},
       {"a source whose centre is off both screens goes to the nearest", At(3000, 900, 200, 200), true,
        QRect(2132, 200, 600, 600)},
