@@ -147,13 +147,37 @@ void ProgramRun::Launch() {
                                                std::make_shared<const HttpClient>(), pool_);
   updater_ = std::move(updater);
   app_.Log(updateLine);
+  ink_.emplace(ScreenInkShell::Setup{
+      .TestRun = options_.TestPattern,
+      .Log = [this](const std::string& line) { app_.Log(line); },
+      .LogPath = app_.LogPath(),
+      .Ui = app_.Ui(),
+      .Pool = SharedPool(),
+      .Quitting = &app_.Quitting(),
+      .ViewModel = [this] { return viewModel_; },
+      .Paster = [this]() -> TextPaster& { return Paster(); },
+      .Open =
+          [this](const ScreenInkSettings& settings) {
+            return ScreenInkSet::Open(settings, ScreenInkSet::OnDesktop([this](const std::string& line) {
+                                        app_.Log(line);
+                                      }));
+          },
+      .HideWindow =
+          [this] {
+            if (!window_) return;
+            window_->Window().hide();
+            window_->UpdatePreviewVisibility();
+          },
+      .ShowWindow = [this] { ShowWindow(); },
+      .OpenInPhoto = nullptr});
   hotkeys_.emplace(ShellHotkeys::Setup{.TestRun = options_.TestPattern,
                                        .Log = [this](const std::string& line) { app_.Log(line); },
                                        .Ui = app_.Ui(),
                                        .Pool = SharedPool(),
                                        .Quitting = &app_.Quitting(),
-                                       // This build has no Screen Ink to draw with while it is held.
-                                       .SetHolding = [](bool) {},
+                                       .SetHolding = [this](bool held) { ink_->SetHolding(held); },
+                                       .ScreenInk = [this](ScreenInkCommand command) { ink_->Command(command); },
+                                       .Wheels = [this](const HotkeySettings& hotkeys) { ink_->SetWheels(hotkeys); },
                                        .Paster = [this]() -> TextPaster& { return Paster(); },
                                        .Rewrite = [this] {
                                          if (SelectionRewriter* rewriter = Rewriter()) app_.Forget(rewriter->StartAsync());
@@ -247,7 +271,9 @@ void ProgramRun::OnTrayCommand(int command) {
                            .Rewrite =
                                [this] {
                                  if (SelectionRewriter* rewriter = Rewriter()) app_.Forget(rewriter->StartAsync());
-                               }});
+                               },
+                           .Ink = [this] { return ink_->Ink(); },
+                           .OpenedInk = [this] { return ink_->Opened(); }});
 }
 
 TextPaster& ProgramRun::Paster() {
@@ -446,7 +472,7 @@ Task<> ProgramRun::AttachViewModelAsync(std::shared_ptr<PelmorantEngine> engine)
   viewModel->SetScreenCapture(
       std::make_shared<ScreenCaptureService>(ScreenCaptureService::Setup{
           .WriteLog = log,
-          .ChoosePart = nullptr,
+          .ChoosePart = [this] { return ink_->ChoosePartOfScreen(); },
           .ShowPickerWindow =
               [this](std::shared_ptr<CapturePickerViewModel> picker) {
                 CapturePickerWindow::Show(qml_, std::move(picker), &window_->Window(), app_.Ui(), SharedPool(),
@@ -477,6 +503,8 @@ Task<> ProgramRun::AttachViewModelAsync(std::shared_ptr<PelmorantEngine> engine)
   for (const std::optional<std::string>& failure : {engine->LibraryLoadFailure(), engine->SettingsLoadFailure()}) {
     if (failure) viewModel->SetErrorMessage(*failure);
   }
+  viewModel->ScreenInkRequested.Subscribe([this](ScreenInkCommand command) { ink_->Requested(command); });
+  ink_->Apply(viewModel->ScreenInk());
   hotkeys_->Attach(viewModel, *engine);
   window_->Attach(viewModel, engine);
   follower_->UpdateTray(TrayState::Of(*viewModel));
@@ -505,6 +533,9 @@ void ProgramRun::OnViewModelChanged(std::string_view property) {
         break;
       case FollowedPart::BubbleInputs:
         bubble_.FollowInputs(*viewModel_);
+        break;
+      case FollowedPart::ScreenInk:
+        ink_->Apply(viewModel_->ScreenInk());
         break;
     }
   }
@@ -575,6 +606,10 @@ Task<> ProgramRun::QuitAsync() {
                      border_.Hide();
                      co_return;
                    }});
+  steps.push_back({.Name = "closing Screen Ink", .Run = [this]() -> Task<> {
+                     ink_->Close();
+                     co_return;
+                   }});
   steps.push_back({.Name = "stopping the hold poll", .Run = [this]() -> Task<> {
                      hotkeys_->StopHoldPoll();
                      co_return;
@@ -605,6 +640,13 @@ Task<> ProgramRun::QuitAsync() {
                      hotkeys_->Dispose();
                      co_return;
                    }});
+  steps.push_back({.Name = "disposing Screen Ink",
+                   .Run = [this]() -> Task<> {
+                     ink_->Dispose();
+                     co_return;
+                   },
+                   .FailureText = "Screen Ink did not close cleanly: ",
+                   .MessageOnly = true});
   steps.push_back({.Name = "letting the background effect go", .Run = [this]() -> Task<> {
                      background_->Dispose();
                      co_return;

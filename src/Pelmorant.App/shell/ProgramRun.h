@@ -18,6 +18,7 @@
 #include "Pelmorant.App/shell/ErrorBox.h"
 #include "Pelmorant.App/shell/NamedEventThread.h"
 #include "Pelmorant.App/shell/QuitSteps.h"
+#include "Pelmorant.App/shell/ScreenInkShell.h"
 #include "Pelmorant.App/shell/ShellHotkeys.h"
 #include "Pelmorant.App/shell/ShellRewriter.h"
 #include "Pelmorant.App/shell/SingleInstance.h"
@@ -169,6 +170,8 @@ class ProgramRun {
   std::unique_ptr<TextPaster> paster_;
   // Rewrite with AI, over the paster.
   std::optional<ShellRewriter> rewrite_;
+  // Before the hotkeys and the view model, which use it.
+  std::optional<ScreenInkShell> ink_;
   // Before the view model, whose events it follows.
   std::optional<ShellHotkeys> hotkeys_;
   std::shared_ptr<MainViewModel> viewModel_;

@@ -60,6 +60,17 @@ void ShellHotkeys::Attach(const std::shared_ptr<MainViewModel>& viewModel, Pelmo
 HotkeyService::Actions ShellHotkeys::ActionTable() {
   HotkeyService::Actions actions;
   // Presses run on the pool and may come after this object is gone, so they hold only copies.
+  // Screen Ink's commands go straight to its set; while quitting they open nothing.
+  for (const auto& [action, command] : {std::pair{HotkeyAction::Draw, ScreenInkCommand::Draw},
+                                        {HotkeyAction::Whiteboard, ScreenInkCommand::Whiteboard},
+                                        {HotkeyAction::ClickWave, ScreenInkCommand::ClickWave},
+                                        {HotkeyAction::WriteText, ScreenInkCommand::WriteText},
+                                        {HotkeyAction::CaptureText, ScreenInkCommand::CaptureText},
+                                        {HotkeyAction::Snapshot, ScreenInkCommand::Snapshot}}) {
+    actions[action] = [ink = setup_.ScreenInk, quitting = setup_.Quitting, command] {
+      if (ink && quitting->load() == 0) ink(command);
+    };
+  }
   actions[HotkeyAction::RecordScreen] = [ui = setup_.Ui, quitting = setup_.Quitting, weak = viewModel_] {
     PostToViewModel(ui, quitting, weak,
                     [](MainViewModel& viewModel) { viewModel.Track(viewModel.StartOrStopScreenRecordingAsync()); });
@@ -99,6 +110,7 @@ void ShellHotkeys::RegisterHotkeys(const std::shared_ptr<MainViewModel>& viewMod
       setup_.Log, PostToPool());
   changedToken_ = viewModel->HotkeysChanged.Subscribe([this](const HotkeySettings& hotkeys) {
     poll_.SetHotkey(hotkeys.Get(HotkeyAction::FadingDraw));
+    if (setup_.Wheels) setup_.Wheels(hotkeys);
     if (service_) service_->Apply(hotkeys);
   });
   captureStartedToken_ = viewModel->HotkeyCaptureStarted.Subscribe([this] {
@@ -110,6 +122,7 @@ void ShellHotkeys::RegisterHotkeys(const std::shared_ptr<MainViewModel>& viewMod
     if (service_) service_->Resume();
   });
   capturing_.store(false);
+  if (setup_.Wheels) setup_.Wheels(viewModel->CurrentHotkeys());
   service_->Apply(viewModel->CurrentHotkeys());
   if (!setup_.TestRun) StartHoldPoll(viewModel->CurrentHotkeys());
 }

@@ -11,6 +11,7 @@
 #include "Pelmorant.App/shell/HotkeyService.h"
 #include "model/core/CallbackList.h"
 #include "model/core/Executor.h"
+#include "model/ink/ScreenInkCommand.h"
 
 namespace pelmorant {
 
@@ -33,6 +34,10 @@ class ShellHotkeys {
     const std::atomic<int>* Quitting = nullptr;
     // The fading-draw combination began or stopped being held; on the poll's thread.
     std::function<void(bool holding)> SetHolding;
+    // Runs a Screen Ink command; on the pool.
+    std::function<void(ScreenInkCommand)> ScreenInk;
+    // The hotkeys now in force, for Screen Ink's wheels; on the UI thread.
+    std::function<void(const HotkeySettings&)> Wheels;
     // The one text paster, made on first use; on the UI thread. Without it the saved-text
     // hotkeys do nothing.
     std::function<TextPaster&()> Paster;

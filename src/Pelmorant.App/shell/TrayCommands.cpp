@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Pelmorant.App/ink/ScreenInkSet.h"
 #include "engine/live/SyntheticLiveSource.h"
 #include "platform/desktop/TrayIcon.h"
 #include "viewmodels/main/MainViewModel.h"
@@ -18,6 +19,8 @@ constexpr int kStallCommand = 103;
 constexpr int kHoldPollCommand = 104;
 constexpr int kPasteNextTextCommand = 110;
 constexpr int kPasteText10Command = 120;
+constexpr int kWriteTextCommand = 121;
+constexpr int kCopyTextCommand = 122;
 constexpr int kRewriteCommand = 123;
 
 void RunTestCommand(int id, const TrayCommandTargets& targets) {
@@ -37,6 +40,16 @@ void RunTestCommand(int id, const TrayCommandTargets& targets) {
       return;
     case kBackgroundFaultCommand:
       std::thread([] { throw std::logic_error("Test fault thrown on a background thread."); }).detach();
+      return;
+    case kWriteTextCommand:
+      targets.Log("Test: writing text on the screen.");
+      if (const std::shared_ptr<ScreenInkSet> set = targets.Ink ? targets.Ink() : nullptr)
+        set->WriteTextForTest("Hi Pelmorant");
+      return;
+    case kCopyTextCommand:
+      targets.Log("Test: copying the text around the pointer.");
+      if (const std::shared_ptr<ScreenInkSet> set = targets.Ink ? targets.Ink() : nullptr)
+        set->ChooseAroundPointerForTest(700, 160);
       return;
     case kHoldPollCommand:
       if (const std::shared_ptr<MainViewModel> viewModel = targets.ViewModel()) {
@@ -65,6 +78,10 @@ void RunTrayCommand(int id, const TrayCommandTargets& targets) {
       return;
     case TrayIcon::kQuitCommand:
       targets.Quit();
+      return;
+    case TrayIcon::kScreenInkCommand:
+      if (const std::shared_ptr<ScreenInkSet> set = targets.OpenedInk ? targets.OpenedInk() : nullptr)
+        set->Command(ScreenInkCommand::Stop);
       return;
     case TrayIcon::kUpdateCommand:
       if (const std::shared_ptr<MainViewModel> viewModel = targets.ViewModel(); viewModel && viewModel->IsUpdateReady())

@@ -14,7 +14,10 @@ namespace pelmorant {
 TrayState TrayState::Of(const MainViewModel& viewModel) {
   return {.SwitchText = viewModel.TraySwitchText(),
           .SwitchEnabled = !viewModel.SwitchUnavailableReason().has_value(),
-          .ScreenInkText = std::nullopt,
+          .ScreenInkText = viewModel.CurrentScreenInkMode() == ScreenInkMode::Draw ? std::optional(viewModel.DrawButtonText())
+                           : viewModel.CurrentScreenInkMode() == ScreenInkMode::Whiteboard
+                               ? std::optional(viewModel.WhiteboardButtonText())
+                               : std::nullopt,
           .UpdateText = viewModel.UpdateTrayText(),
           .Indicator = viewModel.Indicator(),
           .Tooltip = viewModel.TrayTooltip()};
@@ -28,6 +31,7 @@ std::vector<FollowedPart> ViewModelFollower::PartsFollowing(std::string_view pro
   }
   if (property == "ShowStandInBorder") return {FollowedPart::StandInBorder};
   if (property == "WatchesFace") return {FollowedPart::FaceWatching};
+  if (property == "ScreenInk") return {FollowedPart::ScreenInk};
   if (property == "BubbleOpen" || property == "Bubble") return {FollowedPart::Bubble};
   if (property == "IsScreenRecording" || property == "MicrophoneLevel" || property == "IsRecordingAudioLevelVisible" ||
       property == "BubbleMarkupBadge") {

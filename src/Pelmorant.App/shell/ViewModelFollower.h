@@ -15,8 +15,9 @@ class StandInBorderWindow;
 class TrayIcon;
 
 // What the shell keeps in step with one property of the main view model.
-// BubbleInputs: what the open Bubble shows of a screen recording and of a shared screen.
-enum class FollowedPart { Tray, StandInBorder, FaceWatching, Bubble, BubbleInputs };
+// BubbleInputs: what the open Bubble shows of a screen recording and of a shared screen;
+// ScreenInk: its settings.
+enum class FollowedPart { Tray, StandInBorder, FaceWatching, Bubble, BubbleInputs, ScreenInk };
 
 // The tray as the main view model describes it.
 struct TrayState {

@@ -181,9 +181,10 @@ TEST_P(ScreenInkChoosingTest, TheDimmedViewShowsTheDraggedPartUndimmed) {
   desktop_.MoveTo(500, 400);
   ASSERT_TRUE(reports_.WaitUntil([&] { return reports_.Shown > before; }));
   desktop_.Sync();
-  // A compositor shows the change at its next frame.
+  // The server shows a window's picture once it handled its map, a compositor at its next frame.
   const auto settled = [&] {
-    return std::abs(ScreenAt(900, 800)[0] - 0x53) <= 3 && std::abs(ScreenAt(100, 250)[0] - 0xFF) <= 3;
+    return std::abs(ScreenAt(900, 800)[0] - 0x53) <= 3 && std::abs(ScreenAt(2500, 500)[0] - 0x53) <= 3 &&
+           std::abs(ScreenAt(100, 250)[0] - 0xFF) <= 3;
   };
   for (int i = 0; i < 200 && !settled(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_THAT(ScreenAt(900, 800), Near(std::array<int, 3>{0x53, 0x53, 0x53})) << "grey at 65 %";

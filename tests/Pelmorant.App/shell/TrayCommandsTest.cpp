@@ -74,6 +74,9 @@ TEST_F(TrayCommandsTest, EachIdRunsItsActionAndTestIdsOnlyInTestRuns) {
       {109, true, 0, 0, 0, 0, false, {}},
       {123, false, 0, 0, 0, 0, false, {}},
       {123, true, 0, 0, 0, 0, false, {"Test: Rewrite text, as its hotkey would."}, {}, 1},
+      {121, false, 0, 0, 0, 0, false, {}},
+      {121, true, 0, 0, 0, 0, false, {"Test: writing text on the screen."}},
+      {122, true, 0, 0, 0, 0, false, {"Test: copying the text around the pointer."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Id);

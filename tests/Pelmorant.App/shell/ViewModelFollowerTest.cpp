@@ -29,6 +29,7 @@ TEST(ViewModelFollowerTest, EachPropertyUpdatesItsPart) {
       {"UpdateTrayText", {FollowedPart::Tray}},
       {"ShowStandInBorder", {FollowedPart::StandInBorder}},
       {"WatchesFace", {FollowedPart::FaceWatching}},
+      {"ScreenInk", {FollowedPart::ScreenInk}},
       {"IsScreenRecording", {FollowedPart::BubbleInputs}},
       {"MicrophoneLevel", {FollowedPart::BubbleInputs}},
       {"IsRecordingAudioLevelVisible", {FollowedPart::BubbleInputs}},
