@@ -202,6 +202,46 @@ TEST_F(PhotoOptionsViewTest, TheAnnotateExpanderFollowsAndWritesIsAnnotateOpen) 
   EXPECT_TRUE(Read("AnnotateExpander", "expanded").toBool());
 }
 
+TEST_F(PhotoOptionsViewTest, TheEyedropperStartedByItsKeyRingsTheRowOfTheTool) {
+  AttachWithPicture();
+  struct Case {
+    PhotoTool Tool;
+    const char* Ringed;
+    const char* Other;
+  };
+  const Case cases[] = {{PhotoTool::Text, "TextInkRow", "ShapeInkRow"},
+                        {PhotoTool::Pen, "ShapeInkRow", "TextInkRow"},
+                        {PhotoTool::Rectangle, "ShapeInkRow", "TextInkRow"}};
+  for (const Case& c : cases) {
+    photo_->SetTool(c.Tool);
+    ASSERT_TRUE(photo_->StartToolEyedropper());
+    EXPECT_TRUE(Read(c.Ringed, "isEyedropperOn").toBool()) << c.Ringed;
+    EXPECT_FALSE(Read(c.Other, "isEyedropperOn").toBool()) << c.Other;
+    photo_->CancelEyedropper();
+    EXPECT_FALSE(Read(c.Ringed, "isEyedropperOn").toBool()) << c.Ringed;
+  }
+}
+
+TEST_F(PhotoOptionsViewTest, CancellingLivePicksInTheShapeFillRowPutsBackNoFill) {
+  AttachWithPicture();
+  photo_->SetTool(PhotoTool::Rectangle);
+  ASSERT_FALSE(photo_->ShapeFill().has_value());
+  constexpr int kShapeFillRow = 7;
+  view_->OnColorPicking(kShapeFillRow, QColor(255, 0, 0, 10));  // the alpha is dropped
+  EXPECT_EQ(photo_->ShapeFill(), (PhotoColor{255, 0, 0}));
+  view_->OnColorPicking(kShapeFillRow, QColor(0, 0, 255));
+  EXPECT_EQ(Read("ShapeFillRow", "color").value<QColor>(), QColor(0, 0, 255));
+  view_->OnPickerClosed(kShapeFillRow, true);
+  EXPECT_FALSE(photo_->ShapeFill().has_value());
+  EXPECT_TRUE(Read("ShapeFillRow", "color").isNull());
+  // Closed without cancelling, the last pick stays and is remembered.
+  view_->OnColorPicking(kShapeFillRow, QColor(0, 255, 0));
+  view_->OnPickerClosed(kShapeFillRow, false);
+  EXPECT_EQ(photo_->ShapeFill(), (PhotoColor{0, 255, 0}));
+  ASSERT_FALSE(photo_->RecentColors().empty());
+  EXPECT_EQ(Read("ShapeInkRow", "recent").toList().front().value<QColor>(), QColor(0, 255, 0));
+}
+
 TEST_F(PhotoOptionsViewTest, TheScaleBoxStoresItsValueWithinTheModesRange) {
   AttachWithPicture();
   struct Case {
