@@ -389,6 +389,22 @@ TEST_F(OverlaysTabTest, TheTextBoxWritesTheTextWhenItLosesTheFocus) {
   EXPECT_EQ(vm.SelectedOverlayModel().value_or(Overlay{}).Text, "Back in five");
 }
 
+TEST_F(OverlaysTabTest, TheNumberBoxesAndTheOpacitySliderWriteOnEveryChange) {
+  MainViewModel& vm = OnOverlays();
+  AddWhitePicture();
+  QQuickItem* x = Item("OverlayXBox");
+  QMetaObject::invokeMethod(x, "increase");
+  QMetaObject::invokeMethod(x, "valueModified");
+  Settle();
+  EXPECT_EQ(SelectedRect(), (PixelRect{101, 100, 64, 64}));
+  QQuickItem* opacity = Item("OpacitySlider");
+  opacity->setProperty("value", 40);
+  QMetaObject::invokeMethod(opacity, "moved");
+  Settle();
+  EXPECT_DOUBLE_EQ(vm.SelectedOverlayModel().value_or(Overlay{}).Opacity, 0.4);
+  EXPECT_DOUBLE_EQ(Read("OpacitySlider", "value").toDouble(), 40);
+}
+
 TEST_F(OverlaysTabTest, RowsAreNamedAndSpaceOnAFocusedRowTurnsItsOverlayOverWhicheverIsSelected) {
   MainViewModel& vm = OnOverlays();
   Click("AddTextOverlayButton");
