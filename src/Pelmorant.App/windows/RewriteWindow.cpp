@@ -87,6 +87,10 @@ RewriteWindow* RewriteWindow::Show(QQmlEngine& engine, std::shared_ptr<RewriteWi
   owner->Place();
   window.show();
   owner->Activate();
+  // Desktops ignore a request for a window not yet on screen: ask again once it has drawn.
+  QObject::connect(
+      &window, &QQuickWindow::frameSwapped, owner, [owner] { owner->Activate(); },
+      static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
   // Once the window has its content: the focus, and a rewrite that runs at once.
   QMetaObject::invokeMethod(
       owner,
