@@ -378,6 +378,7 @@ TEST_F(PhotoOptionsViewTest, ADragCarriesTheFileItsBytesAndTheMarkerInANewDragFo
   AttachWithPicture();
   QQuickItem* surface = Item("DragOutSurface");
   ASSERT_NE(surface, nullptr);
+  window_->grabWindow();  // lays the panel out with the picture's options shown
   // The drag starts only while the button is held.
   const QPointF at = surface->mapToScene(QPointF(surface->width() / 2, surface->height() / 2));
   QMouseEvent down(QEvent::MouseButtonPress, at, surface->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
