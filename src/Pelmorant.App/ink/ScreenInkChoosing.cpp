@@ -187,7 +187,7 @@ std::optional<ScreenGrab> ScreenInkWindow::Core::Grab(const InkRect& rect, bool 
     }
     pixels = std::make_shared<std::vector<std::uint8_t>>(screen.begin(), screen.end());
   }
-  for (std::size_t i = 3; i < pixels->size(); i += 4) (*pixels)[i] = 255;
+  // Both sources give every alpha byte 255 already.
   ScreenGrab grab;
   grab.Pixels = std::move(pixels);
   grab.Width = w;
