@@ -33,10 +33,14 @@ class MainWindowPreviewTest : public testing::MainWindowScene {
   PreviewPresenter& Preview() const { return window_->Preview(); }
   CameraPicture& Shown(const char* name) const { return *qobject_cast<CameraPicture*>(Item(name)); }
 
-  // Ticks the engine until `done` holds (each turn a fresh camera frame 1/30 s later).
+  // Ticks the engine until `done` holds (each turn a fresh camera frame 1/30 s later). Each turn
+  // waits for the preview thread's next read: ticks back to back would rewrite the Output Feed
+  // while it is read, and a read that two writes overlap is dropped, so nothing new would show.
   bool TickUntil(const std::function<bool()>& done) {
     return RunEventsUntil([&] {
+      const std::uint64_t reads = Preview().FeedReads();
       Tick();
+      RunEventsUntil([&] { return done() || Preview().FeedReads() > reads; });
       return done();
     });
   }
