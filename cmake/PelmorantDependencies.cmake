@@ -57,7 +57,7 @@ pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0)
 # JSON parsing for the stored files (src/model/json).
 find_package(nlohmann_json 3 REQUIRED)
 # The windows: Qt 6 Quick (QML), used only by the program and its bridge to the view models.
-find_package(Qt6 REQUIRED COMPONENTS Quick Widgets DBus)
+find_package(Qt6 REQUIRED COMPONENTS Quick Widgets DBus Test)
 # ONNX Runtime is loaded at run time (src/platform/onnx), never linked. Tests and benchmarks load
 # the library that scripts/setup fetches into this folder (the same rule as scripts/common.sh).
 if(DEFINED ENV{PELMORANT_ONNXRUNTIME_DIR})

@@ -10,6 +10,7 @@ PhotoBitmapItem::PhotoBitmapItem(QQuickItem* parent) : QQuickItem(parent) { setF
 void PhotoBitmapItem::SetPicture(QImage picture) {
   picture_ = std::move(picture);
   update();
+  Q_EMIT PictureChanged();
 }
 
 QSGNode* PhotoBitmapItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {

@@ -19,6 +19,9 @@ class PhotoBitmapItem : public QQuickItem {
   void SetPicture(QImage picture);
   const QImage& Picture() const { return picture_; }
 
+ Q_SIGNALS:
+  void PictureChanged();
+
  protected:
   QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 
 #include "Pelmorant.App/bindings/WindowBindings.h"
+#include "Pelmorant.App/controls/AppDialog.h"
 #include "Pelmorant.App/controls/CameraPicture.h"
 #include "Pelmorant.App/controls/PreviewPresenter.h"
 #include "Pelmorant.App/controls/RegisterControls.h"
@@ -28,6 +30,7 @@
 #include "Pelmorant.App/windows/RegisterWindows.h"
 #include "Pelmorant.App/windows/SettingsPage.h"
 #include "Pelmorant.App/windows/TextTab.h"
+#include "Pelmorant.App/windows/photo/PhotoView.h"
 #include "model/core/BindValue.h"
 #include "model/ink/ScreenInk.h"
 #include "platform/desktop/DesktopAppearance.h"
@@ -35,6 +38,7 @@
 #include "viewmodels/addons/AddOns.h"
 #include "viewmodels/main/MainViewModel.h"
 #include "viewmodels/main/RailTabs.h"
+#include "viewmodels/photo/PhotoViewModel.h"
 
 namespace pelmorant {
 namespace {
@@ -115,6 +119,7 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
       [this] { return overlays_->StopDrawingOnEscape(); });
   colours_ = new ColourRows(this);
   connect(preview_, &PreviewPresenter::frameChanged, canvas_, &PreviewCanvas::UpdateSelectionBox);
+  photo_ = new PhotoView(this);
   QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Pelmorant/Windows/MainWindow.qml")));
   const QString title = testMode ? QStringLiteral("Pelmorant (test mode)") : QStringLiteral("Pelmorant");
   QStringList tabs;
@@ -138,6 +143,8 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
   preview_->SetFeedPicture(picture("OutputPicture"));
   preview_->SetGhostPicture(picture("GhostPicture"));
   preview_->SetLivePicture(picture("LiveOverPicture"));
+  // Before the window's own filter: the window previews keys first, then the canvas.
+  photo_->SetRoot(Element(QStringLiteral("PhotoArea")));
   SelectTab(0);
   SetText("TitleText", title);
   skin_ = std::make_unique<WindowSkin>(engine, *desktop_);
@@ -152,6 +159,7 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
   connect(window_, &QQuickWindow::activeFocusItemChanged, this, &MainWindow::OnActiveFocusItemChanged);
   connect(window_, &QWindow::activeChanged, this, [this] {
     if (window_->isActive()) bindings_->WindowActivated();
+    photo_->ShowPanCursor(photo_->SpaceDown());
   });
   connect(window_, &QWindow::visibilityChanged, this, &MainWindow::UpdatePreviewVisibility);
   connect(window_, &QWindow::windowStateChanged, this, &MainWindow::UpdatePreviewVisibility);
@@ -184,6 +192,8 @@ MainWindow::~MainWindow() {
   if (viewModel_) viewModel_->UnsubscribePropertyChanged(viewModelToken_);
   window_->removeEventFilter(this);
   disconnect(window_, nullptr, this, nullptr);
+  // The canvas watches the window: it goes before it.
+  delete photo_;
   delete window_;
 }
 
@@ -239,15 +249,64 @@ void MainWindow::PrepareToQuit() {
   if (viewModel_) viewModel_->SetRecordingPanelOpen(false);
 }
 
-Task<bool> MainWindow::ConfirmQuitWithUnsavedPhotosAsync() { co_return true; }
+Task<bool> MainWindow::ConfirmQuitWithUnsavedPhotosAsync() {
+  const std::shared_ptr<PhotoViewModel> photo = PhotoEditor();
+  if (!photo || !photo->HasUnsavedPictures()) co_return true;
+  const std::shared_ptr<MainViewModel> viewModel = viewModel_;
+  ShowAndActivate();
+  SelectTab(TabIndex("Photo"));
+  const std::unique_ptr<AppDialog> dialog =
+      AppDialog::Create(*window_, photo->Ui(), "Quit with unsaved pictures?", photo->UnsavedPicturesPrompt(), "Quit",
+                        AppDialogButton::Close, "Keep editing");
+  AppDialogButton closedBy = AppDialogButton::None;
+  bool refused = false;
+  try {
+    Task<AppDialogButton> showing = dialog->ShowAsync();
+    closedBy = co_await std::move(showing);
+  } catch (const std::logic_error&) {
+    refused = true;
+  }
+  if (refused) {
+    viewModel->ShowError("Close the open dialog first, then Quit again: Photo has unsaved pictures.");
+    co_return false;
+  }
+  co_return closedBy == AppDialogButton::Primary;
+}
+
+Task<> MainWindow::OpenInPhotoAsync(std::filesystem::path path) {
+  const std::shared_ptr<PhotoViewModel> photo = PhotoEditor();
+  if (!photo) co_return;
+  ShowAndActivate();
+  SelectTab(TabIndex("Photo"));
+  photo->OpenFileAsync(path);
+  Task<> opening = photo->PendingWork();
+  co_await std::move(opening);
+}
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_ && event->type() == QEvent::Close && !quitting_) {
+  if (watched != window_) return QObject::eventFilter(watched, event);
+  if (event->type() == QEvent::Close && !quitting_) {
     event->ignore();
     OnCloseRequested();
     return true;
   }
+  if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+      PreviewKey(*static_cast<QKeyEvent*>(event))) {
+    return true;
+  }
   return QObject::eventFilter(watched, event);
+}
+
+// Keys in a popup (a menu, a dialog) are its own.
+bool MainWindow::PreviewKey(const QKeyEvent& event) {
+  if (PhotoView::FocusInPopup(*window_)) return false;
+  const bool down = event.type() == QEvent::KeyPress;
+  if (down) photo_->SetKeyRepeat(event.isAutoRepeat());
+  if (event.key() != Qt::Key_Space) return false;
+  if (!event.isAutoRepeat()) photo_->NoteSpace(down);
+  const bool ours = photo_->SpaceIsOurs();
+  photo_->ShowPanCursor(down);
+  return ours;
 }
 
 void MainWindow::OnCloseRequested() {
@@ -351,6 +410,7 @@ void MainWindow::Attach(std::shared_ptr<MainViewModel> viewModel, std::shared_pt
   colours_->Attach(viewModel_);
   canvas_->Attach(viewModel_);
   bindings_->Update();
+  AttachPhoto();
   skin_->ApplyAppearance(viewModel_->Appearance());
   ShowArea("MainContent");
   const std::vector<std::string>& tabs = RailTabs::All();
@@ -523,6 +583,22 @@ QObject* MainWindow::RecordingHandlers() const { return recording_; }
 QObject* MainWindow::OverlaysHandlers() const { return overlays_; }
 QObject* MainWindow::CanvasHandlers() const { return canvas_; }
 QObject* MainWindow::ColourHandlers() const { return colours_; }
+QObject* MainWindow::PhotoHandlers() const { return photo_; }
+
+std::shared_ptr<PhotoViewModel> MainWindow::PhotoEditor() const {
+  return viewModel_ && viewModel_->CanMakePhoto() ? viewModel_->Photo() : nullptr;
+}
+
+void MainWindow::AttachPhoto() {
+  const std::shared_ptr<PhotoViewModel> photo = PhotoEditor();
+  if (!photo) return;
+  photo_->Attach(photo, viewModel_);
+  if (SelectedTab() == QLatin1String("Photo")) ShowPhoto();
+}
+
+void MainWindow::ShowPhoto() {
+  if (const std::shared_ptr<PhotoViewModel> photo = PhotoEditor()) photo->Refresh();
+}
 
 QObject* MainWindow::PresentHandlers() const { return present_; }
 
@@ -581,6 +657,11 @@ void MainWindow::ShowPanel(const QString& tab) {
   }
   SetVisible("PreviewArea", RailTabs::ShowsOutputFeed(shown));
   ApplySidePanel(tab);
+  if (tab == QLatin1String("Photo")) {
+    ShowPhoto();
+  } else if (const std::shared_ptr<PhotoViewModel> photo = PhotoEditor()) {
+    photo->CancelEyedropper();
+  }
   SetVisible("ClipsPreviewBar", tab == QLatin1String("Clips"));
   SetText("PageTitle", tab);
   canvas_->SetOnOverlaysTab(tab == QLatin1String("Overlays"));

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "viewmodels/main/IndicatorKind.h"
 
 class QIcon;
+class QKeyEvent;
 class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
@@ -25,6 +27,7 @@ namespace pelmorant {
 class AddOnChooser;
 class MainViewModel;
 class PelmorantEngine;
+class PhotoViewModel;
 class PreviewPresenter;
 class PresentTab;
 class TextTab;
@@ -33,6 +36,7 @@ class ClipsPanel;
 class ColourRows;
 class OverlaysPanel;
 class PreviewCanvas;
+class PhotoView;
 class RecordingTab;
 class SettingsPage;
 class WindowBindings;
@@ -65,6 +69,8 @@ class MainWindow final : public QObject {
   Q_PROPERTY(QObject* canvas READ CanvasHandlers CONSTANT)
   // The colour rows.
   Q_PROPERTY(QObject* colours READ ColourHandlers CONSTANT)
+  // The Photo tab's canvas.
+  Q_PROPERTY(QObject* photo READ PhotoHandlers CONSTANT)
 
  public:
   // The toast shows this long unless held, in milliseconds.
@@ -104,8 +110,11 @@ class MainWindow final : public QObject {
   // and the timers.
   void PrepareToQuit();
   bool IsQuitting() const { return quitting_; }
-  // True lets a quit go on; no photo editor exists yet, so nothing is ever unsaved.
+  // True lets a quit go on: nothing is unsaved in the photo editor, or the user chose to quit
+  // anyway. Asks on the Photo tab; false with an error text while another dialog is open.
   Task<bool> ConfirmQuitWithUnsavedPhotosAsync();
+  // Shows the window on the Photo tab and opens the picture file there.
+  Task<> OpenInPhotoAsync(std::filesystem::path path);
   // The device pixel ratio of the window's screen.
   double WindowScale() const;
 
@@ -129,6 +138,8 @@ class MainWindow final : public QObject {
   QObject* OverlaysHandlers() const;
   QObject* CanvasHandlers() const;
   QObject* ColourHandlers() const;
+  QObject* PhotoHandlers() const;
+  PhotoView& Photo() const { return *photo_; }
   ClipsPanel& Clips() const { return *clips_; }
   OverlaysPanel& Overlays() const { return *overlays_; }
   PreviewCanvas& Canvas() const { return *canvas_; }
@@ -196,6 +207,15 @@ class MainWindow final : public QObject {
   void ApplySidePanel(const QString& tab);
   void SetSidePanelHidden(bool hidden, const char* focusTarget);
   void FollowRecording();
+  // The Photo tab: its canvas attached to the photo editor, which refreshes whenever it shows.
+  void AttachPhoto();
+  void ShowPhoto();
+  // The photo editor's view model when the program has one (it needs the imaging service), made
+  // on first use.
+  std::shared_ptr<PhotoViewModel> PhotoEditor() const;
+  // The window-wide preview of a key before the focused item: the repeat flag for the canvas and
+  // the space bar, which pans the picture; true when it takes the key.
+  bool PreviewKey(const QKeyEvent& event);
   // Publishes the present panel once after the geometry changes of this turn of the event loop.
   void SchedulePresentPanel();
 
@@ -213,6 +233,7 @@ class MainWindow final : public QObject {
   OverlaysPanel* overlays_ = nullptr;
   PreviewCanvas* canvas_ = nullptr;
   ColourRows* colours_ = nullptr;
+  PhotoView* photo_ = nullptr;
   std::shared_ptr<MainViewModel> viewModel_;
   std::shared_ptr<PelmorantEngine> engine_;
   std::shared_ptr<AddOnChooser> chooser_;

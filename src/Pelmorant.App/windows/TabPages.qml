@@ -207,7 +207,7 @@ RowLayout {
                 }
             }
             Repeater {
-                model: ["Video", "Photo"]
+                model: ["Video"]
                 delegate: Item {
                     required property string modelData
                     objectName: modelData + "Area"
@@ -221,6 +221,12 @@ RowLayout {
                 visible: false
                 vm: root.vm
                 main: root.main
+            }
+            PhotoView {
+                objectName: "PhotoArea"
+                anchors.fill: parent
+                visible: false
+                view: root.main.photo
             }
             RecordingPage {
                 objectName: "RecordingArea"

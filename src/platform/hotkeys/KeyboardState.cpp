@@ -47,6 +47,7 @@ KeyboardState::KeyboardState(std::unique_ptr<Connection> connection) : connectio
   shift_ = KeycodesOf(keyboard, {XK_Shift_L, XK_Shift_R});
   super_ = KeycodesOf(keyboard, {XK_Super_L, XK_Super_R});
   rightAlt_ = KeycodesOf(keyboard, {XK_Alt_R, XK_ISO_Level3_Shift});
+  space_ = KeycodesOf(keyboard, {XK_space});
 }
 
 KeyboardState::~KeyboardState() = default;
@@ -61,6 +62,7 @@ KeyboardState::Held KeyboardState::Read() {
   if (AnyDown(*keymap, shift_)) held.Modifiers |= 4;
   if (AnyDown(*keymap, super_)) held.Modifiers |= 8;
   held.RightAlt = AnyDown(*keymap, rightAlt_);
+  held.Space = AnyDown(*keymap, space_);
   return held;
 }
 

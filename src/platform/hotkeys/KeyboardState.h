@@ -8,7 +8,7 @@ namespace pelmorant {
 
 class X11Keyboard;
 
-// Which modifier keys are down at this moment, whatever window has the focus: the X server's
+// Which modifier keys (and the space bar) are down at this moment, whatever window has the focus: the X server's
 // keymap, read on a display connection of our own. One thread at a time.
 class KeyboardState {
  public:
@@ -17,6 +17,7 @@ class KeyboardState {
     std::int32_t Modifiers = 0;
     // The right Alt key or AltGr (ISO_Level3_Shift).
     bool RightAlt = false;
+    bool Space = false;
     friend bool operator==(const Held&, const Held&) = default;
   };
 
@@ -35,8 +36,8 @@ class KeyboardState {
   explicit KeyboardState(std::unique_ptr<Connection> connection);
 
   const std::unique_ptr<Connection> connection_;
-  // The keycodes of each modifier and of the right Alt keys.
-  std::vector<std::uint8_t> alt_, ctrl_, shift_, super_, rightAlt_;
+  // The keycodes of each modifier, of the right Alt keys and of the space bar.
+  std::vector<std::uint8_t> alt_, ctrl_, shift_, super_, rightAlt_, space_;
 };
 
 }  // namespace pelmorant

@@ -737,6 +737,8 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   const std::shared_ptr<PhotoViewModel>& NewPhoto();
   // Whether the photo editor's view model was made.
   bool HasPhoto() const;
+  // Whether it can be: the imaging service was given.
+  bool CanMakePhoto() const;
   // The painter of the photo editor's marks; without one no mark can be drawn.
   void SetPhotoMarkRenderer(std::shared_ptr<IPhotoMarkRenderer> renderer);
   // The photo AI service given at start; the photo editor reaches it through RuntimeFirst, and

@@ -19,6 +19,11 @@ bool MainViewModel::HasPhoto() const {
   return photo_ != nullptr;
 }
 
+bool MainViewModel::CanMakePhoto() const {
+  CheckThread("CanMakePhoto");
+  return imaging_ != nullptr;
+}
+
 const std::shared_ptr<PhotoViewModel>& MainViewModel::NewPhoto() {
   CheckThread("NewPhoto");
   if (!imaging_) throw std::logic_error("Photo needs PhotoImaging.");

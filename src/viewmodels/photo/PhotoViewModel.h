@@ -120,6 +120,10 @@ class PhotoViewModel final : public Observable, public std::enable_shared_from_t
   // The hint on the empty canvas.
   static std::string EmptyText();
 
+  // The UI thread's dispatcher and the pool of the view model's work, which its views use too.
+  const std::shared_ptr<Dispatcher>& Ui() const { return ui_; }
+  const std::shared_ptr<IExecutor>& Pool() const { return pool_; }
+
   // Starts `task` and counts it as pending work until it ends.
   void Track(Task<> task);
   // Completes once no tracked work is left.

@@ -1,0 +1,249 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Pelmorant.App/windows/photo/CanvasPointer.h"
+#include "model/core/Executor.h"
+#include "model/core/Observable.h"
+#include "model/core/Task.h"
+#include "model/photo/PhotoAdjustments.h"
+#include "model/photo/PhotoPixels.h"
+#include "model/photo/PhotoPoint.h"
+#include "model/photo/PhotoRect.h"
+#include "model/photo/PhotoState.h"
+#include "viewmodels/photo/PinchGesture.h"
+
+class QKeyEvent;
+class QQuickItem;
+class QQuickWindow;
+
+namespace pelmorant {
+
+class BoundObject;
+class KeyboardState;
+class MainViewModel;
+class PhotoBitmapItem;
+class PhotoViewModel;
+class PointerLayer;
+struct PastedPose;
+
+// The photo editor's canvas (PhotoView.qml): shows the view model's current picture at its scale
+// in a viewer that the canvas scrolls itself, lays the crop, the selected layer's frame and
+// handles, the group's dashed outlines and the area brush's strokes over it, keeps the overview of
+// the whole picture while zoomed in, and turns zoom buttons and keys, the wheel, panning, the
+// overview and two-finger pinches into view-model calls. It renders the picture on the view
+// model's pool, one render at a time. The markup reads `photo` and `main`, null until attached,
+// and calls the handlers below. UI thread only.
+class PhotoView final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject* photo READ PhotoObject NOTIFY AttachedChanged)
+  Q_PROPERTY(QObject* main READ MainObject NOTIFY AttachedChanged)
+
+ public:
+  // The space the picture keeps from the viewer's edges, in view units.
+  static constexpr double kMargin = 24;
+
+  explicit PhotoView(QObject* parent = nullptr);
+  ~PhotoView() override;
+
+  // The loaded layout (PhotoView.qml made with this canvas as its `view`); the canvas finds its
+  // elements below it and watches its window's keys.
+  void SetRoot(QQuickItem* root);
+  QQuickItem* Root() const { return root_; }
+  // The element of that objectName below the root, or null.
+  QQuickItem* Element(const char* name) const;
+
+  // Attaches both view models (`main` may be null) and lays the canvas out.
+  void Attach(std::shared_ptr<PhotoViewModel> photo, std::shared_ptr<MainViewModel> main);
+  const std::shared_ptr<PhotoViewModel>& Photo() const { return photo_; }
+  QObject* PhotoObject() const;
+  QObject* MainObject() const;
+
+  // Lays the canvas out for the current state and renders it when its pixels changed.
+  void Update();
+  // The picture's scale last taken from the view model (0 before the first Update).
+  double Scale() const { return scale_; }
+  // The canvas's own guess whether a render runs now.
+  bool IsRendering() const { return rendering_; }
+
+  // ---- Zoom, panning, the overview ----
+
+  Q_INVOKABLE void OnZoomInClick();
+  Q_INVOKABLE void OnZoomOutClick();
+  Q_INVOKABLE void OnZoomFitClick();
+  Q_INVOKABLE void OnZoomActualClick();
+  Q_INVOKABLE void OnZoomReadoutClick();
+  // True when the key was Enter or Escape, which it takes.
+  Q_INVOKABLE bool OnZoomEditKeyDown(int key);
+  Q_INVOKABLE void OnZoomEditLostFocus();
+  void EndZoomEdit(bool commit);
+  // Runs the view-model action, then scrolls so that the picture point that was under the anchor
+  // (a point in the viewer; its centre without one) stays under it.
+  void ZoomAround(const std::function<void(PhotoViewModel&)>& action, std::optional<QPointF> anchor = std::nullopt);
+  // The viewer's scroll offsets, and a scroll to offsets kept within its extent.
+  QPointF Offsets() const;
+  void ScrollTo(double x, double y);
+  // Where the picture's top-left corner lies in the viewer.
+  QPointF PictureOrigin() const;
+  // Whether a pan, an overview drag or a pinch runs.
+  bool Dragging() const;
+  void LayoutOverview();
+  // Where the selected layer's rotate handle goes, in view units: 24 beyond the middle of its
+  // top edge, away from its centre.
+  static PhotoPoint RotateHandleAt(const PastedPose& pose, double scale);
+
+  // ---- Input ----
+
+  // Every pointer event of the canvas's input layers: the picture's chain first (over the
+  // picture), then the viewer's, which sees events the first one handled as well.
+  void Route(PointerLayer& from, CanvasPointer& pointer);
+
+  // ---- Keys, Space and the cursor ----
+
+  // Set by the host on every key down: whether it repeats a key held down.
+  void SetKeyRepeat(bool repeat) { keyRepeat_ = repeat; }
+  bool KeyRepeat() const { return keyRepeat_; }
+  // Told by the host of every Space key it previews, for SpaceDown where the desktop's own key
+  // state cannot be read.
+  void NoteSpace(bool down) { spaceSeen_ = down; }
+  // Whether the space bar is down now.
+  bool SpaceDown() const;
+  // 0 nothing focused, 1 the canvas or its viewer, 2 a button, 3 a strip entry, 4 anything else.
+  int SpaceFocus() const;
+  // The canvas is shown with a picture and the focus does not keep Space for itself.
+  bool SpaceIsOurs() const;
+  void ShowPanCursor(bool spaceHeld);
+  // Whether the keyboard focus lies in a popup (a menu, a dialog): its keys are left to it.
+  static bool FocusInPopup(const QQuickWindow& window);
+
+ Q_SIGNALS:
+  void AttachedChanged();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private Q_SLOTS:
+  void OnViewerMoved() { LayoutOverview(); }
+
+ private:
+  struct RenderKey {
+    PhotoPixels Pixels;
+    std::shared_ptr<const PhotoLayers> Pasted;
+    std::int32_t Turns = 0;
+    std::int32_t Angle = 0;
+    bool Mirrored = false;
+    PhotoAdjustments Adjustments;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    friend bool operator==(const RenderKey&, const RenderKey&) = default;
+  };
+  struct RenderJob {
+    RenderKey Key;
+    PhotoStatePtr State;
+    double CanvasWidth = 0;
+    double CanvasHeight = 0;
+  };
+  enum class Cursor { None, Hand, SizeAll };
+
+  void OnPhotoChanged(std::string_view name);
+  void OnScreenChanged();
+  double RootScale() const;
+
+  // Layout of the layers.
+  static void Place(QQuickItem* element, double left, double top, std::optional<double> width = std::nullopt,
+                    std::optional<double> height = std::nullopt);
+  void LayoutViewer();
+  void LayoutCrop(const PhotoRect& crop, double width, double height);
+  void LayoutPasted();
+  void LayoutGroup();
+  void LayoutStrokes();
+  void ShowAiProgress();
+
+  // Rendering.
+  void RenderPicture();
+  // The next render's inputs; none when there is nothing to render.
+  std::optional<RenderJob> NextRender();
+  void ShowBitmap(const QImage& bitmap, const RenderKey& key);
+  static Task<> RenderRunAsync(QPointer<PhotoView> view, std::shared_ptr<IExecutor> ui,
+                               std::shared_ptr<IExecutor> pool);
+
+  // Zoom, panning, the overview and pinching.
+  QPointF InViewer(const CanvasPointer& pointer) const;
+  QPointF InItem(const QQuickItem* item, const CanvasPointer& pointer) const;
+  // Whether the pointer is over the picture's part that the viewer shows.
+  bool OverPicture(const CanvasPointer& pointer) const;
+  bool WheelZoom(CanvasPointer& pointer);
+  void OnViewerWheel(CanvasPointer& pointer);
+  bool IsPanPress(const CanvasPointer& pointer) const;
+  void OnPanPressed(CanvasPointer& pointer);
+  void OnPanMoved(CanvasPointer& pointer);
+  void OnPanReleased(PointerLayer& from, CanvasPointer& pointer);
+  void EndPan();
+  void HideOverview();
+  void SetRoom(double x, double y);
+  void OnOverviewPressed(PointerLayer& from, CanvasPointer& pointer);
+  void OnOverviewMoved(CanvasPointer& pointer);
+  void OnOverviewReleased(PointerLayer& from, CanvasPointer& pointer);
+  void OnOverviewCaptureLost();
+  void OnOverviewWheel(CanvasPointer& pointer);
+  bool PressTouch(PointerLayer& from, CanvasPointer& pointer);
+  bool MoveTouch(CanvasPointer& pointer);
+  void LiftTouch(CanvasPointer& pointer);
+
+  // Keys.
+  bool KeysAreOurs() const;
+  bool OnZoomKey(QKeyEvent& event);
+
+  std::shared_ptr<PhotoViewModel> photo_;
+  std::shared_ptr<MainViewModel> main_;
+  BoundObject* photoObject_ = nullptr;
+  BoundObject* mainObject_ = nullptr;
+  SubscriptionToken photoToken_ = 0;
+  QQuickItem* root_ = nullptr;
+  QPointer<QQuickWindow> window_;
+  QQuickItem* stage_ = nullptr;
+  QQuickItem* viewer_ = nullptr;
+  QQuickItem* host_ = nullptr;
+  PhotoBitmapItem* picture_ = nullptr;
+  PhotoBitmapItem* overviewPicture_ = nullptr;
+
+  double scale_ = 0;
+  double roomX_ = 0;
+  double roomY_ = 0;
+  bool fitting_ = false;
+  bool rendering_ = false;
+  bool renderAgain_ = false;
+  std::optional<RenderKey> shownKey_;
+
+  // Panning: the offsets and the pointer's place in the viewer at the press.
+  bool panning_ = false;
+  QPointF panOffsets_;
+  QPointF panFrom_;
+  // The overview drag: the offsets after the first centring and the press in the overview.
+  bool overviewDragging_ = false;
+  QPointF overviewOffsets_;
+  QPointF overviewFrom_;
+  // Pinching: the touches down, the scale at the start and the picture point under its centre.
+  PinchGesture pinch_;
+  std::vector<std::int32_t> touches_;
+  bool pinching_ = false;
+  double pinchScale_ = 0;
+  QPointF pinchPoint_;
+  // The wheel delta not yet used for zoom steps.
+  std::int32_t wheelRest_ = 0;
+
+  bool keyRepeat_ = false;
+  bool spaceSeen_ = false;
+  std::unique_ptr<KeyboardState> keyboard_;
+  Cursor cursor_ = Cursor::None;
+  bool cross_ = false;
+};
+
+}  // namespace pelmorant
