@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchUtil.h"
 #include "model/addons/FolderAddOnStore.h"
 #include "model/addons/HttpAddOnDownloads.h"
 #include "platform/crypto/Sha256.h"
@@ -22,19 +23,11 @@
 namespace pelmorant {
 namespace {
 
+using bench::StatusBytes;
+
 namespace fs = std::filesystem;
 
 constexpr std::int64_t kBigAddOnBytes = 200'000'000;
-
-// A memory figure of /proc/self/status in bytes: "VmRSS:" now, "VmHWM:" the peak since the last
-// ResetPeakMemory.
-std::int64_t StatusBytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(field.size())) * 1024;
-  }
-  return 0;
-}
 
 void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 

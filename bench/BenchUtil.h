@@ -15,6 +15,16 @@
 
 namespace pelmorant::bench {
 
+// A memory figure of /proc/self/status in bytes: "VmRSS:" now, "VmHWM:" the peak since the last
+// ResetPeakMemory.
+inline std::int64_t StatusBytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(field.size())) * 1024;
+  }
+  return 0;
+}
+
 inline constexpr std::size_t kNv12FrameBytes = 3'110'400;
 
 // How a pixel benchmark meets its buffers. Hot: the same buffers every iteration, so they stay

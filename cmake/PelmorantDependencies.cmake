@@ -67,5 +67,8 @@ elseif(DEFINED ENV{XDG_CACHE_HOME})
 else()
   set(PELMORANT_ONNXRUNTIME_DIR "$ENV{HOME}/.cache/pelmorant/onnxruntime")
 endif()
-# Real models and pictures shared by the project's repositories, beside this one.
-cmake_path(SET PELMORANT_SHARED_FILES NORMALIZE "${PROJECT_SOURCE_DIR}/../shared")
+# Real models and pictures shared by the project's repositories, beside this one unless a build
+# names their folder (-DPELMORANT_SHARED_FILES=...).
+if(NOT PELMORANT_SHARED_FILES)
+  cmake_path(SET PELMORANT_SHARED_FILES NORMALIZE "${PROJECT_SOURCE_DIR}/../shared")
+endif()

@@ -14,11 +14,12 @@
 
 namespace pelmorant {
 
-// The one application object of a test program: offscreen, with the software renderer, so that
-// windows render without a display or a GPU. Kept for the life of the program.
+// The one application object of a test program: offscreen (with the options a test process was
+// given, such as its screens), with the software renderer, so that windows render without a
+// display or a GPU. Kept for the life of the program.
 inline void EnsureGuiApplication() {
   if (QCoreApplication::instance()) return;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_QUICK_BACKEND", "software");
   static int argc = 1;
   static char name[] = "pelmorant-tests";

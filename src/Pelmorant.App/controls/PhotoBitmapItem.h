@@ -6,8 +6,8 @@
 namespace pelmorant {
 
 // Shows a photo bitmap (PhotoBitmap::Image) stretched over the item through the scene graph's
-// image node. Items given the same image share its bytes: each makes its texture from them when
-// the image changes, with no copy in between.
+// image node. Items of one window given the same image share its bytes and one texture made from
+// them when the image changes, with no copy in between.
 class PhotoBitmapItem : public QQuickItem {
   Q_OBJECT
   QML_ELEMENT
@@ -18,6 +18,8 @@ class PhotoBitmapItem : public QQuickItem {
   // A null image shows nothing.
   void SetPicture(QImage picture);
   const QImage& Picture() const { return picture_; }
+  // How many textures of photo bitmaps exist now, in every window.
+  static int TextureCount();
 
  Q_SIGNALS:
   void PictureChanged();
@@ -27,8 +29,6 @@ class PhotoBitmapItem : public QQuickItem {
 
  private:
   QImage picture_;
-  // The image the node's texture was made from.
-  qint64 shownKey_ = 0;
 };
 
 }  // namespace pelmorant

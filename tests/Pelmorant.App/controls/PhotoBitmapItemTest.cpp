@@ -41,8 +41,8 @@ TEST(PhotoBitmapTest, TheImageReadsTheBytesWhereTheyLieAndKeepsThemAlive) {
   EXPECT_TRUE(PhotoBitmap::Image(std::make_shared<const Bytes>(Bytes(7)), 2, 1).isNull());
 }
 
-// The picture and the overview on one bitmap: a red left half and a half-clear blue right half,
-// shown unsmoothed over black.
+// The picture and the overview on one bitmap and one texture: a red left half and a half-clear
+// blue right half, shown unsmoothed over black.
 TEST(PhotoBitmapItemTest, TwoItemsShowOneBitmapStretchedOverThem) {
   ControlsScene scene("#000000", R"(
     PhotoBitmapItem { objectName: "PictureImage"; width: 200; height: 100; smooth: false }
@@ -53,6 +53,7 @@ TEST(PhotoBitmapItemTest, TwoItemsShowOneBitmapStretchedOverThem) {
   ASSERT_TRUE(picture && overview);
   const QImage bitmap = PhotoBitmap::Image(
       std::make_shared<const Bytes>(PhotoBitmap::Premultiplied(Bytes{0, 0, 255, 255, 255, 0, 0, 128})), 2, 1);
+  const int textures = PhotoBitmapItem::TextureCount();
   picture->SetPicture(bitmap);
   overview->SetPicture(bitmap);
   EXPECT_EQ(picture->Picture().constBits(), overview->Picture().constBits());
@@ -62,16 +63,21 @@ TEST(PhotoBitmapItemTest, TwoItemsShowOneBitmapStretchedOverThem) {
     QPoint At;
     QRgb Colour;
   };
-  for (const Probe& p : {Probe{{50, 50}, qRgb(255, 0, 0)}, Probe{{150, 50}, qRgb(0, 0, 128)},
-                         Probe{{325, 25}, qRgb(255, 0, 0)}, Probe{{375, 25}, qRgb(0, 0, 128)},
-                         Probe{{250, 50}, qRgb(0, 0, 0)}, Probe{{325, 75}, qRgb(0, 0, 0)}}) {
+  for (const Probe& p :
+       {Probe{{50, 50}, qRgb(255, 0, 0)}, Probe{{150, 50}, qRgb(0, 0, 128)}, Probe{{325, 25}, qRgb(255, 0, 0)},
+        Probe{{375, 25}, qRgb(0, 0, 128)}, Probe{{250, 50}, qRgb(0, 0, 0)}, Probe{{325, 75}, qRgb(0, 0, 0)}}) {
     EXPECT_EQ(shown.pixel(p.At), p.Colour) << p.At.x() << "," << p.At.y();
   }
+  EXPECT_EQ(PhotoBitmapItem::TextureCount(), textures + 1) << "one texture serves both items";
 
   picture->SetPicture(QImage());
   const QImage cleared = scene.Picture("PhotoBitmapItemCleared").convertToFormat(QImage::Format_RGB32);
   EXPECT_EQ(cleared.pixel(50, 50), qRgb(0, 0, 0));
   EXPECT_EQ(cleared.pixel(325, 25), qRgb(255, 0, 0));
+  EXPECT_EQ(PhotoBitmapItem::TextureCount(), textures + 1) << "the overview still shows it";
+  overview->SetPicture(QImage());
+  scene.Picture("PhotoBitmapItemEmpty");
+  EXPECT_EQ(PhotoBitmapItem::TextureCount(), textures);
 }
 
 }  // namespace

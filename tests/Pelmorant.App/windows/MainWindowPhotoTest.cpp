@@ -38,6 +38,7 @@ class MainWindowPhotoTest : public MainWindowScene {
     Run(window_->OpenInPhotoAsync(path));
     Settle();
     EXPECT_TRUE(photo.HasPicture());
+    EXPECT_TRUE(RunEventsUntil([this] { return !window_->Photo().IsRendering(); }));
     return photo;
   }
 
@@ -69,6 +70,15 @@ TEST_F(MainWindowPhotoTest, QuittingWithNothingUnsavedAsksNothing) {
   AskToQuit(answer);
   EXPECT_TRUE(RunEventsUntil([&] { return answer.has_value(); }));
   EXPECT_TRUE(answer.value_or(false));
+}
+
+TEST_F(MainWindowPhotoTest, TheSnapshotAndGrabTextButtonsShowTheMainViewModelsToolTips) {
+  AttachedOnPhoto();
+  for (const char* button : {"EmptySnapshotButton", "SnapshotButton"}) {
+    EXPECT_EQ(Read(button, "tip").toString().toStdString(), vm_->SnapshotButtonToolTip()) << button;
+  }
+  EXPECT_EQ(Read("PhotoGrabTextButton", "tip").toString().toStdString(), vm_->GrabTextButtonToolTip());
+  Picture("photo-tab-empty");
 }
 
 TEST_F(MainWindowPhotoTest, KeepEditingAnswersTheQuitQuestionWithFalseOnThePhotoTab) {

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QVector3D>
@@ -120,7 +121,12 @@ void PhotoView::OnScreenChanged() {
   if (photo_ && RootScale() != photo_->DisplayScale()) Update();
 }
 
-double PhotoView::RootScale() const { return window_ ? window_->effectiveDevicePixelRatio() : 1.0; }
+// The scale of the window's screen: a window follows its screen's ratio, though on the offscreen
+// platform only the screen reports it.
+double PhotoView::RootScale() const {
+  if (!window_) return 1.0;
+  return window_->screen() ? window_->screen()->devicePixelRatio() : window_->effectiveDevicePixelRatio();
+}
 
 // ---- Layout ----
 

@@ -177,8 +177,9 @@ class PhotoView final : public QObject {
   // Zoom, panning, the overview and pinching.
   QPointF InViewer(const CanvasPointer& pointer) const;
   QPointF InItem(const QQuickItem* item, const CanvasPointer& pointer) const;
-  // Whether the pointer is over the picture's part that the viewer shows.
-  bool OverPicture(const CanvasPointer& pointer) const;
+  // The input layer on top under the pointer: the overview, the picture where the viewer shows
+  // it, else the viewer.
+  const char* WheelLayerAt(const CanvasPointer& pointer) const;
   bool WheelZoom(CanvasPointer& pointer);
   void OnViewerWheel(CanvasPointer& pointer);
   bool IsPanPress(const CanvasPointer& pointer) const;

@@ -490,7 +490,7 @@ Item {
                 tip: root.mainVm?.SnapshotButtonToolTip ?? "Take a Snapshot"
             }
             ToolButton {
-                objectName: "GrabTextButton"
+                objectName: "PhotoGrabTextButton"
                 text: "Grab text"
                 tip: root.mainVm?.GrabTextButtonToolTip ?? "Copy the text in a part of the screen"
             }

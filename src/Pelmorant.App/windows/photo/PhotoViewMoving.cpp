@@ -107,6 +107,12 @@ QPointF PhotoView::InItem(const QQuickItem* item, const CanvasPointer& pointer) 
 
 void PhotoView::Route(PointerLayer& from, CanvasPointer& pointer) {
   const QString& name = from.objectName();
+  // Qt Quick hands a wheel event that one layer took to the layers below it as well: it counts
+  // at the topmost layer under the pointer only.
+  if (pointer.What == CanvasPointer::Kind::Wheel && name != QLatin1String(WheelLayerAt(pointer))) {
+    pointer.Handled = true;
+    return;
+  }
   if (name == QLatin1String("OverviewCanvas")) {
     switch (pointer.What) {
       case CanvasPointer::Kind::Press:
@@ -154,12 +160,6 @@ void PhotoView::Route(PointerLayer& from, CanvasPointer& pointer) {
     }
     if (pointer.IsTouch() && pointer.Handled) return;
   }
-  // Qt Quick hands a wheel event that the picture took to the viewer's layer below it as well:
-  // the picture's chain has run the viewer's for it.
-  if (pointer.What == CanvasPointer::Kind::Wheel && name == QLatin1String("ViewerInput") && OverPicture(pointer)) {
-    pointer.Handled = true;
-    return;
-  }
   // The viewer's chain, which sees events handled above as well.
   switch (pointer.What) {
     case CanvasPointer::Kind::Press:
@@ -180,10 +180,13 @@ void PhotoView::Route(PointerLayer& from, CanvasPointer& pointer) {
   }
 }
 
-bool PhotoView::OverPicture(const CanvasPointer& pointer) const {
-  const QQuickItem* crop = Element("CropLayer");
-  return crop && crop->isVisible() && viewer_ && QRectF(QPointF(), viewer_->size()).contains(InViewer(pointer)) &&
-         QRectF(QPointF(), crop->size()).contains(InItem(crop, pointer));
+const char* PhotoView::WheelLayerAt(const CanvasPointer& pointer) const {
+  const auto over = [this, &pointer](const QQuickItem* item) {
+    return item && item->isVisible() && QRectF(QPointF(), item->size()).contains(InItem(item, pointer));
+  };
+  if (over(Element("OverviewCanvas"))) return "OverviewCanvas";
+  if (over(viewer_) && over(Element("CropLayer"))) return "CropLayer";
+  return "ViewerInput";
 }
 
 // ---- The wheel ----

@@ -5,9 +5,12 @@
 #include <QtGui/qtestsupport_gui.h>
 #include <QtTest/qtesttouch.h>
 #include <QPointingDevice>
+#include <QQmlPropertyMap>
 #include <QSignalSpy>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "Pelmorant.App/controls/PhotoBitmapItem.h"
 #include "Pelmorant.App/windows/photo/PhotoViewScene.h"
@@ -35,7 +38,7 @@ TEST_F(PhotoViewTest, BeforeAttachingTheBoundControlsTakeTheirFallbacks) {
   for (const char* button : {"EmptySnapshotButton", "SnapshotButton"}) {
     EXPECT_EQ(Item(button)->property("tip").toString(), "Take a Snapshot") << button;
   }
-  EXPECT_EQ(Item("GrabTextButton")->property("tip").toString(), "Copy the text in a part of the screen");
+  EXPECT_EQ(Item("PhotoGrabTextButton")->property("tip").toString(), "Copy the text in a part of the screen");
   EXPECT_EQ(Item("ZoomInButton")->property("tip").toString(), "Zoom in (Ctrl+plus, or Ctrl+wheel)");
 }
 
@@ -47,6 +50,7 @@ TEST_F(PhotoViewTest, WithNoPictureTheHostIsCollapsedAndBothImagesAreEmpty) {
   EXPECT_TRUE(qobject_cast<PhotoBitmapItem*>(Item("OverviewPicture"))->Picture().isNull());
   EXPECT_FALSE(Shows("Overview"));
   EXPECT_EQ(Item("EmptyTextBlock")->property("text").toString().toStdString(), PhotoViewModel::EmptyText());
+  Picture("photo-view-empty");
 }
 
 TEST_F(PhotoViewTest, ThePictureFitsTheStageLessFiftyAndShowsItsPixels) {
@@ -119,6 +123,8 @@ TEST_P(PhotoViewLayoutTest, TheCropAndTheSelectedLayerFollowTheScale) {
   EXPECT_NEAR(Geometry("PastedRotateHandle").center().y(), (pose->Y - pose->Height / 2) * s - 24, 1e-9);
   EXPECT_NEAR(Geometry("PastedRotateHandle").center().x(), pose->X * s, 1e-9);
 
+  Picture(s < 1 ? "photo-view-cropped-half" : "photo-view-cropped-double");
+
   // Selecting nothing hides the frame and renders nothing again.
   const QSignalSpy renders(qobject_cast<PhotoBitmapItem*>(Item("PictureImage")), &PhotoBitmapItem::PictureChanged);
   photo_->ClearPastedSelection();
@@ -126,7 +132,6 @@ TEST_P(PhotoViewLayoutTest, TheCropAndTheSelectedLayerFollowTheScale) {
   EXPECT_FALSE(Shows("PastedFrame"));
   EXPECT_FALSE(Shows("PastedRotateHandle"));
   EXPECT_EQ(renders.count(), 0);
-  Picture(s < 1 ? "photo-view-cropped-half" : "photo-view-cropped-double");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, PhotoViewLayoutTest, ::testing::Values(0.5, 2.0));
@@ -250,6 +255,12 @@ TEST_F(PhotoViewTest, ANotchOverThePictureZoomsOnceAndTwoNotchesWithOneTimestamp
   SendWheel(window_, over, -60, 4001);
   Settle();
   EXPECT_DOUBLE_EQ(view_->Scale(), 2.5);
+  // Over the overview, which lies over the picture, a notch is one step too.
+  ASSERT_TRUE(Shows("Overview"));
+  const QQuickItem* overview = Item("OverviewCanvas");
+  SendWheel(window_, overview->mapToScene(QPointF(overview->width() / 2, overview->height() / 2)), -120, 5000);
+  Settle();
+  EXPECT_DOUBLE_EQ(view_->Scale(), 2);
 }
 
 TEST_F(PhotoViewTest, TheZoomBoxTakesAPercentageOnEnterAndEscapeKeepsTheZoom) {
@@ -318,6 +329,99 @@ TEST_F(PhotoViewTest, ATwoFingerSpreadDoublesTheScaleAboutItsCentre) {
   EXPECT_NEAR((kept.y() - under.y()) * view_->Scale(), 0, 0.5);
   QTest::touchEvent(&window_, screen).release(0, a - QPoint(20, 0), &window_).release(1, b + QPoint(20, 0), &window_);
   Settle();
+}
+
+}  // namespace
+}  // namespace pelmorant::testing
+
+namespace pelmorant::testing {
+namespace {
+
+// What each bound element shows, as (element, property) pairs and their values.
+using BoundValues = std::map<std::pair<std::string, std::string>, QVariant>;
+
+struct NoticeCase {
+  const char* Name;
+  QVariant Value;
+  std::vector<std::pair<std::string, std::string>> Changed;
+};
+
+TEST_F(PhotoViewTest, EachNoticeUpdatesOnlyTheElementsBoundToIt) {
+  Attach();
+  auto* photo = qobject_cast<QQmlPropertyMap*>(view_->PhotoObject());
+  ASSERT_NE(photo, nullptr);
+  photo->insert("HasPicture", true);
+  const std::vector<std::pair<std::string, std::string>> bound = {{"PictureArea", "visible"},
+                                                                  {"NoPicturePanel", "visible"},
+                                                                  {"RotateLeftButton", "enabled"},
+                                                                  {"RotateRightButton", "enabled"},
+                                                                  {"FlipHorizontalButton", "enabled"},
+                                                                  {"FlipVerticalButton", "enabled"},
+                                                                  {"AspectBox", "enabled"},
+                                                                  {"Strip", "model"},
+                                                                  {"AngleText", "text"},
+                                                                  {"ZoomReadout", "text"},
+                                                                  {"ZoomText", "text"},
+                                                                  {"AiBusyPanel", "visible"},
+                                                                  {"AiBusyRing", "running"},
+                                                                  {"AiRetryPanel", "visible"},
+                                                                  {"AiErrorText", "text"},
+                                                                  {"AiStatusText", "text"},
+                                                                  {"EmptyTextBlock", "text"},
+                                                                  {"UndoButton", "enabled"},
+                                                                  {"RedoButton", "enabled"},
+                                                                  {"SelectionSeparator", "visible"},
+                                                                  {"CropToSelectionButton", "visible"},
+                                                                  {"RemoveLayerButton", "visible"},
+                                                                  {"AlignButton", "visible"},
+                                                                  {"BringToFrontButton", "visible"},
+                                                                  {"SendToBackButton", "visible"}};
+  const auto values = [&] {
+    BoundValues shown;
+    for (const auto& [element, property] : bound) {
+      shown[{element, property}] = Item(element.c_str())->property(property.c_str());
+    }
+    return shown;
+  };
+  const NoticeCase cases[] = {
+      {"HasPicture",
+       false,
+       {{"PictureArea", "visible"},
+        {"NoPicturePanel", "visible"},
+        {"RotateLeftButton", "enabled"},
+        {"RotateRightButton", "enabled"},
+        {"FlipHorizontalButton", "enabled"},
+        {"FlipVerticalButton", "enabled"},
+        {"AspectBox", "enabled"}}},
+      {"AngleText", "5°", {{"AngleText", "text"}}},
+      {"ZoomText", "50%", {{"ZoomReadout", "text"}, {"ZoomText", "text"}}},
+      {"IsAiBusy", true, {{"AiBusyPanel", "visible"}, {"AiBusyRing", "running"}}},
+      {"CanRetryAi", true, {{"AiRetryPanel", "visible"}}},
+      {"AiError", "It failed.", {{"AiErrorText", "text"}}},
+      {"AiStatus", "Working…", {{"AiStatusText", "text"}}},
+      {"EmptyText", "Nothing here.", {{"EmptyTextBlock", "text"}}},
+      {"CanUndo", true, {{"UndoButton", "enabled"}}},
+      {"CanRedo", true, {{"RedoButton", "enabled"}}},
+      {"HasSelection",
+       true,
+       {{"SelectionSeparator", "visible"}, {"CropToSelectionButton", "visible"}, {"RemoveLayerButton", "visible"}}},
+      {"HasGroup", true, {{"AlignButton", "visible"}}},
+      {"HasSelectedPastedImage", true, {{"BringToFrontButton", "visible"}, {"SendToBackButton", "visible"}}},
+      {"SelectedItem", QVariant::fromValue<QObject*>(nullptr), {}},
+  };
+  for (const NoticeCase& notice : cases) {
+    const BoundValues before = values();
+    photo->insert(notice.Name, notice.Value);
+    const BoundValues after = values();
+    std::vector<std::pair<std::string, std::string>> changed;
+    for (const auto& [key, value] : after) {
+      if (before.at(key) != value) changed.push_back(key);
+    }
+    std::vector<std::pair<std::string, std::string>> expected = notice.Changed;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(changed, expected) << notice.Name;
+    if (std::string(notice.Name) == "HasPicture") photo->insert("HasPicture", true);
+  }
 }
 
 }  // namespace
