@@ -37,7 +37,7 @@ struct LayeredPointer {
 
 // A pointer shape of a layered window's catcher; 0 is none (the parent's).
 using LayeredCursor = std::uint32_t;
-enum class LayeredThemeCursor { Cross, SizeAll };
+enum class LayeredThemeCursor { Cross, SizeAll, Hand };
 
 enum class LayeredButton { Left, Right };
 
@@ -168,6 +168,8 @@ struct LayeredWindowOptions {
   bool OverrideRedirect = false;
   // The main window never takes the pointer; the catcher does (LayeredDisplay::Catch).
   bool ClickThrough = false;
+  // The pointer's shape over the main window; none keeps the desktop's.
+  std::optional<LayeredThemeCursor> Cursor;
   // The timer's period from the start; zero leaves it off until SetTimer.
   std::chrono::milliseconds TimerPeriod{33};
 };

@@ -93,6 +93,10 @@ XcbLayeredDisplay::XcbLayeredDisplay(const LayeredWindowOptions& options)
     workAreaAtom_ = InternAtom(c_, "_NET_WORKAREA");
     resourcesAtom_ = XCB_ATOM_RESOURCE_MANAGER;
     windows_.push_back(MakeWindow(options_.Title, XCB_NONE));
+    if (options_.Cursor) {
+      const xcb_cursor_t cursor = ThemeCursor(*options_.Cursor);
+      if (cursor != XCB_CURSOR_NONE) xcb_change_window_attributes(c_, windows_.front().Id, XCB_CW_CURSOR, &cursor);
+    }
     gc_ = xcb_generate_id(c_);
     xcb_create_gc(c_, gc_, windows_.front().Id, 0, nullptr);
   } catch (...) {
@@ -518,12 +522,14 @@ void XcbLayeredDisplay::Run(LayeredWindowHandler& handler, int wakeFd, const std
                             const std::function<void()>& posted) {
   pollfd fds[3] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {wakeFd, POLLIN, 0}, {timerFd_, POLLIN, 0}};
   while (!closing_ && !closeAsked) {
-    xcb_flush(c_);
     while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
       Dispatch(handler, event);
       std::free(event);
       if (closing_) return;
     }
+    // What the handlers and the events asked of the server (a picture put again where a window
+    // was exposed) goes out before the wait, which may last until the next event.
+    xcb_flush(c_);
     if (const int error = xcb_connection_has_error(c_); error != 0)
       throw PlatformError("The connection to the display", error, "it closed");
     if (poll(fds, 3, -1) < 0) {

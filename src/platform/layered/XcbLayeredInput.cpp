@@ -87,7 +87,10 @@ void XcbLayeredDisplay::StopCatching() {
 LayeredCursor XcbLayeredDisplay::ThemeCursor(LayeredThemeCursor shape) {
   xcb_cursor_context_t* context = nullptr;
   if (xcb_cursor_context_new(c_, const_cast<xcb_screen_t*>(&x_->Screen()), &context) < 0) return 0;
-  const xcb_cursor_t cursor = xcb_cursor_load_cursor(context, shape == LayeredThemeCursor::Cross ? "crosshair" : "fleur");
+  const char* const name = shape == LayeredThemeCursor::Cross     ? "crosshair"
+                           : shape == LayeredThemeCursor::SizeAll ? "fleur"
+                                                                  : "hand2";
+  const xcb_cursor_t cursor = xcb_cursor_load_cursor(context, name);
   xcb_cursor_context_free(context);
   if (cursor == XCB_CURSOR_NONE) return 0;
   cursors_.push_back(cursor);
