@@ -87,6 +87,7 @@ void ScreenPictures::OnFrame(const CaptureFrame& frame) {
       if (stopped_) return;
       latest_.assign(frame.Bgra.begin(), frame.Bgra.end());
       latestSize_ = frame.Size;
+      newFrame_ = true;
       frameReady_ = true;
       woken_ = true;
     }
@@ -117,9 +118,15 @@ void ScreenPictures::Run() {
 }
 
 void ScreenPictures::Tick(std::unique_lock<std::mutex>& lock) {
-  if (!frameReady_ || latest_.empty() || !pacer_.Due(PicturesNow())) return;
-  pixels_.assign(latest_.begin(), latest_.end());
-  const CaptureSize size = latestSize_;
+  if (!frameReady_ || !pacer_.Due(PicturesNow())) return;
+  if (newFrame_) {
+    // The buffers trade places: the capture writes its next frame over the one taken before.
+    pixels_.swap(latest_);
+    pixelsSize_ = latestSize_;
+    newFrame_ = false;
+  }
+  if (pixels_.empty()) return;
+  const CaptureSize size = pixelsSize_;
   frameReady_ = false;
   const auto outcome = pacer_.Offer(std::as_bytes(std::span(pixels_)), size.Width, size.Height, PicturesNow());
   if (!outcome.Taken) return;

@@ -76,13 +76,16 @@ class ScreenPictures {
   bool stopped_ = false;
   bool frameReady_ = false;
   MarkupPictures pacer_;
-  // The newest frame, copied in by the capture thread.
+  // The newest frame, copied in by the capture thread; newFrame_ until a tick takes it.
   std::vector<std::uint8_t> latest_;
   CaptureSize latestSize_;
-  // The frame a tick encodes, read from latest_ under the lock and encoded outside it.
+  bool newFrame_ = false;
+  // The frame a tick encodes (the last one taken), traded with latest_ under the lock and encoded
+  // outside it.
   std::vector<std::uint8_t> pixels_;
 
   // The picture thread's own.
+  CaptureSize pixelsSize_;
   Scaling scaling_;
   bool tickFailureLogged_ = false;
 

@@ -71,15 +71,13 @@ void CubicTaps(std::int32_t i, double scale, std::int32_t last, std::vector<Tap>
   for (std::int32_t k = 0; k < 4; ++k) taps.push_back({std::clamp(x - 1 + k, 0, last), weights[k]});
 }
 
-// Nearest integer with halves to even, clamped to a byte; NaN gives 0.
+// Nearest integer with halves to even, clamped to a byte; NaN gives 0. Adding 2^23 leaves no
+// fraction bits, so the sum itself rounds to the nearest integer, halves to even.
 std::uint8_t ToByteHalfEven(float value) {
   if (!(value > 0.0f)) return 0;
   if (value >= 255.0f) return 255;
-  const float lower = std::floor(value);
-  const float diff = value - lower;
-  auto result = static_cast<std::int32_t>(lower);
-  if (diff > 0.5f || (diff == 0.5f && (result & 1) != 0)) ++result;
-  return static_cast<std::uint8_t>(result);
+  constexpr float kNoFraction = 8'388'608.0f;
+  return static_cast<std::uint8_t>(static_cast<std::int32_t>((value + kNoFraction) - kNoFraction));
 }
 
 // floor(value + 0.5), clamped to a byte; NaN gives 0.
@@ -162,18 +160,45 @@ Resampler::Resampler(std::int32_t sourceWidth, std::int32_t sourceHeight, std::i
 void Resampler::FillRowBuffer(const ReadOnlyBgraImage& source, std::int32_t y, std::int32_t firstColumn,
                               std::int32_t lastColumn) {
   std::fill(rowBuffer_.begin() + firstColumn, rowBuffer_.begin() + lastColumn + 1, std::array<float, 4>{});
-  const auto pixels = source.Pixels();
+  const std::uint8_t* const pixels = source.Pixels().data();
+  const bool alpha = lanes_ == 4;
   for (std::int32_t k = 0; k < vertical_.Count; ++k) {
     const auto tap = static_cast<std::size_t>(y) * vertical_.Count + k;
     const float weight = (*vertical_.Weight)[tap];
-    const std::size_t rowStart = static_cast<std::size_t>((*vertical_.Index)[tap]) * source.Stride();
+    const std::uint8_t* const line = pixels + static_cast<std::size_t>((*vertical_.Index)[tap]) * source.Stride();
     for (std::int32_t c = firstColumn; c <= lastColumn; ++c) {
-      const std::size_t offset = rowStart + 4 * static_cast<std::size_t>(c);
-      auto value = Load(pixels, offset);
-      if (lanes_ == 4) value[3] = static_cast<float>(pixels[offset + 3]);
-      auto& sum = rowBuffer_[static_cast<std::size_t>(c)];
-      for (int lane = 0; lane < 4; ++lane) sum[lane] += weight * value[lane];
+      const std::uint8_t* const value = line + 4 * static_cast<std::size_t>(c);
+      std::array<float, 4>& sum = rowBuffer_[static_cast<std::size_t>(c)];
+      sum[0] += weight * static_cast<float>(value[0]);
+      sum[1] += weight * static_cast<float>(value[1]);
+      sum[2] += weight * static_cast<float>(value[2]);
+      sum[3] += weight * (alpha ? static_cast<float>(value[3]) : 0.0f);
     }
+  }
+}
+
+template <std::uint8_t (*Round)(float)>
+void Resampler::ResizeRow(std::uint8_t* row, std::int32_t x0, std::int32_t x1) const {
+  const std::int32_t count = horizontal_.Count;
+  const std::int32_t* const index = horizontal_.Index->data();
+  const float* const weight = horizontal_.Weight->data();
+  const std::array<float, 4>* const buffer = rowBuffer_.data();
+  for (std::int32_t x = x0; x < x1; ++x) {
+    float blue = 0, green = 0, red = 0, alpha = 0;
+    const std::size_t first = static_cast<std::size_t>(x) * count;
+    for (std::int32_t k = 0; k < count; ++k) {
+      const float w = weight[first + k];
+      const std::array<float, 4>& value = buffer[index[first + k]];
+      blue += w * value[0];
+      green += w * value[1];
+      red += w * value[2];
+      alpha += w * value[3];
+    }
+    std::uint8_t* const pixel = row + 4 * static_cast<std::size_t>(x);
+    pixel[0] = Round(blue);
+    pixel[1] = Round(green);
+    pixel[2] = Round(red);
+    pixel[3] = lanes_ == 4 ? Round(alpha) : 255;
   }
 }
 
@@ -194,22 +219,13 @@ void Resampler::Resize(const ReadOnlyBgraImage& source, const BgraImage& destina
 
   const auto [firstColumn, lastColumn] = horizontal_.SourceSpan(x0, x1);
   const auto out = destination.Pixels();
-  const auto& index = *horizontal_.Index;
-  const auto& weight = *horizontal_.Weight;
   for (std::int32_t y = y0; y < y1; ++y) {
     FillRowBuffer(source, y, firstColumn, lastColumn);
     std::uint8_t* row = out.data() + static_cast<std::size_t>(y) * destination.Stride();
-    for (std::int32_t x = x0; x < x1; ++x) {
-      std::array<float, 4> sum{};
-      for (std::int32_t k = 0; k < horizontal_.Count; ++k) {
-        const auto tap = static_cast<std::size_t>(x) * horizontal_.Count + k;
-        const auto& value = rowBuffer_[static_cast<std::size_t>(index[tap])];
-        for (int lane = 0; lane < 4; ++lane) sum[lane] += weight[tap] * value[lane];
-      }
-      std::uint8_t* pixel = row + 4 * static_cast<std::size_t>(x);
-      for (int lane = 0; lane < lanes_; ++lane)
-        pixel[lane] = exactHalf_ ? ToByteHalfUp(sum[lane]) : ToByteHalfEven(sum[lane]);
-      if (lanes_ == 3) pixel[3] = 255;
+    if (exactHalf_) {
+      ResizeRow<ToByteHalfUp>(row, x0, x1);
+    } else {
+      ResizeRow<ToByteHalfEven>(row, x0, x1);
     }
   }
 }
