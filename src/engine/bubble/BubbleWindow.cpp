@@ -29,13 +29,6 @@ double ValidScale(double scale) { return std::isfinite(scale) && scale > 0 ? sca
 
 PixelRect ToRect(const ScreenArea& area) { return {area.X, area.Y, area.Width, area.Height}; }
 
-// The squared distance from the point to the area (0 inside).
-std::int64_t DistanceSquared(const ScreenArea& area, std::int64_t x, std::int64_t y) {
-  const std::int64_t dx = std::max<std::int64_t>({area.X - x, 0, x - (std::int64_t{area.X} + area.Width - 1)});
-  const std::int64_t dy = std::max<std::int64_t>({area.Y - y, 0, y - (std::int64_t{area.Y} + area.Height - 1)});
-  return dx * dx + dy * dy;
-}
-
 }  // namespace
 
 class BubbleWindow::Core final : public LayeredWindowHandler {

@@ -2,6 +2,8 @@
 
 #include <xcb/randr.h>
 
+#include <optional>
+
 #include "platform/screen/XcbConnection.h"
 
 namespace pelmorant {
@@ -35,6 +37,33 @@ std::vector<CaptureCandidates::Display> ListDisplays(const XcbConnection& x) {
                                                   .Primary = true});
   }
   return displays;
+}
+
+namespace {
+
+ScreenArea NearestDisplay(const XcbConnection& x, std::int32_t px, std::int32_t py) {
+  std::optional<ScreenArea> best;
+  std::int64_t bestDistance = 0;
+  for (const auto& display : ListDisplays(x)) {
+    const ScreenArea area{display.X, display.Y, display.Width, display.Height};
+    const std::int64_t distance = DistanceSquared(area, px, py);
+    if (!best || distance < bestDistance) best = area, bestDistance = distance;
+  }
+  return *best;  // ListDisplays names the whole root at least
+}
+
+}  // namespace
+
+ScreenArea DisplayNearestPoint(std::int32_t x, std::int32_t y) { return NearestDisplay(XcbConnection(), x, y); }
+
+std::optional<ScreenArea> DisplayNearestWindow(std::uint64_t window) {
+  const XcbConnection x;
+  const auto id = static_cast<xcb_window_t>(window);
+  auto geometry = TakeXcbReply(xcb_get_geometry_reply(x.Get(), xcb_get_geometry(x.Get(), id), nullptr));
+  auto place = TakeXcbReply(
+      xcb_translate_coordinates_reply(x.Get(), xcb_translate_coordinates(x.Get(), id, x.Root(), 0, 0), nullptr));
+  if (!geometry || !place) return std::nullopt;
+  return NearestDisplay(x, place->dst_x + geometry->width / 2, place->dst_y + geometry->height / 2);
 }
 
 std::optional<CaptureCandidates::Display> FindDisplay(const XcbConnection& x, std::uint64_t handle) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace pelmorant {
@@ -13,5 +14,12 @@ struct ScreenArea {
 
   friend bool operator==(const ScreenArea&, const ScreenArea&) = default;
 };
+
+// The squared distance from the point to the area (0 inside).
+inline std::int64_t DistanceSquared(const ScreenArea& area, std::int64_t x, std::int64_t y) {
+  const std::int64_t dx = std::max<std::int64_t>({area.X - x, 0, x - (std::int64_t{area.X} + area.Width - 1)});
+  const std::int64_t dy = std::max<std::int64_t>({area.Y - y, 0, y - (std::int64_t{area.Y} + area.Height - 1)});
+  return dx * dx + dy * dy;
+}
 
 }  // namespace pelmorant
