@@ -77,11 +77,14 @@ class TreeBuilder {
     return Add(std::move(node)) != nullptr;
   }
   bool number_integer(Json::number_integer_t value) {
+    const std::size_t end = NumberEnd();
     JsonNode node;
     node.Kind = JsonNode::Type::Integer;
-    node.Negative = value < 0;
+    // The parser hands "-0" over as a plain 0; its sign is kept, so that a double's negative
+    // zero, which is written "-0", reads back as itself.
+    node.Negative = value < 0 || (value == 0 && end >= 2 && text_[end - 2] == '-');
     node.Magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    return Add(std::move(node), NumberEnd()) != nullptr;
+    return Add(std::move(node), end) != nullptr;
   }
   bool number_unsigned(Json::number_unsigned_t value) {
     JsonNode node;

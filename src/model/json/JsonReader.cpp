@@ -70,7 +70,7 @@ std::int64_t JsonReader::Integer(const JsonNode& node, std::int64_t min, std::in
   }
   // Compare magnitudes in unsigned arithmetic, so that the 64-bit limits need no special case.
   const std::uint64_t limit = number.Negative ? 0 - static_cast<std::uint64_t>(min) : static_cast<std::uint64_t>(max);
-  if ((number.Negative && min >= 0) || number.Magnitude > limit) {
+  if ((number.Negative && number.Magnitude > 0 && min >= 0) || number.Magnitude > limit) {
     Fail(node, fmt::format("the number is out of range for {}", what));
   }
   return number.Negative ? static_cast<std::int64_t>(0 - number.Magnitude) : static_cast<std::int64_t>(number.Magnitude);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -77,6 +78,8 @@ TEST(JsonRecordTest, EachValueFormRoundTripsToTheSameBytes) {
   ExpectRoundTrip<double>(AppJson, "0.1");
   ExpectRoundTrip<double>(AppJson, "1E+15");
   ExpectRoundTrip<double>(AppJson, "-2.5E-07");
+  ExpectRoundTrip<double>(AppJson, "-0");
+  ExpectRoundTrip<double>(AppJson, "0");
   ExpectRoundTrip<float>(CoreJson, "0.1");
   ExpectRoundTrip<float>(CoreJson, "48");
   ExpectRoundTrip<std::string>(AppJson, R"("caf\u00E9 \u003Cb\u003E \u0022q\u0022 \\ \n \uD83D\uDE00")");
@@ -111,6 +114,12 @@ TEST(JsonRecordTest, NumbersReadFromNumbersAndFromStringsHoldingThem) {
   EXPECT_EQ(ReadValue<double>(CoreJson, R"({"value": "0.5"})"), 0.5);
   EXPECT_EQ(ReadValue<double>(CoreJson, R"({"value": 3})"), 3.0);
   EXPECT_EQ(ReadValue<double>(CoreJson, R"({"value": 1e-400})"), 0.0);
+  // Negative zero keeps its sign, whether written as an integer or as an underflow; as an
+  // integer it is plain 0.
+  EXPECT_TRUE(std::signbit(ReadValue<double>(CoreJson, R"({"value": -0})")));
+  EXPECT_TRUE(std::signbit(ReadValue<double>(CoreJson, R"({"value": -1e-400})")));
+  EXPECT_TRUE(std::signbit(ReadValue<float>(CoreJson, R"({"value": -0})")));
+  EXPECT_EQ(ReadValue<std::int32_t>(AppJson, R"({"value": -0})"), 0);
   EXPECT_EQ(ReadValue<float>(CoreJson, R"({"value": "0.1"})"), 0.1f);
   EXPECT_EQ(ReadValue<std::optional<std::int32_t>>(AppJson, R"({"value": "7"})"), 7);
   // Written back as a number, without quotes.
