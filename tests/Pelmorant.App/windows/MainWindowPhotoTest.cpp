@@ -103,11 +103,13 @@ TEST_F(MainWindowPhotoTest, WithAnotherDialogOpenTheQuitQuestionSaysSoAndAnswers
   photo.RotateRight();
   const std::unique_ptr<AppDialog> other =
       AppDialog::Create(Window(), photo.Ui(), "Other", "", "OK", AppDialogButton::Close, "Cancel");
+  bool otherClosed = false;
   StartDetached(
-      [](AppDialog& dialog) -> Task<> {
+      [](AppDialog& dialog, bool& closed) -> Task<> {
         Task<AppDialogButton> showing = dialog.ShowAsync();
         co_await std::move(showing);
-      }(*other),
+        closed = true;
+      }(*other, otherClosed),
       [](std::exception_ptr) {});
   ASSERT_TRUE(RunEventsUntil([&] { return other->IsOpen(); }));
   std::optional<bool> answer;
@@ -115,6 +117,9 @@ TEST_F(MainWindowPhotoTest, WithAnotherDialogOpenTheQuitQuestionSaysSoAndAnswers
   EXPECT_TRUE(RunEventsUntil([&] { return answer.has_value(); }));
   EXPECT_FALSE(answer.value_or(true));
   EXPECT_EQ(vm_->ErrorMessage(), "Close the open dialog first, then Quit again: Photo has unsaved pictures.");
+  // A dialog is kept until its showing completes: the other one is closed before it goes.
+  Click("AppDialogCloseButton");
+  EXPECT_TRUE(RunEventsUntil([&] { return otherClosed; }));
 }
 
 TEST_F(MainWindowPhotoTest, SpaceInATextFieldTypesAndOverTheCanvasShowsTheHand) {
