@@ -4,8 +4,15 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "tests/support/TestDesktop.h"
@@ -33,6 +40,22 @@ inline pid_t StartScreenAnimator(int width, int height) {
     desktop.Sync();
     std::this_thread::sleep_for(std::chrono::milliseconds(33));
   }
+}
+
+// Runs `command` through the shell: the processor seconds its processes took, none when it failed.
+inline std::optional<double> CommandProcessorSeconds(const std::string& command) {
+  const double before = ProcessorSeconds(RUSAGE_CHILDREN);
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  return ProcessorSeconds(RUSAGE_CHILDREN) - before;
+}
+
+// Ends the animator and reports our processor seconds beside ffmpeg's for the same display.
+inline void ReportAgainstFfmpeg(benchmark::State& state, pid_t animator, double ours, double theirs) {
+  kill(animator, SIGKILL);
+  waitpid(animator, nullptr, 0);
+  state.counters["oursCpuSeconds"] = ours;
+  state.counters["ffmpegCpuSeconds"] = theirs;
+  state.counters["xFfmpeg"] = ours / theirs;
 }
 
 }  // namespace pelmorant::bench

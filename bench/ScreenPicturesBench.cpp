@@ -28,7 +28,9 @@
 
 namespace {
 
+using pelmorant::bench::CommandProcessorSeconds;
 using pelmorant::bench::ProcessorSeconds;
+using pelmorant::bench::ReportAgainstFfmpeg;
 
 constexpr int kPicturesBenchWidth = 1280;
 constexpr int kPicturesBenchHeight = 720;
@@ -129,18 +131,13 @@ void BM_ScreenPicturesChangingDisplay1080pFor20s(benchmark::State& state) {
 
     const std::string theirsPath = (folder.Path() / "theirs.mjpeg").string();
     std::filesystem::remove(theirsPath);
-    const double childrenBefore = ProcessorSeconds(RUSAGE_CHILDREN);
-    const std::string command = "ffmpeg -v error -nostdin -f x11grab -framerate 5 -draw_mouse 1 -video_size 1920x1080 -i " +
-                                server.Name() + " -t 20 -vf scale=1280:-2 -c:v mjpeg -pix_fmt yuvj420p -f mjpeg " +
-                                theirsPath;
-    if (std::system(command.c_str()) != 0) return state.SkipWithError("ffmpeg failed");
-    theirs = ProcessorSeconds(RUSAGE_CHILDREN) - childrenBefore;
+    const std::optional<double> ffmpeg = CommandProcessorSeconds(
+        "ffmpeg -v error -nostdin -f x11grab -framerate 5 -draw_mouse 1 -video_size 1920x1080 -i " + server.Name() +
+        " -t 20 -vf scale=1280:-2 -c:v mjpeg -pix_fmt yuvj420p -f mjpeg " + theirsPath);
+    if (!ffmpeg) return state.SkipWithError("ffmpeg failed");
+    theirs = *ffmpeg;
   }
-  kill(animator, SIGKILL);
-  waitpid(animator, nullptr, 0);
-  state.counters["oursCpuSeconds"] = ours;
-  state.counters["ffmpegCpuSeconds"] = theirs;
-  state.counters["xFfmpeg"] = ours / theirs;
+  ReportAgainstFfmpeg(state, animator, ours, theirs);
   state.counters["pictures"] = double(pictures.load());
   state.counters["bytesAPicture"] = pictures > 0 ? double(bytes.load()) / double(pictures.load()) : 0;
 }

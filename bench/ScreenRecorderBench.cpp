@@ -23,7 +23,9 @@
 namespace {
 
 using pelmorant::testing::PrivateXServer;
+using pelmorant::bench::CommandProcessorSeconds;
 using pelmorant::bench::ProcessorSeconds;
+using pelmorant::bench::ReportAgainstFfmpeg;
 
 constexpr std::uint32_t kRecordingBenchBitRate = 8'000'000;
 
@@ -54,19 +56,14 @@ void BM_ScreenRecording1080p30For10s(benchmark::State& state) {
     const std::string theirsPath = (folder / "theirs.mp4").string();
     std::filesystem::remove(theirsPath);
     const std::string rate = std::to_string(kRecordingBenchBitRate);
-    const double childrenBefore = ProcessorSeconds(RUSAGE_CHILDREN);
-    const std::string command =
+    const std::optional<double> ffmpeg = CommandProcessorSeconds(
         "ffmpeg -v error -nostdin -f x11grab -framerate 30 -draw_mouse 1 -video_size 1920x1080 -i " + server.Name() +
         " -t 10 -c:v libx264 -preset veryfast -pix_fmt nv12 -bf 0 -b:v " + rate + " -maxrate " + rate + " -bufsize " +
-        rate + " -movflags frag_keyframe+empty_moov+default_base_moof -frag_duration 1000000 " + theirsPath;
-    if (std::system(command.c_str()) != 0) return state.SkipWithError("ffmpeg failed");
-    theirs = ProcessorSeconds(RUSAGE_CHILDREN) - childrenBefore;
+        rate + " -movflags frag_keyframe+empty_moov+default_base_moof -frag_duration 1000000 " + theirsPath);
+    if (!ffmpeg) return state.SkipWithError("ffmpeg failed");
+    theirs = *ffmpeg;
   }
-  kill(animator, SIGKILL);
-  waitpid(animator, nullptr, 0);
-  state.counters["oursCpuSeconds"] = ours;
-  state.counters["ffmpegCpuSeconds"] = theirs;
-  state.counters["xFfmpeg"] = ours / theirs;
+  ReportAgainstFfmpeg(state, animator, ours, theirs);
   state.SetLabel(teardown);
 }
 BENCHMARK(BM_ScreenRecording1080p30For10s)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
