@@ -7,14 +7,13 @@
 #include "model/core/Rounding.h"
 #include "model/edit/TimeSums.h"
 #include "model/time/Ticks.h"
+#include "viewmodels/edit/EditTimelineScale.h"
 #include "viewmodels/main/MainViewModel.h"
 
 namespace pelmorant {
 namespace {
 
 constexpr std::int64_t kShortestFit = 10 * kTicksPerSecond;
-
-TimeSpan Ticks(double ticks) { return TimeSpan(SaturatingCast<std::int64_t>(RoundHalfEven(ticks))); }
 
 }  // namespace
 
@@ -25,7 +24,7 @@ TimeSpan MainViewModel::EditFitLength() const {
 }
 
 TimeSpan MainViewModel::ClampEditStart(TimeSpan start, TimeSpan length) const {
-  const TimeSpan latest = SaturatingTimeDifference(EditLength(), Ticks(double(length.count()) / 1.1));
+  const TimeSpan latest = SaturatingTimeDifference(EditLength(), RoundedTicks(double(length.count()) / 1.1));
   if (start > latest) return latest > TimeSpan::zero() ? latest : TimeSpan::zero();
   if (start < TimeSpan::zero()) return TimeSpan::zero();
   return start;
@@ -42,19 +41,15 @@ EditTimeRange MainViewModel::EditTimelineShown() const {
 
 bool MainViewModel::CanFitEdit() const {
   const EditTimeRange shown = EditTimelineShown();
-  return EditLength() > TimeSpan::zero() &&
-         !(shown.Start == TimeSpan::zero() && shown.Length == EditFitLength());
+  return EditLength() > TimeSpan::zero() && !(shown.Start == TimeSpan::zero() && shown.Length == EditFitLength());
 }
 
 double MainViewModel::EditTimeToX(TimeSpan time, double width) const {
-  const EditTimeRange shown = EditTimelineShown();
-  return double(SaturatingTimeDifference(time, shown.Start).count()) / double(shown.Length.count()) * width;
+  return EditRangeX(EditTimelineShown(), time, width);
 }
 
 TimeSpan MainViewModel::EditTimeUnder(double x, double width) const {
-  const EditTimeRange shown = EditTimelineShown();
-  if (!std::isfinite(x) || !std::isfinite(width) || width <= 0) return shown.Start;
-  return SaturatingTimeSum(shown.Start, Ticks(double(shown.Length.count()) * (x / width)));
+  return EditRangeTime(EditTimelineShown(), x, width);
 }
 
 TimeSpan MainViewModel::EditXToTime(double x, double width) const {
@@ -67,16 +62,16 @@ void MainViewModel::ZoomEditTimeline(double factor, double x, double width) {
   if (!std::isfinite(factor) || !std::isfinite(x) || !std::isfinite(width) || !(width > 0) || !(factor > 0)) return;
   const TimeSpan anchor = EditTimeUnder(x, width);
   const double shortest = 10.0 * double(kTicksPerSecond) / screen_.Settings.Valid().FramesPerSecond;
-  const double length = std::clamp(double(EditTimelineShown().Length.count()) / factor, shortest,
-                                   double(EditFitLength().count()));
-  SetEditZoom(Ticks(length), SaturatingTimeDifference(anchor, Ticks(length * (x / width))));
+  const double length =
+      std::clamp(double(EditTimelineShown().Length.count()) / factor, shortest, double(EditFitLength().count()));
+  SetEditZoom(RoundedTicks(length), SaturatingTimeDifference(anchor, RoundedTicks(length * (x / width))));
 }
 
 void MainViewModel::ScrollEditTimeline(double dx, double width) {
   CheckThread("ScrollEditTimeline");
   if (!std::isfinite(dx) || !std::isfinite(width) || !(width > 0)) return;
   const EditTimeRange shown = EditTimelineShown();
-  SetEditZoom(shown.Length, SaturatingTimeSum(shown.Start, Ticks(double(shown.Length.count()) * (dx / width))));
+  SetEditZoom(shown.Length, SaturatingTimeSum(shown.Start, RoundedTicks(double(shown.Length.count()) * (dx / width))));
 }
 
 void MainViewModel::FitEditTimeline() {
@@ -90,9 +85,9 @@ void MainViewModel::ShowEditTime(TimeSpan time) {
   const EditTimeRange shown = EditTimelineShown();
   const double length = double(shown.Length.count());
   if (time < shown.Start) {
-    SetEditZoom(shown.Length, SaturatingTimeDifference(time, Ticks(length / 10.0)));
+    SetEditZoom(shown.Length, SaturatingTimeDifference(time, RoundedTicks(length / 10.0)));
   } else if (time > SaturatingTimeSum(shown.Start, shown.Length)) {
-    SetEditZoom(shown.Length, SaturatingTimeDifference(time, Ticks(length * 0.9)));
+    SetEditZoom(shown.Length, SaturatingTimeDifference(time, RoundedTicks(length * 0.9)));
   }
 }
 
