@@ -30,6 +30,7 @@
 #include "Pelmorant.App/windows/RegisterWindows.h"
 #include "Pelmorant.App/windows/SettingsPage.h"
 #include "Pelmorant.App/windows/TextTab.h"
+#include "Pelmorant.App/windows/photo/PhotoOptionsView.h"
 #include "Pelmorant.App/windows/photo/PhotoView.h"
 #include "model/core/BindValue.h"
 #include "model/ink/ScreenInk.h"
@@ -120,6 +121,9 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
   colours_ = new ColourRows(this);
   connect(preview_, &PreviewPresenter::frameChanged, canvas_, &PreviewCanvas::UpdateSelectionBox);
   photo_ = new PhotoView(this);
+  photoOptions_ = new PhotoOptionsView(this, [this](const char* what, std::exception_ptr error) {
+    if (viewModel_) viewModel_->ReportUnexpected(what, error);
+  });
   QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Pelmorant/Windows/MainWindow.qml")));
   const QString title = testMode ? QStringLiteral("Pelmorant (test mode)") : QStringLiteral("Pelmorant");
   QStringList tabs;
@@ -145,6 +149,7 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
   preview_->SetLivePicture(picture("LiveOverPicture"));
   // Before the window's own filter: the window previews keys first, then the canvas.
   photo_->SetRoot(Element(QStringLiteral("PhotoArea")));
+  if (QQuickItem* panel = Element(QStringLiteral("PhotoSidePanel"))) photoOptions_->SetView(*panel);
   SelectTab(0);
   SetText("TitleText", title);
   skin_ = std::make_unique<WindowSkin>(engine, *desktop_);
@@ -584,6 +589,7 @@ QObject* MainWindow::OverlaysHandlers() const { return overlays_; }
 QObject* MainWindow::CanvasHandlers() const { return canvas_; }
 QObject* MainWindow::ColourHandlers() const { return colours_; }
 QObject* MainWindow::PhotoHandlers() const { return photo_; }
+QObject* MainWindow::PhotoOptionsHandlers() const { return photoOptions_; }
 
 std::shared_ptr<PhotoViewModel> MainWindow::PhotoEditor() const {
   return viewModel_ && viewModel_->CanMakePhoto() ? viewModel_->Photo() : nullptr;
@@ -593,6 +599,7 @@ void MainWindow::AttachPhoto() {
   const std::shared_ptr<PhotoViewModel> photo = PhotoEditor();
   if (!photo) return;
   photo_->Attach(photo, viewModel_);
+  photoOptions_->Attach(photo);
   if (SelectedTab() == QLatin1String("Photo")) ShowPhoto();
 }
 

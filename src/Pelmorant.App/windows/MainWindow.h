@@ -36,6 +36,7 @@ class ClipsPanel;
 class ColourRows;
 class OverlaysPanel;
 class PreviewCanvas;
+class PhotoOptionsView;
 class PhotoView;
 class RecordingTab;
 class SettingsPage;
@@ -71,6 +72,8 @@ class MainWindow final : public QObject {
   Q_PROPERTY(QObject* colours READ ColourHandlers CONSTANT)
   // The Photo tab's canvas.
   Q_PROPERTY(QObject* photo READ PhotoHandlers CONSTANT)
+  // The Photo tab's side panel.
+  Q_PROPERTY(QObject* photoOptions READ PhotoOptionsHandlers CONSTANT)
 
  public:
   // The toast shows this long unless held, in milliseconds.
@@ -139,7 +142,9 @@ class MainWindow final : public QObject {
   QObject* CanvasHandlers() const;
   QObject* ColourHandlers() const;
   QObject* PhotoHandlers() const;
+  QObject* PhotoOptionsHandlers() const;
   PhotoView& Photo() const { return *photo_; }
+  PhotoOptionsView& PhotoOptions() const { return *photoOptions_; }
   ClipsPanel& Clips() const { return *clips_; }
   OverlaysPanel& Overlays() const { return *overlays_; }
   PreviewCanvas& Canvas() const { return *canvas_; }
@@ -207,7 +212,8 @@ class MainWindow final : public QObject {
   void ApplySidePanel(const QString& tab);
   void SetSidePanelHidden(bool hidden, const char* focusTarget);
   void FollowRecording();
-  // The Photo tab: its canvas attached to the photo editor, which refreshes whenever it shows.
+  // The Photo tab: its canvas and side panel attached to the photo editor, which refreshes
+  // whenever it shows.
   void AttachPhoto();
   void ShowPhoto();
   // The photo editor's view model when the program has one (it needs the imaging service), made
@@ -234,6 +240,7 @@ class MainWindow final : public QObject {
   PreviewCanvas* canvas_ = nullptr;
   ColourRows* colours_ = nullptr;
   PhotoView* photo_ = nullptr;
+  PhotoOptionsView* photoOptions_ = nullptr;
   std::shared_ptr<MainViewModel> viewModel_;
   std::shared_ptr<PelmorantEngine> engine_;
   std::shared_ptr<AddOnChooser> chooser_;

@@ -290,14 +290,16 @@ RowLayout {
         color: Skin.skinSurface
         border.color: Skin.skinBorder
 
-        Repeater {
-            model: ["Video", "Photo"]
-            delegate: Item {
-                required property string modelData
-                objectName: modelData + "SidePanel"
-                anchors.fill: parent
-                visible: false
-            }
+        Item {
+            objectName: "VideoSidePanel"
+            anchors.fill: parent
+            visible: false
+        }
+        PhotoOptionsView {
+            objectName: "PhotoSidePanel"
+            anchors.fill: parent
+            visible: false
+            view: root.main.photoOptions
         }
         TextPanel {
             objectName: "TextSidePanel"

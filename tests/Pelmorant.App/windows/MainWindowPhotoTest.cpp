@@ -176,5 +176,35 @@ TEST_F(MainWindowPhotoTest, AnotherTabCancelsTheEyedropperAndThePhotoTabListsThe
   EXPECT_EQ(photo.Strip()->Items().size(), listed + 1);
 }
 
+TEST_F(MainWindowPhotoTest, ThePhotoTabsSidePanelIsTheOptionsPanelOfThePhotoEditor) {
+  PhotoViewModel& photo = AttachedOnPhoto();
+  EXPECT_TRUE(Shows("PhotoSidePanel"));
+  EXPECT_TRUE(Shows("NoPictureHint"));
+  EXPECT_FALSE(Shows("DragOutHandle"));
+  EXPECT_FALSE(Read("PenToggle", "enabled").toBool());
+  Picture("photoopts-window-without-picture");
+
+  const std::filesystem::path path = folder_ / "pictures" / "open.png";
+  std::filesystem::create_directories(path.parent_path());
+  WritePng(path, 640, 480, std::vector<std::uint8_t>(640 * 480 * 4, 200));
+  Run(window_->OpenInPhotoAsync(path));
+  Settle();
+  EXPECT_FALSE(Shows("NoPictureHint"));
+  EXPECT_TRUE(Shows("DragOutHandle"));
+  // The panel's tool row and the canvas's keys drive one editor, and each shows the other's choice.
+  Click("PenToggle");
+  EXPECT_EQ(photo.Tool(), PhotoTool::Pen);
+  EXPECT_TRUE(Read("PenToggle", "checked").toBool());
+  photo.SetTool(PhotoTool::Rectangle);
+  EXPECT_TRUE(Read("RectangleToggle", "checked").toBool());
+  EXPECT_FALSE(Read("PenToggle", "checked").toBool());
+  EXPECT_TRUE(RunEventsUntil([this] { return !window_->Photo().IsRendering(); }));
+  Picture("photoopts-window-rectangle");
+
+  Click("RailClips");
+  EXPECT_FALSE(Shows("PhotoSidePanel"));
+  EXPECT_TRUE(Shows("ClipsSidePanel"));
+}
+
 }  // namespace
 }  // namespace pelmorant::testing
