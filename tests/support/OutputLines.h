@@ -26,10 +26,12 @@ class OutputLines {
     return lines_;
   }
 
-  // Waits (with a generous cap) until `done` holds for the lines so far; returns whether it did.
-  bool WaitUntil(const std::function<bool(const std::vector<std::string>&)>& done) {
+  // Waits (with a generous cap unless given one) until `done` holds for the lines so far; returns
+  // whether it did.
+  bool WaitUntil(const std::function<bool(const std::vector<std::string>&)>& done,
+                 std::chrono::milliseconds cap = std::chrono::seconds(20)) {
     std::unique_lock lock(mutex_);
-    return added_.wait_for(lock, std::chrono::seconds(20), [&] { return done(lines_); });
+    return added_.wait_for(lock, cap, [&] { return done(lines_); });
   }
 
   // Waits for a first line and returns it; empty when none came.

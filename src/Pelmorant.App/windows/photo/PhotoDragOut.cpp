@@ -13,12 +13,13 @@
 namespace pelmorant {
 namespace {
 
+// Qt deletes the drag itself. On X11 it keeps it after `exec` returns, until the target says it
+// has finished: the target asks for the data only after the drop, and a drag deleted here would
+// answer every request with nothing.
 Qt::DropAction DragWithQt(QQuickItem& source, QMimeData* data) {
   auto* drag = new QDrag(&source);
   drag->setMimeData(data);
-  const Qt::DropAction done = drag->exec(Qt::CopyAction, Qt::CopyAction);
-  drag->deleteLater();
-  return done;
+  return drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
 }  // namespace
