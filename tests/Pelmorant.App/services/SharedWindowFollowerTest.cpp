@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <xcb/shape.h>
 
 #include <algorithm>
 #include <chrono>
@@ -174,6 +175,25 @@ TEST(SharedWindowFollowerTest, AnotherProgramCoveringHalfHidesItAndIsLoggedOnceW
                                                 Shown(100, 100, 400, 200)}));
   EXPECT_EQ(shared.log.Lines(),
             (std::vector<std::string>{"Markup: the shared window is covered by 'Draft' (Editor); Guests' Markup is hidden."}));
+}
+
+TEST(SharedWindowFollowerTest, AWindowThatLetsEveryClickThroughNeverCoversIt) {
+  FollowedWindow shared;
+  const auto overlay = shared.Other(400, 200, 100, 100, "Overlay");
+  shared.log.WaitFor(Hidden(100, 100, 400, 200));
+  // An empty input shape: every click goes to the windows below.
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, overlay, 0, 0, 0, nullptr);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  shared.log.WaitFor(Shown(100, 100, 400, 200));
+  // Taking clicks again, it covers again.
+  xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, overlay, 0, 0, XCB_NONE);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  xcb_disconnect(c);
+  const auto reports = shared.log.WaitFor(Hidden(100, 100, 400, 200));
+  EXPECT_EQ(reports, (std::vector<FollowReport>{Shown(100, 100, 400, 200), Hidden(100, 100, 400, 200),
+                                                Shown(100, 100, 400, 200), Hidden(100, 100, 400, 200)}));
+  EXPECT_EQ(shared.log.Lines().size(), 2u) << "logged each time it comes to be covered";
 }
 
 // A layered window of this process, as a Screen Ink window or a Markup card is, showing an opaque

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -72,16 +73,19 @@ class MarkupCardWindowTest : public ::testing::Test {
   }
 
   // Whether the card's window comes to hold its picture: the dark grey fill beside the text,
-  // premultiplied (waits at most 20 s).
+  // premultiplied (waits at most 20 s). The card's own connection places, maps and paints it:
+  // until the server did that, the window is still 1x1 at the origin or not yet viewable, so its
+  // place is read again at each look.
   bool ShowsItsFill(const MarkupCardWindow& card) {
-    const xcb_rectangle_t placed = Geometry(card);
+    const auto window = static_cast<xcb_window_t>(*card.WindowId());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-      Reply image(xcb_get_image_reply(c_,
-                                      xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                                                    static_cast<xcb_window_t>(*card.WindowId()), 4,
-                                                    static_cast<std::int16_t>(placed.height / 2), 1, 1, ~0u),
-                                      nullptr));
+      const xcb_rectangle_t placed = Geometry(card);
+      if (placed.width <= 4) continue;
+      Reply image(xcb_get_image_reply(
+          c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 4, static_cast<std::int16_t>(placed.height / 2), 1, 1, ~0u),
+          nullptr));
+      if (!image) continue;  // not viewable yet
       const std::uint8_t* pixel = xcb_get_image_data(image.Value);
       if (pixel[0] == 31 && pixel[1] == 31 && pixel[2] == 31 && pixel[3] == 245) return true;
     }
@@ -148,6 +152,7 @@ TEST_F(MarkupCardWindowTest, ARequestShowsAtTheBottomRightAndNoticesStackFromThe
 TEST_F(MarkupCardWindowTest, AReleaseOnAButtonCallsBackOnceOnTheUiThreadAndElsewhereNothing) {
   MarkupCardWindow card = Card();
   card.Show(kRequest, kAllowDeny, std::nullopt, false, 0);
+  ASSERT_TRUE(ShowsItsFill(card)) << "placed and shown before the clicks";
   const xcb_rectangle_t placed = Geometry(card);
   const int buttonsMiddle = placed.y + placed.height - 14 - 16;
   Click(placed.x + 218, buttonsMiddle);  // between the buttons
@@ -186,8 +191,26 @@ TEST_F(MarkupCardWindowTest, ThePointerOverTheCardIsAHand) {
   EXPECT_NE(cursorAt(placed.x + 30, placed.y + 20), cursorAt(10, 10));
 }
 
-// Off while a card shown again after Hide sometimes never shows its picture (about 1 run in 8).
-TEST_F(MarkupCardWindowTest, DISABLED_HidingClosesTheWindowAndTheNextShowOpensOne) {
+TEST_F(MarkupCardWindowTest, TheSameShowAgainDrawsNothing) {
+  MarkupCardWindow card = Card();
+  card.Show(kRequest, kAllowDeny, std::nullopt, false, 0);
+  ASSERT_TRUE(ShowsItsFill(card));
+  const std::optional<std::uintptr_t> shown = card.WindowId();
+  // While this connection holds the server, a card that drew anew would wait for its replies.
+  xcb_grab_server(c_);
+  Sync();
+  std::future<void> again =
+      std::async(std::launch::async, [&] { card.Show(kRequest, kAllowDeny, std::nullopt, false, 0); });
+  const bool returned = again.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  xcb_ungrab_server(c_);
+  Sync();
+  again.get();
+  EXPECT_TRUE(returned) << "it drew again";
+  EXPECT_EQ(card.WindowId(), shown);
+  EXPECT_TRUE(ShowsItsFill(card));
+}
+
+TEST_F(MarkupCardWindowTest, HidingClosesTheWindowAndTheNextShowOpensOne) {
   MarkupCardWindow card = Card();
   card.Show(kRequest, kAllowDeny, std::nullopt, false, 0);
   const std::uintptr_t first = *card.WindowId();
