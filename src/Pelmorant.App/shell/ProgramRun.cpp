@@ -308,6 +308,12 @@ void ProgramRun::ShowWindow() {
   if (window_ && !Quitting()) window_->ShowAndActivate();
 }
 
+Task<> ProgramRun::OpenInPhotoAsync(std::string path) {
+  if (!window_ || Quitting()) co_return;
+  Task<> opening = window_->OpenInPhotoAsync(std::move(path));
+  co_await std::move(opening);
+}
+
 std::shared_ptr<ILiveSource> ProgramRun::MakeLiveSource(const Result<AppPreferences>& preferences) {
   if (options_.TestPattern && options_.TestClip) return std::make_shared<ClipLiveSource>(*options_.TestClip);
   if (options_.TestPattern) {

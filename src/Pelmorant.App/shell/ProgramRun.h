@@ -95,6 +95,9 @@ class ProgramRun {
   Task<> QuitAsync(bool confirm);
   // The quit sequence, once per process: every step runs whatever the earlier ones did.
   Task<> QuitAsync();
+  // Shows the main window on the Photo tab with the picture file open there, such as a Snapshot
+  // just saved; nothing while quitting or before the main window has a photo editor.
+  Task<> OpenInPhotoAsync(std::string path);
 
   App& Application() { return app_; }
   MainWindow& Window() const { return *window_; }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <atomic>
 #include <filesystem>
 #include <future>
@@ -16,12 +17,14 @@
 #include <vector>
 
 #include "Pelmorant.App/windows/MainWindow.h"
+#include "engine/photo/PhotoCodec.h"
 #include "platform/shm/SharedSection.h"
 #include "support/Files.h"
 #include "support/OffscreenApplication.h"
 #include "support/RunEventsUntil.h"
 #include "support/TempFolder.h"
 #include "viewmodels/main/MainViewModel.h"
+#include "viewmodels/photo/PhotoViewModel.h"
 
 namespace pelmorant {
 namespace {
@@ -227,6 +230,36 @@ TEST_F(ProgramRunTest, TheQuitLogsItsStepsInOrderWithTheRecordingBeforeTheEngine
   }
   EXPECT_FALSE(LoggedStart("Engine stopped: virtual camera removed, ")) << "a test run holds no camera";
   EXPECT_EQ(Where("Quit: "), Where("Quit: done.")) << "no step failed: " << Log();
+}
+
+TEST_F(ProgramRunTest, APictureOpenedInPhotoShowsTheWindowOnThePhotoTabWithItOnceTheViewModelIsAttached) {
+  ProgramRun& run = Launch();
+  const fs::path picture = root_ / "Snapshot.png";
+  const std::vector<std::uint8_t> png =
+      PhotoCodec::Encode(PhotoPixels(std::vector<std::uint8_t>(8 * 6 * 4, 120), 8, 6), PhotoFormat::Png, 100);
+  WriteText(picture, std::string(png.begin(), png.end()));
+  const auto open = [&run, &picture] {
+    bool opened = false;
+    StartDetached(
+        [](ProgramRun& run, std::string path, bool& done) -> Task<> {
+          co_await run.OpenInPhotoAsync(std::move(path));
+          done = true;
+        }(run, picture.string(), opened),
+        [](std::exception_ptr) { ADD_FAILURE() << "opening in Photo failed"; });
+    EXPECT_TRUE(RunEventsUntil([&opened] { return opened; }));
+  };
+  // Before the view model, there is no photo editor to open it in.
+  open();
+  EXPECT_NE(run.Window().SelectedTab(), "Photo");
+
+  gate_->Open();
+  ASSERT_TRUE(RunEventsUntil([this] { return Attached(); })) << Log();
+  open();
+  EXPECT_TRUE(run.Window().Window().isVisible());
+  EXPECT_EQ(run.Window().SelectedTab(), "Photo");
+  ASSERT_NE(run.ViewModel()->Photo(), nullptr);
+  EXPECT_TRUE(run.ViewModel()->Photo()->HasPicture());
+  EXPECT_FALSE(Shows("NoPictureHint"));
 }
 
 }  // namespace
