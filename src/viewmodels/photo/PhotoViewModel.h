@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -22,8 +22,8 @@
 #include "model/photo/CropAspect.h"
 #include "model/photo/IPhotoImaging.h"
 #include "model/photo/MarkDrawing.h"
-#include "model/photo/PhotoAi.h"
 #include "model/photo/PhotoAdjustments.h"
+#include "model/photo/PhotoAi.h"
 #include "model/photo/PhotoBlur.h"
 #include "model/photo/PhotoFrame.h"
 #include "model/photo/PhotoHistory.h"
@@ -140,6 +140,8 @@ class PhotoViewModel final : public Observable, public std::enable_shared_from_t
   void Refresh();
   // Starts opening the file (tracked); its full path is used.
   void OpenFileAsync(const std::filesystem::path& path);
+  // Opens the file (untracked), completing once it is shown or has failed.
+  Task<> OpenFileCoreAsync(const std::filesystem::path& path);
   // True when something was pasted: a layer of the shown picture, else a new unsaved picture.
   Task<bool> PasteAsync();
   // Decodes the picture file and adds it as a layer of the picture shown when it was asked.

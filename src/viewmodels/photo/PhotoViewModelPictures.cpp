@@ -73,8 +73,10 @@ void PhotoViewModel::Refresh() {
 
 void PhotoViewModel::OpenFileAsync(const fs::path& path) {
   CheckThread("OpenFileAsync");
-  Track(OpenAsync(FullPhotoPath(path)));
+  Track(OpenFileCoreAsync(path));
 }
+
+Task<> PhotoViewModel::OpenFileCoreAsync(const fs::path& path) { return OpenAsync(FullPhotoPath(path)); }
 
 Task<> PhotoViewModel::OpenAsync(fs::path path) {
   const auto self = shared_from_this();

@@ -10,7 +10,7 @@ namespace pelmorant {
 // device and pointer, where in the window, with which buttons and modifier keys, when (the
 // event's timestamp in milliseconds) and, for the wheel, how far. Handlers set `Handled`.
 struct CanvasPointer {
-  enum class Kind { Press, Move, Release, CaptureLost, Wheel };
+  enum class Kind { Press, Move, Release, CaptureLost, Wheel, DoubleTap };
   enum class Device { Mouse, Touch, Pen };
 
   Kind What = Kind::Move;

@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QStyleHints>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QVector3D>
@@ -36,6 +37,7 @@ constexpr double kPhotoViewDotStep = 0.01;
 }  // namespace
 
 PhotoView::PhotoView(QObject* parent) : QObject(parent) {
+  if (const QStyleHints* hints = QGuiApplication::styleHints()) doubleClickMs_ = hints->mouseDoubleClickInterval();
   photoObject_ = new BoundObject(this);
   mainObject_ = new BoundObject(this);
 }
@@ -52,6 +54,13 @@ void PhotoView::SetRoot(QQuickItem* root) {
   host_ = Element("PictureHost");
   picture_ = qobject_cast<PhotoBitmapItem*>(Element("PictureImage"));
   overviewPicture_ = qobject_cast<PhotoBitmapItem*>(Element("OverviewPicture"));
+  cropLayer_ = Element("CropLayer");
+  marqueeItem_ = Element("Marquee");
+  blurPreview_ = Element("BlurPreview");
+  calloutPreview_ = Element("CalloutPreview");
+  strokePreview_ = Element("StrokePreview");
+  rectanglePreview_ = Element("RectanglePreview");
+  ellipsePreview_ = Element("EllipsePreview");
   if (host_) host_->setVisible(false);
   if (stage_) {
     connect(stage_, &QQuickItem::widthChanged, this, &PhotoView::Update);
@@ -99,6 +108,7 @@ void PhotoView::Attach(std::shared_ptr<PhotoViewModel> photo, std::shared_ptr<Ma
   Q_EMIT AttachedChanged();
   ShowAiProgress();
   Update();
+  SyncStrip();
 }
 
 void PhotoView::OnPhotoChanged(std::string_view name) {
@@ -114,6 +124,8 @@ void PhotoView::OnPhotoChanged(std::string_view name) {
     ShowAiProgress();
   } else if (name == "IsEyedropperOn") {
     ShowPanCursor(SpaceDown());
+  } else if (name == "SelectedItem" || name == "Strip") {
+    SyncStrip();
   }
 }
 
@@ -169,7 +181,12 @@ void PhotoView::Update() {
   LayoutStrokes();
   LayoutOverview();
   if (QQuickItem* ruler = Element("Ruler")) {
-    if (ruler->property("value").toDouble() != state->Frame.Angle) ruler->setProperty("value", state->Frame.Angle);
+    if (ruler->property("value").toDouble() != state->Frame.Angle) {
+      // The canvas's own move of the ruler previews nothing.
+      rulerGuard_ = true;
+      ruler->setProperty("value", state->Frame.Angle);
+      rulerGuard_ = false;
+    }
   }
   RenderPicture();
 }

@@ -80,14 +80,37 @@ Item {
                     clip: true
                     model: root.photo?.Strip ?? null
                     currentIndex: -1
+                    keyNavigationEnabled: true
+                    // The user's choice, by click or arrow keys; the canvas moves it to follow the
+                    // view model's selected picture.
+                    onCurrentIndexChanged: if (activeFocus) root.view.OnStripSelectionChanged(currentIndex)
                     delegate: ItemDelegate {
+                        id: entry
                         required property QtObject item
+                        required property int index
                         width: 72
                         height: 52
-                        highlighted: (root.photo?.SelectedItem?.Key ?? "") === item.Key
+                        highlighted: ListView.isCurrentItem
                         ToolTip.text: item.Name
                         ToolTip.visible: hovered
                         Accessible.name: item.AccessibleName
+                        onClicked: {
+                            ListView.view.forceActiveFocus(Qt.MouseFocusReason)
+                            ListView.view.currentIndex = index
+                            root.view.OnStripSelectionChanged(index)
+                        }
+                        TapHandler {
+                            acceptedButtons: Qt.RightButton
+                            onTapped: entryMenu.popup()
+                        }
+                        Menu {
+                            id: entryMenu
+                            MenuItem {
+                                objectName: "StripDeleteItem"
+                                text: "Delete"
+                                onTriggered: root.view.OnDeleteClick(entry.index)
+                            }
+                        }
                         contentItem: Text {
                             text: item.Name
                             elide: Text.ElideMiddle
@@ -119,6 +142,10 @@ Item {
                         to: 45
                         stepSize: 0
                         Accessible.name: "Straighten"
+                        onValueChanged: root.view.OnRulerChanged(value)
+                        onPressedChanged: if (!pressed) root.view.OnRulerReleased()
+                        Keys.onReleased: root.view.OnRulerReleased()
+                        TapHandler { onDoubleTapped: root.view.OnRulerDoubleTapped() }
                     }
                     Text {
                         objectName: "AngleText"
@@ -308,20 +335,46 @@ Item {
                                         PathPolyline { path: strokePreview.points }
                                     }
                                 }
-                                Outline { objectName: "RectanglePreview"; dash: false }
+                                // The shape previews lie a half stroke outside the dragged
+                                // rectangle, so that the stroke's middle runs along it.
+                                Shape {
+                                    id: rectanglePreview
+                                    objectName: "RectanglePreview"
+                                    visible: false
+                                    property color stroke: Skin.skinAccent
+                                    property real thickness: 2
+                                    property color fill: "transparent"
+                                    readonly property real inset: thickness / 2
+                                    ShapePath {
+                                        strokeColor: rectanglePreview.stroke
+                                        strokeWidth: rectanglePreview.thickness
+                                        fillColor: rectanglePreview.fill
+                                        joinStyle: ShapePath.MiterJoin
+                                        PathPolyline {
+                                            readonly property real l: rectanglePreview.inset
+                                            readonly property real r: rectanglePreview.width - rectanglePreview.inset
+                                            readonly property real b: rectanglePreview.height - rectanglePreview.inset
+                                            path: [Qt.point(l, l), Qt.point(r, l), Qt.point(r, b), Qt.point(l, b),
+                                                   Qt.point(l, l)]
+                                        }
+                                    }
+                                }
                                 Shape {
                                     id: ellipsePreview
                                     objectName: "EllipsePreview"
                                     visible: false
+                                    property color stroke: Skin.skinAccent
+                                    property real thickness: 2
+                                    property color fill: "transparent"
                                     ShapePath {
-                                        strokeColor: Skin.skinAccent
-                                        strokeWidth: 2
-                                        fillColor: "transparent"
+                                        strokeColor: ellipsePreview.stroke
+                                        strokeWidth: ellipsePreview.thickness
+                                        fillColor: ellipsePreview.fill
                                         PathAngleArc {
                                             centerX: ellipsePreview.width / 2
                                             centerY: ellipsePreview.height / 2
-                                            radiusX: ellipsePreview.width / 2
-                                            radiusY: ellipsePreview.height / 2
+                                            radiusX: Math.max(0, (ellipsePreview.width - ellipsePreview.thickness) / 2)
+                                            radiusY: Math.max(0, (ellipsePreview.height - ellipsePreview.thickness) / 2)
                                             sweepAngle: 360
                                         }
                                     }
@@ -432,6 +485,7 @@ Item {
                                 Button {
                                     objectName: "RetryAiButton"
                                     text: "Retry"
+                                    onClicked: root.view.OnRetryAiClick()
                                 }
                             }
                         }
@@ -460,16 +514,19 @@ Item {
                         objectName: "EmptyOpenButton"
                         text: "Open"
                         tip: "Open a picture (Ctrl+O)"
+                        onClicked: root.view.OnOpenClick()
                     }
                     ToolButton {
                         objectName: "EmptySnapshotButton"
                         text: "Snapshot"
                         tip: root.mainVm?.SnapshotButtonToolTip ?? "Take a Snapshot"
+                        onClicked: root.view.OnSnapshotClick()
                     }
                     ToolButton {
                         objectName: "EmptyPasteButton"
                         text: "Paste"
                         tip: "Paste a picture (Ctrl+V)"
+                        onClicked: root.view.OnPasteClick()
                     }
                 }
             }
@@ -481,36 +538,43 @@ Item {
 
             ToolButton {
                 objectName: "OpenButton"
+                onClicked: root.view.OnOpenClick()
                 text: "Open"
                 tip: "Open a picture (Ctrl+O)"
             }
             ToolButton {
                 objectName: "SnapshotButton"
+                onClicked: root.view.OnSnapshotClick()
                 text: "Snapshot"
                 tip: root.mainVm?.SnapshotButtonToolTip ?? "Take a Snapshot"
             }
             ToolButton {
                 objectName: "PhotoGrabTextButton"
+                onClicked: root.view.OnGrabTextClick()
                 text: "Grab text"
                 tip: root.mainVm?.GrabTextButtonToolTip ?? "Copy the text in a part of the screen"
             }
             ToolButton {
                 objectName: "RotateLeftButton"
+                onClicked: root.view.OnRotateLeftClick()
                 text: "Rotate left"
                 enabled: root.photo?.HasPicture ?? false
             }
             ToolButton {
                 objectName: "RotateRightButton"
+                onClicked: root.view.OnRotateRightClick()
                 text: "Rotate right"
                 enabled: root.photo?.HasPicture ?? false
             }
             ToolButton {
                 objectName: "FlipHorizontalButton"
+                onClicked: root.view.OnFlipHorizontalClick()
                 text: "Flip horizontally"
                 enabled: root.photo?.HasPicture ?? false
             }
             ToolButton {
                 objectName: "FlipVerticalButton"
+                onClicked: root.view.OnFlipVerticalClick()
                 text: "Flip vertically"
                 enabled: root.photo?.HasPicture ?? false
             }
@@ -518,15 +582,19 @@ Item {
                 objectName: "AspectBox"
                 enabled: root.photo?.HasPicture ?? false
                 Accessible.name: "Crop shape"
+                model: ["Free", "Square", "Widescreen (16:9)", "Standard (4:3)"]
+                onCurrentIndexChanged: root.view.OnAspectChanged(currentIndex)
             }
             ToolButton {
                 objectName: "UndoButton"
+                onClicked: root.view.OnUndoClick()
                 text: "Undo"
                 tip: "Undo (Ctrl+Z)"
                 enabled: root.photo?.CanUndo ?? false
             }
             ToolButton {
                 objectName: "RedoButton"
+                onClicked: root.view.OnRedoClick()
                 text: "Redo"
                 tip: "Redo (Ctrl+Y)"
                 enabled: root.photo?.CanRedo ?? false
@@ -545,6 +613,7 @@ Item {
                 onClicked: alignMenu.open()
                 Menu {
                     id: alignMenu
+                    objectName: "AlignMenu"
                     Repeater {
                         model: [["Left", "Left"], ["Centre", "Centre"], ["Right", "Right"], ["Top", "Top"],
                                 ["Middle", "Middle"], ["Bottom", "Bottom"]]
@@ -553,30 +622,45 @@ Item {
                             objectName: "Align" + modelData[0]
                             property string tag: modelData[0]
                             text: modelData[1]
+                            onTriggered: root.view.OnAlignClick(tag)
                         }
                     }
                 }
             }
             ToolButton {
                 objectName: "CropToSelectionButton"
+                onClicked: root.view.OnCropToSelectionClick()
                 text: "Crop to selection"
                 visible: Conv.VisibleIfTrue(root.photo?.HasSelection ?? false)
             }
             ToolButton {
                 objectName: "BringToFrontButton"
+                onClicked: root.view.OnBringToFrontClick()
                 text: "Bring to front"
                 visible: Conv.VisibleIfTrue(root.photo?.HasSelectedPastedImage ?? false)
             }
             ToolButton {
                 objectName: "SendToBackButton"
+                onClicked: root.view.OnSendToBackClick()
                 text: "Send to back"
                 visible: Conv.VisibleIfTrue(root.photo?.HasSelectedPastedImage ?? false)
             }
             ToolButton {
                 objectName: "RemoveLayerButton"
+                onClicked: root.view.OnRemovePastedClick()
                 text: "Remove"
                 visible: Conv.VisibleIfTrue(root.photo?.HasSelection ?? false)
             }
+        }
+    }
+    // Files dropped from the file manager; a picture dragged out of the editor is refused.
+    DropArea {
+        objectName: "CanvasDrop"
+        anchors.fill: parent
+        onEntered: drag => { drag.accepted = root.view.OnDragOver(drag.formats) }
+        onDropped: drop => {
+            if (root.view.OnDrop(drop.urls, drop.formats, Qt.point(drop.x, drop.y)))
+                drop.accept(Qt.CopyAction)
         }
     }
 }

@@ -66,7 +66,10 @@ void PhotoView::EndZoomEdit(bool commit) {
   ZoomAround([text](PhotoViewModel& photo) { photo.ZoomToPercent(text); });
 }
 
-bool PhotoView::Dragging() const { return panning_ || overviewDragging_ || pinching_; }
+bool PhotoView::Dragging() const {
+  return panning_ || overviewDragging_ || pinching_ || toolDragging_ || cropDragging_ || layerDrag_ || brushing_ ||
+         marquee_ || groupDragging_;
+}
 
 void PhotoView::ZoomAround(const std::function<void(PhotoViewModel&)>& action, std::optional<QPointF> anchor) {
   if (!photo_ || !viewer_ || !photo_->HasPicture() || scale_ <= 0 || Dragging()) return;
@@ -130,40 +133,41 @@ void PhotoView::Route(PointerLayer& from, CanvasPointer& pointer) {
       case CanvasPointer::Kind::Wheel:
         OnOverviewWheel(pointer);
         break;
+      case CanvasPointer::Kind::DoubleTap:
+        break;
     }
     return;
   }
   // The picture's own chain: touches go to the pinch before anything else.
-  if (name == QLatin1String("CropLayer")) {
+  if (&from == cropLayer_) {
+    UpdateStylusHold(pointer);
     switch (pointer.What) {
       case CanvasPointer::Kind::Press:
-        EndZoomEdit(true);
-        if (pointer.IsTouch() && PressTouch(from, pointer)) pointer.Handled = true;
+        OnCropPressed(pointer);
         break;
       case CanvasPointer::Kind::Move:
-        if (pointer.IsTouch() && MoveTouch(pointer)) pointer.Handled = true;
+        OnCropMoved(pointer);
         break;
       case CanvasPointer::Kind::Release:
-        if (pointer.IsTouch()) LiftTouch(pointer);
+        OnCropReleased(pointer, true);
         break;
       case CanvasPointer::Kind::CaptureLost:
-        if (pointer.IsTouch()) {
-          pinch_ = PinchGesture();
-          touches_.clear();
-          pinching_ = false;
-        }
+        OnCropReleased(pointer, false);
         break;
       case CanvasPointer::Kind::Wheel:
         // One wheel event reaches the zoom once, here or in the viewer's chain below.
-        if (WheelZoom(pointer)) return;
+        if (OnCropWheel(pointer)) return;
         break;
+      case CanvasPointer::Kind::DoubleTap:
+        OnCropDoubleTapped(pointer);
+        return;
     }
     if (pointer.IsTouch() && pointer.Handled) return;
   }
   // The viewer's chain, which sees events handled above as well.
   switch (pointer.What) {
     case CanvasPointer::Kind::Press:
-      OnPanPressed(pointer);
+      OnPanPressed(from, pointer);
       break;
     case CanvasPointer::Kind::Move:
       OnPanMoved(pointer);
@@ -172,10 +176,12 @@ void PhotoView::Route(PointerLayer& from, CanvasPointer& pointer) {
       OnPanReleased(from, pointer);
       break;
     case CanvasPointer::Kind::CaptureLost:
-      EndPan();
+      OnPanCaptureLost();
       break;
     case CanvasPointer::Kind::Wheel:
       OnViewerWheel(pointer);
+      break;
+    case CanvasPointer::Kind::DoubleTap:
       break;
   }
 }
@@ -223,11 +229,13 @@ bool PhotoView::IsPanPress(const CanvasPointer& pointer) const {
   return (pointer.Buttons & Qt::LeftButton) && SpaceDown() && SpaceIsOurs();
 }
 
-void PhotoView::OnPanPressed(CanvasPointer& pointer) {
+void PhotoView::OnPanPressed(PointerLayer& from, CanvasPointer& pointer) {
   EndZoomEdit(true);
+  if (PressEyedropper(from, pointer)) return;
   if (!photo_ || !photo_->HasPicture() || Dragging()) return;
-  // One finger outside the picture moves it as a scroll viewer would.
-  const bool finger = pointer.IsTouch() && touches_.empty();
+  // One finger outside the picture moves it as a scroll viewer would; fingers and pens on the
+  // picture are the canvas's own.
+  const bool finger = pointer.IsTouch() && touches_.empty() && styluses_.empty();
   if (!finger && !IsPanPress(pointer)) return;
   panOffsets_ = Offsets();
   panFrom_ = InViewer(pointer);
@@ -244,10 +252,15 @@ void PhotoView::OnPanMoved(CanvasPointer& pointer) {
 }
 
 void PhotoView::OnPanReleased(PointerLayer& from, CanvasPointer& pointer) {
-  if (!panning_) return;
+  if (ReleaseEyedropper(pointer) || !panning_) return;
   if (pointer.IsMouse()) from.ungrabMouse();
   EndPan();
   pointer.Handled = true;
+}
+
+void PhotoView::OnPanCaptureLost() {
+  eyedropperPress_.reset();
+  EndPan();
 }
 
 void PhotoView::EndPan() {
@@ -360,12 +373,19 @@ void PhotoView::OnOverviewWheel(CanvasPointer& pointer) {
 
 // ---- Pinching ----
 
-bool PhotoView::PressTouch(PointerLayer&, CanvasPointer& pointer) {
+bool PhotoView::PressTouch(CanvasPointer& pointer) {
   if (overviewDragging_) return true;
   if (std::find(touches_.begin(), touches_.end(), pointer.Id) == touches_.end()) touches_.push_back(pointer.Id);
   const QPointF at = InViewer(pointer);
   if (pinch_.Down(pointer.Id, at.x(), at.y())) {
     const std::optional<PinchGesture::Result> started = pinch_.Move(pointer.Id, at.x(), at.y());
+    // A number or text mark that the first finger placed is taken back.
+    if (placementTouch_ && std::find(touches_.begin(), touches_.end(), *placementTouch_) != touches_.end() && photo_) {
+      photo_->RetractPlacement(placementBefore_);
+    }
+    placementTouch_.reset();
+    placementBefore_.reset();
+    CancelDrags();
     EndPan();
     if (started && scale_ > 0) {
       pinching_ = true;
@@ -388,6 +408,10 @@ bool PhotoView::MoveTouch(CanvasPointer& pointer) {
 
 void PhotoView::LiftTouch(CanvasPointer& pointer) {
   pinch_.Up(pointer.Id);
+  if (placementTouch_ == pointer.Id) {
+    placementTouch_.reset();
+    placementBefore_.reset();
+  }
   std::erase(touches_, pointer.Id);
   if (touches_.size() < 2) pinching_ = false;
 }

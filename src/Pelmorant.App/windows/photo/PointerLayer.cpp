@@ -1,7 +1,10 @@
 #include "Pelmorant.App/windows/photo/PointerLayer.h"
 
+#include <QGuiApplication>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QStyleHints>
 #include <QTouchEvent>
 #include <QWheelEvent>
 
@@ -63,6 +66,11 @@ void PointerLayer::mouseMoveEvent(QMouseEvent* event) { SendMouse(event, CanvasP
 
 void PointerLayer::mouseReleaseEvent(QMouseEvent* event) { SendMouse(event, CanvasPointer::Kind::Release); }
 
+void PointerLayer::mouseDoubleClickEvent(QMouseEvent* event) {
+  SendMouse(event, CanvasPointer::Kind::DoubleTap);
+  event->accept();
+}
+
 void PointerLayer::mouseUngrabEvent() {
   CanvasPointer pointer;
   pointer.What = CanvasPointer::Kind::CaptureLost;
@@ -106,6 +114,18 @@ void PointerLayer::touchEvent(QTouchEvent* event) {
     pointer.Modifiers = event->modifiers();
     pointer.Timestamp = event->timestamp();
     Send(pointer);
+    if (pointer.What == CanvasPointer::Kind::Press && event->points().size() == 1) {
+      const std::uint64_t now = event->timestamp();
+      const QStyleHints* hints = QGuiApplication::styleHints();
+      const bool second = tapAt_ && view_ && now - *tapAt_ <= static_cast<std::uint64_t>(view_->DoubleClickTime()) &&
+                          QLineF(tapPosition_, pointer.ScenePosition).length() <= hints->touchDoubleTapDistance();
+      tapAt_ = second ? std::nullopt : std::optional<std::uint64_t>(now);
+      tapPosition_ = pointer.ScenePosition;
+      if (second) {
+        pointer.What = CanvasPointer::Kind::DoubleTap;
+        Send(pointer);
+      }
+    }
   }
   event->accept();
 }
