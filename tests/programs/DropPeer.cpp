@@ -1,8 +1,9 @@
 // A small app for the tests to drop things on: one window at the place and size it is given
 // ("--at X Y W H") that takes any drop. It prints "ready" once it first paints, "entered" and the
 // offered formats (separated by spaces) when a drag comes in, "over" at each place of the drag
-// it answers, and at the drop "dropped", the formats, the URLs and the size of the "image/png"
-// data it read; that data goes into the file named by "--png-to".
+// it answers, and at the drop "dropped", the formats, the URLs, the size of the "image/png" data
+// it read, the drop's action and the actions the source allows; that data goes into the file
+// named by "--png-to".
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -46,7 +47,8 @@ class DropTarget : public QWidget {
     for (const QUrl& url : data.urls()) urls.append(url.toString());
     event->acceptProposedAction();
     Print("dropped formats=" + data.formats().join(',') + " urls=" + urls.join(',') +
-          " png=" + QString::number(png.size()) + " action=" + QString::number(event->dropAction()));
+          " png=" + QString::number(png.size()) + " action=" + QString::number(event->dropAction()) +
+          " possible=" + QString::number(event->possibleActions().toInt()));
   }
 
  private:

@@ -206,5 +206,16 @@ TEST_F(MainWindowPhotoTest, ThePhotoTabsSidePanelIsTheOptionsPanelOfThePhotoEdit
   EXPECT_TRUE(Shows("ClipsSidePanel"));
 }
 
+TEST_F(MainWindowPhotoTest, SpaceOnTheDragOutTileShowsItsHintWhereOverTheCanvasItWouldPan) {
+  PhotoViewModel& photo = WithPicture();
+  Window().grabWindow();  // lays the panel out with the picture's options shown
+  Item("DragOutHandle")->forceActiveFocus();
+  ASSERT_TRUE(Focused("DragOutHandle"));
+  EXPECT_FALSE(window_->Photo().SpaceIsOurs());
+  KeyClick(Qt::Key_Space, Qt::NoModifier, " ");
+  EXPECT_EQ(photo.Status().value_or(""), "Drag this into another app to drop the picture there.");
+  EXPECT_TRUE(Shows("StatusText"));
+}
+
 }  // namespace
 }  // namespace pelmorant::testing

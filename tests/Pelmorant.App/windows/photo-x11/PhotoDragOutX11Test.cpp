@@ -131,7 +131,7 @@ TEST_F(PhotoDragOutX11Test, TheTileDraggedOntoAnotherProgramGivesItThePicturesPn
   EXPECT_NE(drop.find("image/png"), std::string::npos) << drop;
   EXPECT_NE(drop.find("text/uri-list"), std::string::npos) << drop;
   EXPECT_NE(drop.find(PhotoOptionsView::kDragMarker), std::string::npos) << drop;
-  EXPECT_NE(drop.find("action=1"), std::string::npos) << drop;  // a copy
+  EXPECT_NE(drop.find(" action=1 possible=1"), std::string::npos) << drop;  // a copy, and copying alone
   const std::size_t urls = drop.find(" urls=") + 6;
   const QUrl url(QString::fromStdString(drop.substr(urls, drop.find(' ', urls) - urls)));
   EXPECT_TRUE(std::filesystem::exists(url.toLocalFile().toStdString())) << drop;
