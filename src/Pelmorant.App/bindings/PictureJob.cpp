@@ -3,11 +3,8 @@
 #include <QQuickTextureFactory>
 
 namespace pelmorant {
-namespace {
 
-// Encoded bytes decoded, or BGRA pixels copied; an empty image for bytes that are gone, too few
-// pixels for the size, or bytes that do not decode (which `log` is told).
-QImage Made(const PictureSource& source, const std::function<void(const std::string&)>& log) {
+QImage MadePicture(const PictureSource& source, const std::function<void(const std::string&)>& log) {
   const auto bytes = source.Bytes.lock();
   if (!bytes) return {};
   if (!source.Encoded) {
@@ -21,8 +18,6 @@ QImage Made(const PictureSource& source, const std::function<void(const std::str
   return image;
 }
 
-}  // namespace
-
 QQuickTextureFactory* PictureResponse::textureFactory() const {
   return QQuickTextureFactory::textureFactoryForImage(image_);
 }
@@ -35,6 +30,6 @@ void PictureResponse::Finish(QImage image) {
 PictureJob::PictureJob(PictureSource source, std::function<void(const std::string&)> log)
     : source_(std::move(source)), log_(std::move(log)) {}
 
-void PictureJob::run() { Q_EMIT Done(Made(source_, log_)); }
+void PictureJob::run() { Q_EMIT Done(MadePicture(source_, log_)); }
 
 }  // namespace pelmorant

@@ -11,6 +11,10 @@
 
 namespace pelmorant {
 
+// Encoded bytes decoded, or BGRA pixels copied; an empty image for bytes that are gone, too few
+// pixels for the size, or bytes that do not decode (which `log` is told).
+QImage MadePicture(const PictureSource& source, const std::function<void(const std::string&)>& log);
+
 // The answer to one image request: empty until the job hands it the image.
 class PictureResponse : public QQuickImageResponse {
  public:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Pelmorant.App/windows/HandlerWork.h"
+#include "Pelmorant.App/controls/HandlerWork.h"
 #include "Pelmorant.App/windows/PickFromVideos.h"
 #include "model/background/BackgroundMode.h"
 #include "model/core/Task.h"

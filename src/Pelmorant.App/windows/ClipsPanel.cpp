@@ -8,7 +8,7 @@
 
 #include "Pelmorant.App/bindings/BoundObject.h"
 #include "Pelmorant.App/controls/AppDialog.h"
-#include "Pelmorant.App/windows/HandlerWork.h"
+#include "Pelmorant.App/controls/HandlerWork.h"
 #include "Pelmorant.App/windows/PickFromVideos.h"
 #include "model/text/Quoted.h"
 #include "model/text/TextChecks.h"
@@ -20,10 +20,6 @@ namespace {
 
 // The videos a Clip can be imported from, in the picker's order.
 std::vector<std::string> ClipFileTypes() { return {".mp4", ".mov", ".m4v", ".wmv", ".avi", ".mkv"}; }
-
-std::shared_ptr<Dispatcher> UiOf(const std::shared_ptr<MainViewModel>& viewModel) {
-  return std::shared_ptr<Dispatcher>(viewModel, &viewModel->Ui());
-}
 
 Task<> ImportAsync(QQuickWindow& window, std::shared_ptr<MainViewModel> viewModel) {
   Task<std::optional<std::filesystem::path>> picking = PickFromVideosAsync(window, viewModel, ClipFileTypes());

@@ -16,6 +16,7 @@
 #include "Pelmorant.App/bindings/WindowBindings.h"
 #include "Pelmorant.App/controls/AppDialog.h"
 #include "Pelmorant.App/controls/CameraPicture.h"
+#include "Pelmorant.App/controls/EditTimelineView.h"
 #include "Pelmorant.App/controls/PreviewPresenter.h"
 #include "Pelmorant.App/controls/RegisterControls.h"
 #include "Pelmorant.App/controls/WindowSkin.h"
@@ -414,6 +415,9 @@ void MainWindow::Attach(std::shared_ptr<MainViewModel> viewModel, std::shared_pt
   overlays_->Attach(viewModel_);
   colours_->Attach(viewModel_);
   canvas_->Attach(viewModel_);
+  if (auto* timeline = qobject_cast<EditTimelineView*>(Element(QStringLiteral("EditTimelineView")))) {
+    timeline->Attach(viewModel_);
+  }
   bindings_->Update();
   AttachPhoto();
   skin_->ApplyAppearance(viewModel_->Appearance());
@@ -455,7 +459,9 @@ void MainWindow::UpdatePreviewVisibility() {
   const bool onScreen =
       !quitting_ && engine_ && window_->isVisible() && !(window_->windowStates() & Qt::WindowMinimized);
   preview_->SetRunning(onScreen && RailTabs::ShowsOutputFeed(SelectedTab().toStdString()));
-  if (viewModel_) viewModel_->SetRecordingPanelOpen(onScreen && SelectedTab() == QLatin1String("Recording"));
+  if (!viewModel_) return;
+  viewModel_->SetRecordingPanelOpen(onScreen && SelectedTab() == QLatin1String("Recording"));
+  viewModel_->SetEditShown(onScreen && SelectedTab() == QLatin1String("Video"));
 }
 
 void MainWindow::UpdateGhost() { preview_->SetGhost(viewModel_ ? viewModel_->GhostFrame() : nullptr); }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Pelmorant.App/bindings/BoundObject.h"
-#include "Pelmorant.App/windows/HandlerWork.h"
+#include "Pelmorant.App/controls/HandlerWork.h"
 #include "Pelmorant.App/windows/PickFromVideos.h"
 #include "viewmodels/main/MainViewModel.h"
 #include "viewmodels/overlays/OverlayItemViewModel.h"

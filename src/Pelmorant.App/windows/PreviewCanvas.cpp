@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "Pelmorant.App/bindings/Conv.h"
-#include "Pelmorant.App/windows/HandlerWork.h"
+#include "Pelmorant.App/controls/HandlerWork.h"
 #include "model/ink/InkColor.h"
 #include "model/ink/ScreenInk.h"
 #include "viewmodels/main/MainViewModel.h"

@@ -1,7 +1,7 @@
 #include "Pelmorant.App/windows/RecordingTab.h"
 
 #include "Pelmorant.App/bindings/BoundObject.h"
-#include "Pelmorant.App/windows/HandlerWork.h"
+#include "Pelmorant.App/controls/HandlerWork.h"
 #include "model/screen/RecentScreenRecordingItem.h"
 #include "viewmodels/main/MainViewModel.h"
 #include "viewmodels/shell/PlatformText.h"

@@ -8,7 +8,7 @@
 #include "Pelmorant.App/bindings/BoundObject.h"
 #include "Pelmorant.App/controls/FilePicker.h"
 #include "Pelmorant.App/controls/HotkeyKeys.h"
-#include "Pelmorant.App/windows/HandlerWork.h"
+#include "Pelmorant.App/controls/HandlerWork.h"
 #include "model/core/BindValue.h"
 #include "model/core/Task.h"
 #include "model/settings/HotkeyAction.h"

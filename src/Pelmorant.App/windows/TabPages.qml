@@ -11,6 +11,8 @@ RowLayout {
     required property QtObject vm
     required property QtObject main
     readonly property QtObject preview: main.preview
+    // The video editor's timeline canvas (its DraggedFootage follows the footage list's drags).
+    readonly property EditTimelineView editTimeline: videoTimeline.view
     spacing: 8
 
     ColumnLayout {
@@ -206,13 +208,17 @@ RowLayout {
                     }
                 }
             }
-            Repeater {
-                model: ["Video"]
-                delegate: Item {
-                    required property string modelData
-                    objectName: modelData + "Area"
-                    anchors.fill: parent
-                    visible: false
+            // The video editor: its timeline along the bottom.
+            Item {
+                objectName: "VideoArea"
+                anchors.fill: parent
+                visible: false
+                EditTimeline {
+                    id: videoTimeline
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: Math.min(parent.height, 260)
                 }
             }
             TextTools {

@@ -16,4 +16,9 @@ inline void StartHandlerWork(const std::shared_ptr<MainViewModel>& viewModel, co
                 [viewModel, what](std::exception_ptr error) { viewModel->ReportUnexpected(what, error); });
 }
 
+// The view model's UI dispatcher, kept alive by the view model.
+inline std::shared_ptr<Dispatcher> UiOf(const std::shared_ptr<MainViewModel>& viewModel) {
+  return std::shared_ptr<Dispatcher>(viewModel, &viewModel->Ui());
+}
+
 }  // namespace pelmorant
