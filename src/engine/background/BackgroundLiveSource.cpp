@@ -7,7 +7,11 @@
 
 namespace pelmorant {
 
-struct BackgroundLiveSource::FramePath {
+// Lends the wrapped source the engine's buffers while a frame passes unchanged: no crop, no effect.
+struct BackgroundLiveSource::FramePath final : ILiveFrameLender {
+  FramePath(std::shared_ptr<BackgroundEffect> effect, std::shared_ptr<CameraFraming> framing)
+      : Effect(std::move(effect)), Framing(std::move(framing)) {}
+
   std::shared_ptr<BackgroundEffect> Effect;
   std::shared_ptr<CameraFraming> Framing;
   LiveFrameHandler Deliver;
@@ -15,6 +19,15 @@ struct BackgroundLiveSource::FramePath {
   // Made when the framing first crops.
   std::vector<std::uint8_t> Cropped;
   std::optional<Nv12Cropper> Cropper;
+
+  LentFrame Lend() override {
+    ILiveFrameLender* lender = Deliver.Lender();
+    if (!lender || Effect->Mode() != BackgroundMode::Off || (Framing && !CameraFraming::IsWhole(Framing->Crop()))) {
+      return {};
+    }
+    return lender->Lend();
+  }
+  void Commit() override { Deliver.Lender()->Commit(); }
 
   void OnFrame(const Nv12View& frame) {
     try {
@@ -49,7 +62,7 @@ BackgroundLiveSource::BackgroundLiveSource(std::shared_ptr<ILiveSource> wrapped,
     : wrapped_(std::move(wrapped)),
       effect_(std::move(effect)),
       framing_(std::move(framing)),
-      path_(std::make_shared<FramePath>(FramePath{effect_, framing_})) {}
+      path_(std::make_shared<FramePath>(effect_, framing_)) {}
 
 std::shared_ptr<ILiveSource> BackgroundLiveSource::CreateReplacement() {
   std::shared_ptr<ILiveSource> replacement = wrapped_->CreateReplacement();
@@ -60,7 +73,8 @@ std::shared_ptr<ILiveSource> BackgroundLiveSource::CreateReplacement() {
 Result<> BackgroundLiveSource::StartAsync(LiveFrameHandler onFrame, LiveFailureHandler onFailure) {
   path_->Deliver = std::move(onFrame);
   effect_->Restart();
-  return wrapped_->StartAsync([path = path_](const Nv12View& frame) { path->OnFrame(frame); }, std::move(onFailure));
+  return wrapped_->StartAsync(LiveFrameHandler([path = path_](const Nv12View& frame) { path->OnFrame(frame); }, path_),
+                              std::move(onFailure));
 }
 
 }  // namespace pelmorant

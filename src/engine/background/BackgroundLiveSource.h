@@ -12,7 +12,8 @@ namespace pelmorant {
 
 // A Live Source that applies, on the wrapped source's frame thread, first the face framing's
 // crop (when it is not the whole frame) and then the background effect, and hands the result
-// to the engine. Everything else is the wrapped source's. A frame that fails anywhere is dropped
+// to the engine. While neither changes the frame, the wrapped source may draw straight into a
+// buffer the engine lends. Everything else is the wrapped source's. A frame that fails anywhere is dropped
 // and reported through the effect, once per distinct message.
 class BackgroundLiveSource final : public ILiveSource {
  public:

@@ -37,13 +37,30 @@ class AtScopeEnd {
 
 }  // namespace
 
+// Lends a source of one generation the newest-frame hand-off's buffers while it is current.
+class PelmorantEngine::LatestFrameLender final : public ILiveFrameLender {
+ public:
+  LatestFrameLender(PelmorantEngine& engine, std::uint32_t generation) : engine_(engine), generation_(generation) {}
+
+  LentFrame Lend() override { return engine_.tick_.IsCurrent(generation_) ? engine_.latest_.Lend() : LentFrame{}; }
+  void Commit() override {
+    if (engine_.tick_.IsCurrent(generation_)) engine_.latest_.Commit(engine_.services_.UtcNow());
+  }
+
+ private:
+  PelmorantEngine& engine_;
+  const std::uint32_t generation_;
+};
+
 std::optional<std::string> PelmorantEngine::StartLiveSource(const std::shared_ptr<ILiveSource>& source,
                                                             std::uint32_t generation, bool quiet) {
   // Handlers of a replaced source go quiet at once; the engine outlives every handler call
   // because it releases its source before it ends.
-  LiveFrameHandler onFrame = [this, generation](const Nv12View& frame) {
-    if (tick_.IsCurrent(generation)) latest_.Publish(frame, services_.UtcNow());
-  };
+  LiveFrameHandler onFrame(
+      [this, generation](const Nv12View& frame) {
+        if (tick_.IsCurrent(generation)) latest_.Publish(frame, services_.UtcNow());
+      },
+      std::make_shared<LatestFrameLender>(*this, generation));
   LiveFailureHandler onFailure = [this, generation](const std::string& text) {
     if (tick_.IsCurrent(generation)) OnLiveFailed(text);
   };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "model/core/ArgumentError.h"
 #include "model/frames/Nv12.h"
@@ -39,11 +40,34 @@ void LatestFrame::Publish(const Nv12View& frame, std::int64_t utcTicks) {
   int target = 0;
   {
     std::lock_guard lock(lock_);
-    while (target == latest_ || target == held_) ++target;
+    target = FreeBuffer();
+    writtenThroughLend_[std::size_t(target)] = false;
   }
   Nv12::CopyPacked(frame, Buffer(target));
   std::lock_guard lock(lock_);
   latest_ = target;
+  latestUtcTicks_ = utcTicks;
+  ++sequence_;
+}
+
+int LatestFrame::FreeBuffer() const {
+  int index = 0;
+  while (index == latest_ || index == held_) ++index;
+  return index;
+}
+
+LentFrame LatestFrame::Lend() {
+  std::lock_guard lock(lock_);
+  lent_ = FreeBuffer();
+  const bool kept = writtenThroughLend_[std::size_t(lent_)];
+  writtenThroughLend_[std::size_t(lent_)] = true;
+  return {Buffer(lent_), kept};
+}
+
+void LatestFrame::Commit(std::int64_t utcTicks) {
+  std::lock_guard lock(lock_);
+  if (lent_ < 0) return;
+  latest_ = std::exchange(lent_, -1);
   latestUtcTicks_ = utcTicks;
   ++sequence_;
 }

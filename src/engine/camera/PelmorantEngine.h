@@ -243,6 +243,7 @@ class PelmorantEngine : public std::enable_shared_from_this<PelmorantEngine> {
   // failure while `generation` is current (and logged unless `quiet`).
   std::optional<std::string> StartLiveSource(const std::shared_ptr<ILiveSource>& source, std::uint32_t generation,
                                              bool quiet);
+  class LatestFrameLender;
   // Replaces `expected` by `replacement` when it is still current and lost or failed; none when
   // it reopened or nothing was swapped, else why it did not reopen.
   Result<> ReopenLiveSource(const std::shared_ptr<ILiveSource>& expected, std::shared_ptr<ILiveSource> replacement)

@@ -5,6 +5,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "model/camera/CameraSetting.h"
@@ -13,10 +15,49 @@
 
 namespace pelmorant {
 
+// A frame buffer lent by the receiver of a Live Source's frames.
+struct LentFrame {
+  std::span<std::uint8_t> Frame;  // a packed 1920x1080 NV12 frame (pitch 1920); empty when none is lent
+  bool Kept = false;              // it holds the frame last drawn into it through the lender, untouched since
+};
+
+// Lends a Live Source the buffer its next frame goes into, so that the source draws straight
+// where the engine reads the frame instead of handing over a frame to be copied. Called on the
+// source's frame thread, like the frame callback, never concurrently with it.
+class ILiveFrameLender {
+ public:
+  virtual ~ILiveFrameLender() = default;
+  // The buffer to draw the next frame into; an empty one when none can be lent now, and the
+  // frame then goes through the callback.
+  virtual LentFrame Lend() = 0;
+  // Takes the frame drawn into the buffer of the last Lend, as the callback takes a frame.
+  virtual void Commit() = 0;
+};
+
 // The engine's frame callback: one 1920x1080 NV12 picture, valid only during the call. It
 // copies the frame into the engine's newest-frame hand-off and returns without waiting for the
 // tick; a frame of another size or with planes too small for their strides is refused there.
-using LiveFrameHandler = std::function<void(const Nv12View& frame)>;
+// It may come with a lender, which spares the copy to a source that draws its frames.
+class LiveFrameHandler {
+ public:
+  using Deliver = std::function<void(const Nv12View& frame)>;
+
+  LiveFrameHandler() = default;
+  template <typename Callable, typename = std::enable_if_t<std::is_constructible_v<Deliver, Callable> &&
+                                                           !std::is_same_v<std::decay_t<Callable>, LiveFrameHandler>>>
+  LiveFrameHandler(Callable&& deliver) : deliver_(std::forward<Callable>(deliver)) {}
+  LiveFrameHandler(Deliver deliver, std::shared_ptr<ILiveFrameLender> lender)
+      : deliver_(std::move(deliver)), lender_(std::move(lender)) {}
+
+  void operator()(const Nv12View& frame) const { deliver_(frame); }
+  explicit operator bool() const { return static_cast<bool>(deliver_); }
+  // The receiver's lender; null when it lends none.
+  ILiveFrameLender* Lender() const { return lender_.get(); }
+
+ private:
+  Deliver deliver_;
+  std::shared_ptr<ILiveFrameLender> lender_;
+};
 
 // Told, on any thread, when a started Live Source fails.
 using LiveFailureHandler = std::function<void(const std::string& failure)>;

@@ -6,7 +6,10 @@ namespace pelmorant {
 
 void LiveDelivery::Frame(std::span<const std::uint8_t> frame) {
   std::lock_guard guard(lock_);
-  if (cutOff_) return;
+  if (!cutOff_) Deliver(frame);
+}
+
+void LiveDelivery::Deliver(std::span<const std::uint8_t> frame) {
   onFrame_(Nv12View::Unchecked(frame.first(kNv12LumaBytes), kNv12Pitch, frame.subspan(kNv12LumaBytes, kNv12ChromaBytes),
                                kNv12Pitch, kNv12Width, kNv12Height));
 }

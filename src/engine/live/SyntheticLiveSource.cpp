@@ -33,12 +33,15 @@ Result<> SyntheticLiveSource::StartAsync(LiveFrameHandler onFrame, LiveFailureHa
                             }
                             ready->set_value(Result<>::Success());
                             try {
-                              std::vector<std::uint8_t> frame(kNv12FrameBytes);
+                              // Drawn into when the engine lends no buffer.
+                              std::vector<std::uint8_t> own(kNv12FrameBytes);
                               FrameSchedule schedule;
                               while (!stop.stop_requested()) {
                                 if (!state->Stalled.load()) {
-                                  SyntheticPattern::Render(*renderer, frame, state->Delivered);
-                                  delivery->Frame(frame);
+                                  delivery->DrawFrame(own, [&](std::span<std::uint8_t> frame, bool kept) {
+                                    if (!kept) renderer->Forget(frame);
+                                    SyntheticPattern::Render(*renderer, frame, state->Delivered);
+                                  });
                                   ++state->Delivered;
                                 }
                                 schedule.WaitForNext(stop);

@@ -33,16 +33,23 @@ class Nv12TextRenderer {
               std::optional<std::string_view> subtitle = std::nullopt);
 
   // The same card without a subtitle, rewriting only what changed when `frame` is the frame of
-  // this renderer's previous call, made without a subtitle on the same background and left
-  // as that call gave it except inside the areas it was told to restore: then only the old and
-  // the new ink of the lines that changed (text or place) and those areas are drawn again. `toRestore` (at most
-  // kMostRestored areas) are areas the caller will draw over before the next call, which puts the card back there. Any
-  // other frame gets the whole card. Either way the bytes equal Render's.
+  // one of this renderer's last kMostFrames calls, made without a subtitle on the same background
+  // and left as that call gave it except inside the areas it was told to restore: then only the
+  // old and the new ink of the lines that changed since that call (text or place) and those areas
+  // are drawn again. `toRestore` (at most kMostRestored areas) are areas the caller will draw over
+  // before the next call into that frame, which puts the card back there. Any other frame gets the
+  // whole card. Either way the bytes equal Render's.
   static constexpr std::size_t kMostRestored = 4;
   // Texts of more lines than this are drawn whole.
   static constexpr std::size_t kMostLines = 8;
+  // Frames drawn in turn (a ring of buffers) whose cards are kept.
+  static constexpr std::size_t kMostFrames = 3;
   void Update(std::string_view text, const RgbaColor& background, std::span<std::uint8_t> frame,
               std::initializer_list<PixelRect> toRestore);
+
+  // Forgets what `frame` holds, for a frame written by others since: the next Update into it
+  // draws the whole card.
+  void Forget(std::span<const std::uint8_t> frame);
 
   // The subtitle's font: absent until the first render with a subtitle, then kept.
   const TextFormat* SubtitleFormat() const { return subtitleFormat_.get(); }
@@ -53,17 +60,31 @@ class Nv12TextRenderer {
   Canvas2D canvas_;
   std::unique_ptr<TextFormat> subtitleFormat_;
 
-  // What the frame of the last call without a subtitle holds, for Update.
+  // A card as drawn: its background and its text laid out in lines.
   struct Card {
-    const std::uint8_t* Frame = nullptr;
     RgbaColor Background;
     std::string Text;
     std::array<CanvasTextLine, kMostLines> Lines{};
-    int LineCount = 0;
+    int LineCount = 0;  // all of them; the first kMostLines are in Lines
+
+    void Set(const RgbaColor& background, std::string_view text, const std::array<CanvasTextLine, kMostLines>& lines,
+             int lineCount);
+    std::span<const CanvasTextLine> Laid() const;
+    // Whether an Update on `background` may redraw only what changed from this card.
+    bool Fits(const RgbaColor& background) const;
+  };
+  // What a frame of an Update holds: its card, and the areas the caller draws over.
+  struct KeptFrame {
+    const std::uint8_t* Frame = nullptr;
+    Card Drawn;
     std::array<PixelRect, kMostRestored> ToRestore{};
     std::size_t Restored = 0;
   };
-  std::optional<Card> card_;
+  // The card the canvas holds after an Update (when canvasHoldsCard_), and the frames of the last
+  // Updates, oldest first.
+  Card canvasCard_;
+  bool canvasHoldsCard_ = false;
+  std::array<KeptFrame, kMostFrames> kept_{};
 };
 
 }  // namespace pelmorant

@@ -25,6 +25,7 @@ class DirectSource final : public ILiveSource {
   void DisposeAsync() override { onFrame_ = nullptr; }
   void Send(const Frame& frame) { onFrame_(Nv12View::FromFrame(frame)); }
   void SetReplaceable(bool replaceable) { replaceable_ = replaceable; }
+  ILiveFrameLender* Lender() const { return onFrame_.Lender(); }
 
  private:
   LiveFrameHandler onFrame_;
@@ -125,6 +126,48 @@ TEST_F(BackgroundLiveSourceTest, TheEngineWritesEveryTicksFrameWhileASlowModelRu
   EXPECT_GE(script_->Runs, 1);
   engine->DisposeAsync().Wait();
   EXPECT_TRUE(reports_.Lines().empty());
+}
+
+// The engine's lender of one buffer, counting the frames drawn into it.
+struct OneBufferLender final : ILiveFrameLender {
+  Frame Buffer = Frame(kNv12FrameBytes);
+  int Commits = 0;
+  LentFrame Lend() override { return {Buffer, true}; }
+  void Commit() override { ++Commits; }
+};
+
+TEST_F(BackgroundLiveSourceTest, TheWrappedSourceIsLentTheEnginesBufferOnlyWhileFramesPassUnchanged) {
+  const auto direct = std::make_shared<DirectSource>();
+  const auto effect = Effect();
+  BackgroundLiveSource source(direct, effect, std::make_shared<CameraFraming>());
+  const auto engine = std::make_shared<OneBufferLender>();
+  ASSERT_TRUE(source.StartAsync(LiveFrameHandler([](const Nv12View&) {}, engine), nullptr).Ok());
+  ILiveFrameLender* lender = direct->Lender();
+  ASSERT_NE(lender, nullptr);
+  const LentFrame lent = lender->Lend();
+  EXPECT_EQ(lent.Frame.data(), engine->Buffer.data());
+  EXPECT_TRUE(lent.Kept);
+  lender->Commit();
+  EXPECT_EQ(engine->Commits, 1);
+  effect->SetMode(BackgroundMode::Blur);
+  EXPECT_TRUE(lender->Lend().Frame.empty());
+  effect->SetMode(BackgroundMode::Off);
+  EXPECT_EQ(lender->Lend().Frame.data(), engine->Buffer.data());
+
+  const auto zoomed = std::make_shared<CameraFraming>();
+  zoomed->SetZoom(2);
+  const auto cropped = std::make_shared<DirectSource>();
+  BackgroundLiveSource croppedSource(cropped, effect, zoomed);
+  ASSERT_TRUE(croppedSource.StartAsync(LiveFrameHandler([](const Nv12View&) {}, engine), nullptr).Ok());
+  EXPECT_TRUE(cropped->Lender()->Lend().Frame.empty());
+}
+
+TEST_F(BackgroundLiveSourceTest, WithoutALendingEngineNothingIsLent) {
+  const auto direct = std::make_shared<DirectSource>();
+  BackgroundLiveSource source(direct, Effect(), nullptr);
+  ASSERT_TRUE(source.StartAsync([](const Nv12View&) {}, nullptr).Ok());
+  ASSERT_NE(direct->Lender(), nullptr);
+  EXPECT_TRUE(direct->Lender()->Lend().Frame.empty());
 }
 
 }  // namespace

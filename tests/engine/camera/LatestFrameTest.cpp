@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -102,25 +103,81 @@ TEST(LatestFrameTest, APlaneTooSmallForItsStrideIsRefusedAndChangesNothing) {
   EXPECT_EQ(kept->Frame.UtcTicks(), 5);
 }
 
+// Frames copied in, or drawn into lent buffers: a consumer racing the publisher never sees a
+// frame changing under it.
 TEST(LatestFrameTest, AConsumerRacingAPublisherNeverSeesAMixedFrame) {
+  for (const bool lending : {false, true}) {
+    SCOPED_TRACE(lending);
+    LatestFrame latest;
+    PatternFrames frames;
+    std::atomic<bool> done{false};
+    std::thread publisher([&] {
+      for (std::uint64_t k = 0; k < 600; ++k) {
+        if (lending) {
+          const auto pattern = frames.Frame(k);
+          std::copy(pattern.begin(), pattern.end(), latest.Lend().Frame.begin());
+          latest.Commit(std::int64_t(k));
+        } else {
+          Publish(latest, frames.Frame(k), std::int64_t(k));
+        }
+      }
+      done = true;
+    });
+    int checked = 0;
+    while (!done || checked == 0) {
+      if (const auto acquired = latest.TryAcquire()) {
+        const auto seed = PatternFrames::SeedOf(acquired->Frame);
+        ASSERT_TRUE(seed.has_value()) << "a frame mixed two frames";
+        EXPECT_EQ(*seed, acquired->Frame.UtcTicks() % 256) << "the time belongs to another frame";
+        ++checked;
+      }
+    }
+    publisher.join();
+    EXPECT_GT(checked, 0);
+  }
+}
+
+// A lent buffer is neither the newest frame nor the one held; its Commit makes it the newest with
+// its time and count. Kept tells whether a buffer was last written through a Lend.
+TEST(LatestFrameTest, ALentBufferBecomesTheNewestFrameOnCommitAndSaysWhetherItWasKept) {
   LatestFrame latest;
   PatternFrames frames;
-  std::atomic<bool> done{false};
-  std::thread publisher([&] {
-    for (std::uint64_t k = 0; k < 600; ++k) Publish(latest, frames.Frame(k), std::int64_t(k));
-    done = true;
-  });
-  int checked = 0;
-  while (!done || checked == 0) {
-    if (const auto acquired = latest.TryAcquire()) {
-      const auto seed = PatternFrames::SeedOf(acquired->Frame);
-      ASSERT_TRUE(seed.has_value()) << "a frame mixed two publishes";
-      EXPECT_EQ(*seed, acquired->Frame.UtcTicks() % 256) << "the time belongs to another frame";
-      ++checked;
-    }
+  latest.Commit(1);  // nothing lent: nothing happens
+  EXPECT_FALSE(latest.TryAcquire().has_value());
+  std::vector<const std::uint8_t*> lent;
+  for (std::uint64_t k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    const auto held = latest.TryAcquire();
+    const LentFrame buffer = latest.Lend();
+    ASSERT_EQ(buffer.Frame.size(), kNv12FrameBytes);
+    if (held) EXPECT_NE(buffer.Frame.data(), held->Frame.Luma().data());
+    EXPECT_EQ(buffer.Kept, std::find(lent.begin(), lent.end(), buffer.Frame.data()) != lent.end());
+    lent.push_back(buffer.Frame.data());
+    const auto pattern = frames.Frame(k);
+    std::copy(pattern.begin(), pattern.end(), buffer.Frame.begin());
+    latest.Commit(std::int64_t(100 + k));
+    const auto newest = latest.TryAcquire();
+    ASSERT_TRUE(newest.has_value());
+    EXPECT_EQ(newest->Frame.Luma().data(), buffer.Frame.data());
+    EXPECT_EQ(PatternFrames::SeedOf(newest->Frame), int(k));
+    EXPECT_EQ(newest->Frame.UtcTicks(), std::int64_t(100 + k));
+    EXPECT_EQ(newest->Sequence, k + 1);
   }
-  publisher.join();
-  EXPECT_GT(checked, 0);
+  // A frame copied in overwrites a buffer: lent again, it is no longer kept.
+  Publish(latest, frames.Frame(40), 200);
+  const std::uint8_t* copiedInto = latest.TryAcquire()->Frame.Luma().data();
+  Publish(latest, frames.Frame(41), 201);
+  latest.TryAcquire();
+  for (int i = 0; i < 3; ++i) {
+    const LentFrame buffer = latest.Lend();
+    if (buffer.Frame.data() == copiedInto) {
+      EXPECT_FALSE(buffer.Kept);
+      return;
+    }
+    latest.Commit(300 + i);
+    latest.TryAcquire();
+  }
+  ADD_FAILURE() << "the buffer a frame was copied into was never lent";
 }
 
 }  // namespace

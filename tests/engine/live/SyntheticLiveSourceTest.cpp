@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -113,6 +117,62 @@ TEST_F(SyntheticLiveSourceTest, DeliversNumberedFramesThatResumeAfterAStall) {
   const auto numbers = frames.Numbers();
   for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], int(i));
   EXPECT_TRUE(frames.Failures().empty());
+}
+
+// Lends three buffers in turn, as the engine's hand-off does, every fifth one written over by
+// others first; each committed frame is checked against the whole drawing of its number.
+class RingLender final : public ILiveFrameLender {
+ public:
+  LentFrame Lend() override {
+    next_ = (next_ + 1) % buffers_.size();
+    std::vector<std::uint8_t>& buffer = buffers_[next_];
+    bool kept = drawn_[next_];
+    if (++lends_ % 5 == 0) {
+      std::fill(buffer.begin(), buffer.end(), 0x11);
+      kept = false;
+    }
+    drawn_[next_] = true;
+    return {buffer, kept};
+  }
+  void Commit() override {
+    ReferenceRender(reference_, expected_, committed_++);
+    const bool same = buffers_[next_] == expected_;
+    std::lock_guard lock(mutex_);
+    same_.push_back(same);
+    changed_.notify_all();
+  }
+
+  std::vector<bool> WaitCommits(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(60), [&] { return same_.size() >= count; });
+    return same_;
+  }
+
+ private:
+  std::array<std::vector<std::uint8_t>, 3> buffers_{std::vector<std::uint8_t>(kNv12FrameBytes),
+                                                    std::vector<std::uint8_t>(kNv12FrameBytes),
+                                                    std::vector<std::uint8_t>(kNv12FrameBytes)};
+  std::array<bool, 3> drawn_{};
+  std::size_t next_ = 0;
+  int lends_ = 0;
+  Nv12TextRenderer reference_{96};
+  std::vector<std::uint8_t> expected_ = std::vector<std::uint8_t>(kNv12FrameBytes);
+  std::uint64_t committed_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<bool> same_;
+};
+
+TEST_F(SyntheticLiveSourceTest, DrawsStraightIntoLentBuffersTheBytesOfTheWholeDrawing) {
+  const auto lender = std::make_shared<RingLender>();
+  std::atomic<int> copied{0};
+  SyntheticLiveSource source;
+  ASSERT_TRUE(source.StartAsync(LiveFrameHandler([&](const Nv12View&) { ++copied; }, lender), nullptr).Ok());
+  const std::vector<bool> same = lender->WaitCommits(12);
+  source.DisposeAsync();
+  ASSERT_GE(same.size(), 12u);
+  for (std::size_t i = 0; i < same.size(); ++i) EXPECT_TRUE(same[i]) << "frame " << i;
+  EXPECT_EQ(copied.load(), 0);
 }
 
 }  // namespace

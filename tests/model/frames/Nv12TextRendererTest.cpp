@@ -191,41 +191,61 @@ TEST_F(Nv12TextRendererTest, RefusesBadArguments) {
   EXPECT_TRUE(std::all_of(shortFrame.begin(), shortFrame.end(), [](std::uint8_t b) { return b == 0xA5; }));
 }
 
-// A run of Updates into one kept frame gives, call after call, the bytes a whole Render gives:
+// A run of Updates into kept frames gives, call after call, the bytes a whole Render gives:
 // texts of other widths, lines changing alone or moving with another line, lines added and
-// removed, wrapping, no text, areas drawn over and restored, a change of background and a frame
-// the renderer did not draw last.
+// removed, wrapping, no text, areas drawn over and restored, a change of background, frames drawn
+// in turn as a ring of buffers is, one more frame than the renderer keeps, and a frame written by
+// others and forgotten.
 TEST_F(Nv12TextRendererTest, UpdatesGiveTheBytesOfAWholeRender) {
   struct Step {
     std::string Text;
     RgbaColor Background;
-    bool OtherFrame;
+    std::size_t Frame;  // which of four frames
+    bool Overwritten;   // written by others, and forgotten, before the Update
   };
   const std::vector<Step> steps = {
-      {"frame 9", kTestPatternBackground, false},
-      {"frame 10", kTestPatternBackground, false},
-      {"Pelmorant test pattern\nframe 11", kTestPatternBackground, false},
-      {"Pelmorant test pattern\nframe 1000000", kTestPatternBackground, false},
-      {"Pelmorant test pattern\nframe 1000001", kTestPatternBackground, false},
-      {"Pelmorant test pattern!\nframe 1000001", kTestPatternBackground, false},
-      {"Pelmorant test pattern!\nframe 1000001\nthird", kTestPatternBackground, false},
-      {"Pelmorant test pattern!\nframe 1000001", kTestPatternBackground, false},
-      {"", kTestPatternBackground, false},
-      {"1\n2\n3\n4\n5\n6\n7\n8\n9", kTestPatternBackground, false},
-      {"1\n2\n3\n4\n5\n6\n7\n8\n0", kTestPatternBackground, false},
-      {"W", kTestPatternBackground, false},
-      {std::string(60, 'W') + " gjpqy", kTestPatternBackground, false},
-      {"Offline", kPlaceholderBackground, false},
-      {"Offline again", kPlaceholderBackground, true},
-      {"Offline at last", kPlaceholderBackground, false},
+      {"frame 9", kTestPatternBackground, 0, false},
+      {"frame 10", kTestPatternBackground, 0, false},
+      {"Pelmorant test pattern\nframe 11", kTestPatternBackground, 0, false},
+      {"Pelmorant test pattern\nframe 1000000", kTestPatternBackground, 0, false},
+      {"Pelmorant test pattern\nframe 1000001", kTestPatternBackground, 0, false},
+      {"Pelmorant test pattern!\nframe 1000001", kTestPatternBackground, 0, false},
+      {"Pelmorant test pattern!\nframe 1000001\nthird", kTestPatternBackground, 0, false},
+      {"Pelmorant test pattern!\nframe 1000001", kTestPatternBackground, 0, false},
+      {"", kTestPatternBackground, 0, false},
+      {"1\n2\n3\n4\n5\n6\n7\n8\n9", kTestPatternBackground, 0, false},
+      {"1\n2\n3\n4\n5\n6\n7\n8\n0", kTestPatternBackground, 0, false},
+      {"W", kTestPatternBackground, 0, false},
+      {std::string(60, 'W') + " gjpqy", kTestPatternBackground, 0, false},
+      {"Offline", kPlaceholderBackground, 0, false},
+      {"Offline again", kPlaceholderBackground, 1, false},
+      {"Offline at last", kPlaceholderBackground, 0, false},
+      {"Pelmorant test pattern\nframe 20", kTestPatternBackground, 0, false},
+      {"Pelmorant test pattern\nframe 21", kTestPatternBackground, 1, false},
+      {"Pelmorant test pattern\nframe 22", kTestPatternBackground, 2, false},
+      {"Pelmorant test pattern\nframe 23", kTestPatternBackground, 0, false},
+      {"Pelmorant test pattern\nframe 24", kTestPatternBackground, 1, false},
+      {"Pelmorant test pattern\nframe 125", kTestPatternBackground, 2, false},
+      {"Pelmorant test pattern\nframe 126", kTestPatternBackground, 3, false},
+      {"Pelmorant test pattern\nframe 127", kTestPatternBackground, 0, false},
+      {"Pelmorant test pattern\nframe 128", kTestPatternBackground, 2, false},
+      {"Pelmorant test pattern\nframe 129", kTestPatternBackground, 2, true},
+      {"Pelmorant test pattern\nframe 130", kTestPatternBackground, 3, false},
   };
   Nv12TextRenderer renderer(96), reference(96);
-  std::vector<std::uint8_t> other(kNv12FrameBytes, 0x3C), expected(kNv12FrameBytes);
+  std::vector<std::vector<std::uint8_t>> frames = {frame_, std::vector<std::uint8_t>(kNv12FrameBytes, 0x3C),
+                                                   std::vector<std::uint8_t>(kNv12FrameBytes, 0x5A),
+                                                   std::vector<std::uint8_t>(kNv12FrameBytes, 0x77)};
+  std::vector<std::uint8_t> expected(kNv12FrameBytes);
   const PixelRect drawnOver{101, 861, 49, 219};
   for (std::size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(i);
     const Step& step = steps[i];
-    auto& frame = step.OtherFrame ? other : frame_;
+    auto& frame = frames[step.Frame];
+    if (step.Overwritten) {
+      std::fill(frame.begin(), frame.end(), 0x11);
+      renderer.Forget(frame);
+    }
     renderer.Update(step.Text, step.Background, frame, {drawnOver});
     reference.Render(step.Text, step.Background, expected);
     EXPECT_TRUE(frame == expected);
