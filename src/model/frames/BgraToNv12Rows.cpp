@@ -59,7 +59,7 @@ void RowPairScalar(const ColourMatrix& m, const RowPairAt& at, int blocks) {
 // The vector rows work in 16- and 32-bit lanes; no sum below leaves its lane's range, so the
 // bytes equal the scalar formulas:
 // - luma: maddubs multiplies unsigned coefficient bytes by signed colour bytes (taken less 128)
-//   and gives wB B + wG G and wR R of each pixel in two 16-bit lanes; both sets' weights sum to
+//   and gives wB B + wG G and wR R of each pixel in two 16-bit lanes, summed in pairs; both sets' weights sum to
 //   220, so their sum is Y' - 28,160 (Y' = wR R + wG G + wB B, 28,160 = 110 x 256), within
 //   -28,160..27,973.
 // - chroma: the bytes of each colour of a pixel pair are put side by side and summed by maddubs
@@ -105,46 +105,47 @@ constexpr char kPairBytes[16] = {0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 1
 
 namespace avx2 {
 
-PELMORANT_AVX2_VERSION __m256i Load(const std::uint8_t* bytes) {
+PELMORANT_AVX2_VERSION inline __m256i Load(const std::uint8_t* bytes) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
-PELMORANT_AVX2_VERSION __m256i PairPattern() {
+PELMORANT_AVX2_VERSION inline __m256i PairPattern() {
   return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairBytes)));
 }
 
 // Dword order 0, 4, 1, 5, 2, 6, 3, 7: the first halves of both lanes, then the second ones.
-PELMORANT_AVX2_VERSION __m256i Ordered(__m256i value) {
+PELMORANT_AVX2_VERSION inline __m256i Ordered(__m256i value) {
   return _mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
-PELMORANT_AVX2_VERSION void Store(std::uint8_t* bytes, __m256i value) {
+PELMORANT_AVX2_VERSION inline void Store(std::uint8_t* bytes, __m256i value) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes), Ordered(value));
 }
 
-// Store, past the cache when `stream` and `bytes` is aligned (see RowPair).
-PELMORANT_AVX2_VERSION void Put(std::uint8_t* bytes, __m256i value, bool stream) {
-  if (stream && reinterpret_cast<std::uintptr_t>(bytes) % 32 == 0) {
-    _mm256_stream_si256(reinterpret_cast<__m256i*>(bytes), Ordered(value));
-  } else {
-    Store(bytes, value);
-  }
+// The sums of adjacent 16-bit lanes of `a` and `b`, each within the 16-bit range, ordered as
+// hadd orders them: per 128-bit lane a's sums, then b's. madd with ones and a pack are cheaper
+// than hadd on the processors that run these rows.
+PELMORANT_AVX2_VERSION inline __m256i PairSums(__m256i a, __m256i b) {
+  const __m256i ones = _mm256_set1_epi16(1);
+  return _mm256_packs_epi32(_mm256_madd_epi16(a, ones), _mm256_madd_epi16(b, ones));
 }
 
-PELMORANT_AVX2_VERSION __m256i RoundedShift8(__m256i x) { return _mm256_mulhrs_epi16(x, _mm256_set1_epi16(128)); }
+PELMORANT_AVX2_VERSION inline __m256i RoundedShift8(__m256i x) {
+  return _mm256_mulhrs_epi16(x, _mm256_set1_epi16(128));
+}
 
-PELMORANT_AVX2_VERSION __m256i LumaTerms8(int weights, const std::uint8_t* bgra) {
+PELMORANT_AVX2_VERSION inline __m256i LumaTerms8(int weights, const std::uint8_t* bgra) {
   const __m256i colours = _mm256_xor_si256(Load(bgra), _mm256_set1_epi8(-128));
   return _mm256_maddubs_epi16(_mm256_set1_epi32(weights), colours);
 }
 
 // 16 pixels' luma less 126.
-PELMORANT_AVX2_VERSION __m256i Luma16(int weights, const std::uint8_t* bgra) {
-  return RoundedShift8(_mm256_hadd_epi16(LumaTerms8(weights, bgra), LumaTerms8(weights, bgra + 32)));
+PELMORANT_AVX2_VERSION inline __m256i Luma16(int weights, const std::uint8_t* bgra) {
+  return RoundedShift8(PairSums(LumaTerms8(weights, bgra), LumaTerms8(weights, bgra + 32)));
 }
 
 // The B, G, R, A means of 4 blocks (8 pixels of each row) in 16-bit lanes.
-PELMORANT_AVX2_VERSION __m256i Means4(const std::uint8_t* top, const std::uint8_t* bottom) {
+PELMORANT_AVX2_VERSION inline __m256i Means4(const std::uint8_t* top, const std::uint8_t* bottom) {
   const __m256i ones = _mm256_set1_epi8(1);
   const __m256i topSums = _mm256_maddubs_epi16(_mm256_shuffle_epi8(Load(top), PairPattern()), ones);
   const __m256i bottomSums = _mm256_maddubs_epi16(_mm256_shuffle_epi8(Load(bottom), PairPattern()), ones);
@@ -152,72 +153,65 @@ PELMORANT_AVX2_VERSION __m256i Means4(const std::uint8_t* top, const std::uint8_
 }
 
 // U and V less 128 of 8 blocks; per 128-bit lane four U, then four V.
-PELMORANT_AVX2_VERSION __m256i Chroma8(int uWeights, int vWeights, const std::uint8_t* top,
-                                       const std::uint8_t* bottom) {
+PELMORANT_AVX2_VERSION inline __m256i Chroma8(int uWeights, int vWeights, const std::uint8_t* top,
+                                              const std::uint8_t* bottom) {
   const __m256i means = _mm256_packus_epi16(Means4(top, bottom), Means4(top + 32, bottom + 32));
-  return RoundedShift8(_mm256_hadd_epi16(_mm256_maddubs_epi16(means, _mm256_set1_epi32(uWeights)),
-                                         _mm256_maddubs_epi16(means, _mm256_set1_epi32(vWeights))));
+  return RoundedShift8(PairSums(_mm256_maddubs_epi16(means, _mm256_set1_epi32(uWeights)),
+                                _mm256_maddubs_epi16(means, _mm256_set1_epi32(vWeights))));
 }
 
 // The luma of 32 pixels and the U, V pairs of 16 blocks (32 pixels of each row), as Store takes them.
-PELMORANT_AVX2_VERSION __m256i LumaVector(int weights, const std::uint8_t* bgra) {
+PELMORANT_AVX2_VERSION inline __m256i LumaVector(int weights, const std::uint8_t* bgra) {
   const __m256i low = _mm256_packs_epi16(Luma16(weights, bgra), Luma16(weights, bgra + 64));
   return _mm256_add_epi8(low, _mm256_set1_epi8(126));
 }
 
-PELMORANT_AVX2_VERSION __m256i ChromaVector(int u, int v, const std::uint8_t* top, const std::uint8_t* bottom) {
+PELMORANT_AVX2_VERSION inline __m256i ChromaVector(int u, int v, const std::uint8_t* top, const std::uint8_t* bottom) {
   const __m256i low = _mm256_packs_epi16(Chroma8(u, v, top, bottom), Chroma8(u, v, top + 64, bottom + 64));
   return _mm256_shuffle_epi8(_mm256_xor_si256(low, _mm256_set1_epi8(-128)), PairPattern());
 }
 
-// A row of luma, and one of U, V pairs (`count` blocks), stored past the cache when `stream`.
+// A row of luma, and one of U, V pairs (`count` blocks).
 PELMORANT_AVX2_VERSION void LumaRow(const ColourMatrix& m, const std::uint8_t* __restrict bgra,
-                                    std::uint8_t* __restrict luma, int count, bool stream = false) {
+                                    std::uint8_t* __restrict luma, int count) {
   const int weights = PackedWeights(m.Y);
-  int c = AlignedStart(luma, count, stream, 32);
-  if (c > 0) Store(luma, LumaVector(weights, bgra));
+  int c = 0;
   for (; c + 32 <= count; c += 32) {
     FetchAhead(bgra + 4 * c, 2);
-    Put(luma + c, LumaVector(weights, bgra + 4 * c), stream);
+    Store(luma + c, LumaVector(weights, bgra + 4 * c));
   }
   LumaScalar(m, bgra + 4 * c, luma + c, count - c);
 }
 
 PELMORANT_AVX2_VERSION void ChromaRow(const ColourMatrix& m, const std::uint8_t* __restrict top,
-                                      const std::uint8_t* __restrict bottom, std::uint8_t* __restrict chroma, int count,
-                                      bool stream = false) {
+                                      const std::uint8_t* __restrict bottom, std::uint8_t* __restrict chroma,
+                                      int count) {
   const int u = PackedWeights(m.U), v = PackedWeights(m.V);
-  int at = AlignedStart(chroma, 2 * count, stream, 32);
-  if (at > 0) Store(chroma, ChromaVector(u, v, top, bottom));
-  for (; at + 32 <= 2 * count; at += 32) Put(chroma + at, ChromaVector(u, v, top + 4 * at, bottom + 4 * at), stream);
+  int at = 0;
+  for (; at + 32 <= 2 * count; at += 32) Store(chroma + at, ChromaVector(u, v, top + 4 * at, bottom + 4 * at));
   ChromaScalar(m, top + 4 * at, bottom + 4 * at, chroma + at, count - at / 2);
 }
 
 // A row pair in one sweep, 32 pixels of both rows a round: their pixels are loaded once for both
-// luma vectors and the chroma one, and the two rows stream in side by side. Stored past the cache
-// where aligned (see RowPair); all three outputs start their rounds at the same pixel.
+// luma vectors and the chroma one, and the two rows stream in side by side. The output is stored
+// into the cache: on the processors these rows serve, streaming stores past it measured slower
+// than reading the lines first, for frames in cache and from memory alike.
 PELMORANT_AVX2_VERSION void RowPairSweep(const ColourMatrix& m, const RowPairAt& at, int blocks) {
   const int y = PackedWeights(m.Y), u = PackedWeights(m.U), v = PackedWeights(m.V);
   const int count = 2 * blocks;
-  int c = AlignedStart(at.LumaTop, count, true, 32);
-  if (c > 0) {
-    Store(at.LumaTop, LumaVector(y, at.Top));
-    Store(at.LumaBottom, LumaVector(y, at.Bottom));
-    Store(at.Chroma, ChromaVector(u, v, at.Top, at.Bottom));
-  }
+  int c = 0;
   for (; c + 32 <= count; c += 32) {
     const std::uint8_t* top = at.Top + 4 * c;
     const std::uint8_t* bottom = at.Bottom + 4 * c;
     FetchAhead(top, 2);
     FetchAhead(bottom, 2);
-    Put(at.LumaTop + c, LumaVector(y, top), true);
-    Put(at.LumaBottom + c, LumaVector(y, bottom), true);
-    Put(at.Chroma + c, ChromaVector(u, v, top, bottom), true);
+    Store(at.LumaTop + c, LumaVector(y, top));
+    Store(at.LumaBottom + c, LumaVector(y, bottom));
+    Store(at.Chroma + c, ChromaVector(u, v, top, bottom));
   }
   LumaScalar(m, at.Top + 4 * c, at.LumaTop + c, count - c);
   LumaScalar(m, at.Bottom + 4 * c, at.LumaBottom + c, count - c);
   ChromaScalar(m, at.Top + 4 * c, at.Bottom + 4 * c, at.Chroma + c, (count - c) / 2);
-  _mm_sfence();
 }
 
 }  // namespace avx2

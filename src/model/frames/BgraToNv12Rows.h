@@ -56,9 +56,9 @@ struct RowPairAt {
 };
 
 // Luma of the 2 x `blocks` pixels of both rows and the `blocks` U, V pairs they form: the bytes
-// Luma and Chroma give. Vector output that is aligned goes past the cache (streaming stores,
-// fenced before return): a whole frame's output would only push other data out of the cache, and
-// storing past it spares reading the old contents of its lines first.
+// Luma and Chroma give. In AVX-512, vector output that is aligned goes past the cache (streaming
+// stores, fenced before return), which spares reading the old contents of its lines first; in
+// AVX2 it goes into the cache, which measured faster on the processors that run those rows.
 void RowPair(const RowPairAt& at, int blocks, ColourSpace space = ColourSpace::Bt601);
 
 // RowPair in `set`; an ArgumentError when the processor does not run it.
