@@ -5,13 +5,17 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Pelmorant.App/controls/RegisterControls.h"
 #include "Pelmorant.App/windows/RewriteWindow.h"
+#include "Pelmorant.App/windows/RewriteWindowMaker.h"
 #include "bench/BenchUtil.h"
 #include "bench/OffscreenApplication.h"
 #include "viewmodels/text/RewriteFakes.h"
@@ -39,40 +43,58 @@ void Settle() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Opening the rewrite window on a copied text until its first frame shows the text, then closing
-// it, as a multiple of showing and closing a bare window with one text area holding that text;
-// and the first opening of the run alone ("firstMs", wall time).
-void BM_RewriteWindowOpen(benchmark::State& state) {
-  OffscreenApplication();
-  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-  QQmlEngine engine;
-  RegisterControls(engine);
-  FakeRewriteServices fakes;
-  fakes.Stored = RewriteSettings{
-      std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"Shorter", "Friendlier", "Formal"}),
-      std::nullopt, false};
-  bool shown = true;
-  const auto open = [&] {
+// The rewrite window's services, the engine with the controls, and the bare window's markup.
+struct Scene {
+  Scene() {
+    RegisterControls(Engine);
+    Fakes.Stored = RewriteSettings{
+        std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"Shorter", "Friendlier", "Formal"}),
+        std::nullopt, false};
+    Bare.setData(kBare, QUrl());
+  }
+  std::shared_ptr<RewriteWindowModel> Model() {
     RewriteSession session;
     session.Text = kText;
     session.Status = "Pick any, type anything else, or just Rewrite to fix spelling and grammar.";
-    const auto model = RewriteWindowModel::Make(fakes.Services, session, std::nullopt, fakes.Foreground.InFront, false);
-    RewriteWindow* window = RewriteWindow::Show(engine, model, {});
-    window->Window().grabWindow();
-    const QQuickItem* box = window->Element(QStringLiteral("RewriteTextBox"));
-    shown = shown && box && box->property("text").toString() == QLatin1String(kText);
+    return RewriteWindowModel::Make(Fakes.Services, session, std::nullopt, Fakes.Foreground.InFront, false);
+  }
+  // Draws the window's first frame; false when its text box does not hold the text.
+  static bool Drawn(RewriteWindow& window) {
+    window.Window().grabWindow();
+    const QQuickItem* box = window.Element(QStringLiteral("RewriteTextBox"));
+    return box && box->property("text").toString() == QLatin1String(kText);
+  }
+  // Makes, shows and draws the bare window; the caller deletes it.
+  std::unique_ptr<QQuickWindow> BareShown() {
+    std::unique_ptr<QQuickWindow> window(
+        qobject_cast<QQuickWindow*>(Bare.createWithInitialProperties({{"shown", QString::fromLatin1(kText)}})));
+    if (!window) throw std::runtime_error(Bare.errorString().toStdString());
+    window->show();
+    window->grabWindow();
+    return window;
+  }
+
+  [[maybe_unused]] bool applicationMade =
+      (OffscreenApplication(), QQuickWindow::setGraphicsApi(QSGRendererInterface::Software), true);
+  QQmlEngine Engine;
+  FakeRewriteServices Fakes;
+  QQmlComponent Bare{&Engine};
+};
+
+// Opening the rewrite window on a copied text, made as it opens, until its first frame shows the
+// text, then closing it, as a multiple of showing and closing a bare window with one text area
+// holding that text; and the first opening of the run alone ("firstMs", wall time).
+void BM_RewriteWindowOpen(benchmark::State& state) {
+  Scene scene;
+  bool shown = true;
+  const auto open = [&] {
+    const auto model = scene.Model();
+    shown = Scene::Drawn(*RewriteWindow::Show(scene.Engine, model, {})) && shown;
     model->Close();
     Settle();
   };
-  QQmlComponent bare(&engine);
-  bare.setData(kBare, QUrl());
   const auto bareOpen = [&] {
-    std::unique_ptr<QQuickWindow> window(
-        qobject_cast<QQuickWindow*>(bare.createWithInitialProperties({{"shown", QString::fromLatin1(kText)}})));
-    if (!window) throw std::runtime_error(bare.errorString().toStdString());
-    window->show();
-    window->grabWindow();
-    window.reset();
+    scene.BareShown().reset();
     Settle();
   };
   // The first opening of the run, which loads and compiles the window's markup.
@@ -85,6 +107,78 @@ void BM_RewriteWindowOpen(benchmark::State& state) {
   if (!shown) state.SkipWithError("the window did not show the text");
 }
 BENCHMARK(BM_RewriteWindowOpen)->Unit(benchmark::kMillisecond);
+
+// Processor seconds of `timed` at its best over a few runs of 20 calls, each call after `before`
+// and followed by `after`, which are not timed.
+template <typename Before, typename Timed, typename After>
+double BestTimedSeconds(const Before& before, const Timed& timed, const After& after) {
+  double best = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    std::clock_t spent = 0;
+    for (int i = 0; i < 20; ++i) {
+      before();
+      const std::clock_t start = std::clock();
+      timed();
+      spent += std::clock() - start;
+      after();
+    }
+    best = std::min(best, static_cast<double>(spent) / CLOCKS_PER_SEC / 20);
+  }
+  return best;
+}
+
+// Opening the rewrite window the way the shell does after its first opening: the window was made
+// ahead, hidden, once the last one closed; from the opening until its first frame shows the text,
+// as a multiple of making, showing and drawing a bare window with one text area holding that text.
+// Closing is timed in neither. "aheadMs" is the processor time of making a window ahead, spent
+// while the UI thread is idle after a close.
+void BM_RewriteWindowOpenMadeAhead(benchmark::State& state) {
+  Scene scene;
+  RewriteWindowMaker maker(scene.Engine, {});
+  bool shown = true;
+  std::shared_ptr<RewriteWindowModel> model;
+  // The last close made the next window ahead; the first opening's is made here.
+  const auto makeAhead = [&] {
+    maker.MakeAhead(scene.Fakes.Services);
+    model = scene.Model();
+  };
+  const auto open = [&] { shown = Scene::Drawn(*maker.Show(model)) && shown; };
+  // Closes the window; the idle time after it makes the next one.
+  const auto close = [&] {
+    model->Close();
+    Settle();
+    Settle();
+    if (!maker.HasWindowAhead()) state.SkipWithError("no window was made ahead after a close");
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    makeAhead();
+    state.ResumeTiming();
+    open();
+    state.PauseTiming();
+    close();
+    state.ResumeTiming();
+  }
+  const double openSeconds = BestTimedSeconds(makeAhead, open, close);
+  std::unique_ptr<QQuickWindow> bare;
+  const double bareSeconds = BestTimedSeconds([] {}, [&] { bare = scene.BareShown(); },
+                                              [&] {
+                                                bare.reset();
+                                                Settle();
+                                              });
+  RewriteWindow* ahead = nullptr;
+  const double aheadSeconds =
+      BestTimedSeconds([] {}, [&] { ahead = RewriteWindow::MakeAhead(scene.Engine, scene.Model(), {}); },
+                       [&] {
+                         delete ahead;
+                         Settle();
+                       });
+  state.counters["us"] = openSeconds * 1e6;
+  state.counters["xBareWindow"] = openSeconds / bareSeconds;
+  state.counters["aheadMs"] = aheadSeconds * 1e3;
+  if (!shown) state.SkipWithError("the window did not show the text");
+}
+BENCHMARK(BM_RewriteWindowOpenMadeAhead)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pelmorant::bench

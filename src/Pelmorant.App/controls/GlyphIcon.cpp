@@ -1,7 +1,9 @@
 #include "Pelmorant.App/controls/GlyphIcon.h"
 
+#include <QHash>
 #include <QImageReader>
 #include <QPainter>
+#include <mutex>
 
 namespace pelmorant {
 
@@ -49,10 +51,25 @@ QImage GlyphIcon::Draw(char32_t codePoint, const QColor& colour, QSize pixels) {
   return picture;
 }
 
+QImage GlyphIcon::Drawn(char32_t codePoint, const QColor& colour, QSize pixels) {
+  // Few icons, colours and sizes are in use: each is read from its file once for the run, and
+  // every window shows it from here.
+  if (!colour.isValid()) return QImage();
+  static std::mutex guard;
+  static QHash<QString, QImage> drawn;
+  const QString key = QString::number(static_cast<uint>(codePoint), 16) + QLatin1Char(' ') +
+                      QString::number(colour.rgba(), 16) + QLatin1Char(' ') + QString::number(pixels.width()) +
+                      QLatin1Char('x') + QString::number(pixels.height());
+  const std::lock_guard lock(guard);
+  const auto found = drawn.constFind(key);
+  if (found != drawn.constEnd()) return *found;
+  return drawn.insert(key, Draw(codePoint, colour, pixels)).value();
+}
+
 void GlyphIcon::paint(QPainter* painter) {
   const QSize pixels = size().toSize();
   if (glyph_.isEmpty() || pixels.isEmpty()) return;
-  if (picture_.isNull()) picture_ = Draw(glyph_.toUcs4().value(0), color_, pixels);
+  if (picture_.isNull()) picture_ = Drawn(glyph_.toUcs4().value(0), color_, pixels);
   if (!picture_.isNull()) painter->drawImage(QPoint(0, 0), picture_);
 }
 

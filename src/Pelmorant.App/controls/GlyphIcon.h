@@ -35,6 +35,8 @@ class GlyphIcon : public QQuickPaintedItem {
   // The icon of `codePoint` in `colour` on a transparent picture of `pixels`; null when there is
   // no such icon or the colour is invalid.
   static QImage Draw(char32_t codePoint, const QColor& colour, QSize pixels);
+  // The same picture, drawn once for the run and kept.
+  static QImage Drawn(char32_t codePoint, const QColor& colour, QSize pixels);
 
  signals:
   void glyphChanged();

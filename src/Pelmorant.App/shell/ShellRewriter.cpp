@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Pelmorant.App/windows/RewriteWindow.h"
+#include "Pelmorant.App/windows/RewriteWindowMaker.h"
 #include "engine/text/FocusedField.h"
 #include "engine/text/ForegroundWindow.h"
 #include "engine/text/LlamaJob.h"
@@ -21,6 +21,7 @@ ShellRewriter::ShellRewriter(Setup setup) : setup_(std::move(setup)) {}
 
 ShellRewriter::~ShellRewriter() {
   if (selection_) selection_->CloseWindow();
+  windows_.reset();
 }
 
 LlamaServer& ShellRewriter::TextServer() {
@@ -50,13 +51,14 @@ SelectionRewriter& ShellRewriter::Rewriter() {
       setup_.Log,          setup_.ShowError,       setup_.Blocked,
       setup_.OpenSettings, setup_.CurrentSettings, setup_.SaveSettings,
       setup_.ModelName,    CurrentProcessId()};
+  windows_ = std::make_unique<RewriteWindowMaker>(
+      *setup_.Engine,
+      RewriteWindow::Setup{.Icon = setup_.Icon, .Activate = [foreground = foreground_.get()](std::uint32_t window) {
+                             foreground->Activate(window);
+                           }});
   selection_ = std::make_unique<SelectionRewriter>(
-      std::move(services), [this](const std::shared_ptr<RewriteWindowModel>& model) {
-        RewriteWindow::Show(*setup_.Engine, model,
-                            {.Icon = setup_.Icon, .Activate = [foreground = foreground_.get()](std::uint32_t window) {
-                               foreground->Activate(window);
-                             }});
-      });
+      std::move(services),
+      [windows = windows_.get()](const std::shared_ptr<RewriteWindowModel>& model) { windows->Show(model); });
   return *selection_;
 }
 

@@ -23,13 +23,15 @@ class HttpClient;
 class ITextPaster;
 class LlamaServer;
 class LlamaTextEngine;
+class RewriteWindowMaker;
 class SelectionRewriter;
 class TextPaster;
 class TextRewriter;
 
 // Rewrite with AI in the shell: the language-model server, the text engine and rewriter over it,
 // the window in front, the focused-field reader and the selection rewriter, each made on first
-// use and kept for the run; the rewriter's windows are RewriteWindows in the shell's QML engine.
+// use and kept for the run; the rewriter's windows are RewriteWindows in the shell's QML engine,
+// each made ahead of its opening but the first.
 // UI thread.
 class ShellRewriter {
  public:
@@ -75,6 +77,8 @@ class ShellRewriter {
   std::unique_ptr<ForegroundWindow> foreground_;
   std::unique_ptr<FocusedField> focus_;
   std::unique_ptr<SelectionRewriter> selection_;
+  // Destroyed first: its window made ahead runs on the rewriter's services.
+  std::unique_ptr<RewriteWindowMaker> windows_;
 };
 
 }  // namespace pelmorant

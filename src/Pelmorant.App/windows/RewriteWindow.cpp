@@ -54,15 +54,29 @@ RewriteWindow::RewriteWindow(std::shared_ptr<RewriteWindowModel> model, Setup se
     : model_(std::move(model)), setup_(std::move(setup)) {}
 
 RewriteWindow* RewriteWindow::Show(QQmlEngine& engine, std::shared_ptr<RewriteWindowModel> model, Setup setup) {
+  RewriteWindow* owner = Make(engine, model, std::move(setup));
+  owner->Open(std::move(model));
+  return owner;
+}
+
+RewriteWindow* RewriteWindow::MakeAhead(QQmlEngine& engine, std::shared_ptr<RewriteWindowModel> standIn, Setup setup) {
+  return Make(engine, std::move(standIn), std::move(setup));
+}
+
+void RewriteWindow::TakeShown() {
+  shownText_ = model_->Text();
+  shownInstruction_ = model_->Instruction();
+  announced_ = model_->Status();
+  shownPresets_ = Presets();
+  shownChoices_ = HotkeyChoices();
+  shownAuto_ = AutoPreset();
+  shownEditMode_ = EditMode();
+}
+
+RewriteWindow* RewriteWindow::Make(QQmlEngine& engine, std::shared_ptr<RewriteWindowModel> model, Setup setup) {
   RegisterWindows();
   auto* owner = new RewriteWindow(std::move(model), std::move(setup));
-  owner->shownText_ = owner->model_->Text();
-  owner->shownInstruction_ = owner->model_->Instruction();
-  owner->announced_ = owner->model_->Status();
-  owner->shownPresets_ = owner->Presets();
-  owner->shownChoices_ = owner->HotkeyChoices();
-  owner->shownAuto_ = owner->AutoPreset();
-  owner->shownEditMode_ = owner->EditMode();
+  owner->TakeShown();
   QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Pelmorant/Windows/RewriteWindow.qml")));
   QObject* made = component.isReady()
                       ? component.createWithInitialProperties({{"owner", QVariant::fromValue<QObject*>(owner)}})
@@ -78,34 +92,50 @@ RewriteWindow* RewriteWindow::Show(QQmlEngine& engine, std::shared_ptr<RewriteWi
                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
   window.setIcon(owner->setup_.Icon);
   window.installEventFilter(owner);
-  RewriteWindowModel& events = *owner->model_;
-  owner->changedToken_ = events.Changed.Subscribe([owner] { owner->OnModelChanged(); });
-  owner->focusToken_ = events.FocusWanted.Subscribe([owner](RewriteFocus focus) { owner->OnFocusWanted(focus); });
-  owner->closeToken_ = events.CloseWanted.Subscribe([owner] { owner->OnCloseWanted(); });
-  owner->activateToken_ = events.ActivateWanted.Subscribe([owner] { owner->Activate(); });
   if (const QString text = Q(owner->model_->Text()); !text.isEmpty()) emit owner->textReplaced(text);
-  owner->Place();
-  window.show();
-  owner->Activate();
-  // Desktops ignore a request for a window not yet on screen: ask again once it has drawn.
-  QObject::connect(
-      &window, &QQuickWindow::frameSwapped, owner, [owner] { owner->Activate(); },
-      static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
-  // Once the window has its content: the focus, and a rewrite that runs at once.
-  QMetaObject::invokeMethod(
-      owner,
-      [owner] {
-        if (!owner->closing_) owner->model_->Loaded();
-      },
-      Qt::QueuedConnection);
   return owner;
 }
 
+void RewriteWindow::Open(std::shared_ptr<RewriteWindowModel> model) {
+  if (opened_) return;
+  opened_ = true;
+  if (model != model_) {
+    // A window made ahead: everything it shows comes from the model of this opening.
+    model_ = std::move(model);
+    TakeShown();
+    emit buttonsChanged();
+    emit changed();
+    emit textReplaced(Q(shownText_));
+    emit instructionReplaced(Q(shownInstruction_));
+  }
+  RewriteWindowModel& events = *model_;
+  changedToken_ = events.Changed.Subscribe([this] { OnModelChanged(); });
+  focusToken_ = events.FocusWanted.Subscribe([this](RewriteFocus focus) { OnFocusWanted(focus); });
+  closeToken_ = events.CloseWanted.Subscribe([this] { OnCloseWanted(); });
+  activateToken_ = events.ActivateWanted.Subscribe([this] { Activate(); });
+  Place();
+  window_->show();
+  Activate();
+  // Desktops ignore a request for a window not yet on screen: ask again once it has drawn.
+  QObject::connect(
+      window_, &QQuickWindow::frameSwapped, this, [this] { Activate(); },
+      static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+  // Once the window has its content: the focus, and a rewrite that runs at once.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!closing_) model_->Loaded();
+      },
+      Qt::QueuedConnection);
+}
+
 RewriteWindow::~RewriteWindow() {
-  model_->Changed.Unsubscribe(changedToken_);
-  model_->FocusWanted.Unsubscribe(focusToken_);
-  model_->CloseWanted.Unsubscribe(closeToken_);
-  model_->ActivateWanted.Unsubscribe(activateToken_);
+  if (opened_) {
+    model_->Changed.Unsubscribe(changedToken_);
+    model_->FocusWanted.Unsubscribe(focusToken_);
+    model_->CloseWanted.Unsubscribe(closeToken_);
+    model_->ActivateWanted.Unsubscribe(activateToken_);
+  }
   if (window_) {
     window_->removeEventFilter(this);
     delete window_;
@@ -194,7 +224,7 @@ void RewriteWindow::OnFocusWanted(RewriteFocus focus) {
   const char* name = focus == RewriteFocus::Text          ? "RewriteTextBox"
                      : focus == RewriteFocus::Instruction ? "RewriteInstructionBox"
                                                           : "RewriteCancelButton";
-  QMetaObject::invokeMethod(window_, "focusElement", Q_ARG(QVariant, QString::fromLatin1(name)));
+  if (QQuickItem* item = Element(QString::fromLatin1(name))) item->forceActiveFocus();
 }
 
 void RewriteWindow::OnCloseWanted() {

@@ -24,12 +24,13 @@ namespace pelmorant {
 // the screen of the window the text came from, shown on top and activated; it shows the model's
 // state and hands the user's actions to it. Escape, Ctrl+Enter and the text box's Ctrl+Z, Ctrl+Y
 // and Ctrl+Shift+Z are its own. Closing it by any means closes the model; it deletes itself
-// after it closed. UI thread only.
+// after it closed. A window may also be made ahead, hidden over a stand-in model, and opened
+// later for the model of its opening. UI thread only.
 class RewriteWindow final : public QObject {
   Q_OBJECT
-  Q_PROPERTY(bool hasSession READ HasSession CONSTANT)
-  Q_PROPERTY(bool needsModel READ NeedsModel CONSTANT)
-  Q_PROPERTY(QString badge READ Badge CONSTANT)
+  Q_PROPERTY(bool hasSession READ HasSession NOTIFY changed)
+  Q_PROPERTY(bool needsModel READ NeedsModel NOTIFY changed)
+  Q_PROPERTY(QString badge READ Badge NOTIFY changed)
   Q_PROPERTY(QString status READ Status NOTIFY changed)
   Q_PROPERTY(QString countLine READ CountLine NOTIFY changed)
   Q_PROPERTY(bool busy READ Busy NOTIFY changed)
@@ -67,6 +68,11 @@ class RewriteWindow final : public QObject {
   // Makes, places, shows and activates the window of `model` in `engine` (in which the controls
   // are registered). Throws std::runtime_error when the markup does not load.
   static RewriteWindow* Show(QQmlEngine& engine, std::shared_ptr<RewriteWindowModel> model, Setup setup);
+  // Makes the window hidden over `standIn`, to be opened later with Open. Throws as Show.
+  static RewriteWindow* MakeAhead(QQmlEngine& engine, std::shared_ptr<RewriteWindowModel> standIn, Setup setup);
+  // Opens a window made ahead for `model`: it shows the model's state, and is placed, shown and
+  // activated as Show does. Once only.
+  void Open(std::shared_ptr<RewriteWindowModel> model);
   ~RewriteWindow() override;
 
   QQuickWindow& Window() const { return *window_; }
@@ -132,6 +138,9 @@ class RewriteWindow final : public QObject {
 
  private:
   RewriteWindow(std::shared_ptr<RewriteWindowModel> model, Setup setup);
+  static RewriteWindow* Make(QQmlEngine& engine, std::shared_ptr<RewriteWindowModel> model, Setup setup);
+  // Takes what the boxes and buttons show from the model.
+  void TakeShown();
   bool eventFilter(QObject* watched, QEvent* event) override;
   // The window's keys; true when the key was used.
   bool OnKey(const QKeyEvent& key);
@@ -143,7 +152,7 @@ class RewriteWindow final : public QObject {
   static QString Q(const std::string& text) { return QString::fromStdString(text); }
   static std::string S(const QString& text) { return text.toStdString(); }
 
-  const std::shared_ptr<RewriteWindowModel> model_;
+  std::shared_ptr<RewriteWindowModel> model_;
   const Setup setup_;
   QQuickWindow* window_ = nullptr;
   SubscriptionToken changedToken_ = 0, focusToken_ = 0, closeToken_ = 0, activateToken_ = 0;
@@ -152,6 +161,7 @@ class RewriteWindow final : public QObject {
   QStringList shownPresets_, shownChoices_;
   QString shownAuto_;
   bool shownEditMode_ = false;
+  bool opened_ = false;
   bool closing_ = false;
 };
 

@@ -27,8 +27,8 @@ class RewriteWindowModel : public std::enable_shared_from_this<RewriteWindowMode
  public:
   // `source` is the window the text came from; none when no X window was in front.
   static std::shared_ptr<RewriteWindowModel> Make(RewriteServices& services, std::optional<RewriteSession> session,
-                                                  std::optional<std::string> message,
-                                                  std::optional<FrontWindow> source, bool needsModel);
+                                                  std::optional<std::string> message, std::optional<FrontWindow> source,
+                                                  bool needsModel);
 
   // Raised on the UI thread after any state below changed.
   Event<> Changed;
@@ -65,6 +65,8 @@ class RewriteWindowModel : public std::enable_shared_from_this<RewriteWindowMode
   // "12 words · 1,234 characters", or empty for an empty text.
   std::string CountLine() const;
   bool IsOpen() const { return open_; }
+  // The services this model runs on, for the next model of the same rewriter.
+  RewriteServices& Services() const { return services_; }
   // A new hotkey press may close this window and start again: no rewrite runs in it.
   bool Replaceable() const { return !busy_; }
   void Activate() { ActivateWanted.Raise(); }

@@ -1,4 +1,5 @@
 #include "Pelmorant.App/windows/RewriteWindow.h"
+#include "Pelmorant.App/windows/RewriteWindowMaker.h"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +48,16 @@ class RewriteWindowTest : public ::testing::Test {
     Settle();
   }
 
+  // Opens the window of a new model: made as it opens, or, `madeAhead`, the window the maker made
+  // ahead (hidden, before the model).
   RewriteWindow& Open(std::optional<RewriteSession> session, bool needsModel = false,
-                      std::optional<std::string> message = std::nullopt) {
+                      std::optional<std::string> message = std::nullopt, bool madeAhead = false) {
     if (model_) model_->Close();
     Settle();
+    if (madeAhead) maker_.MakeAhead(services_);
     model_ =
         RewriteWindowModel::Make(services_, std::move(session), std::move(message), foreground_.InFront, needsModel);
-    owner_ = RewriteWindow::Show(engine_, model_, {QIcon(), [this](std::uint32_t) { ++activations_; }});
+    owner_ = madeAhead ? maker_.Show(model_) : RewriteWindow::Show(engine_, model_, setup_);
     Settle();
     return *owner_;
   }
@@ -140,6 +144,8 @@ class RewriteWindowTest : public ::testing::Test {
                             [this] { return modelName_; },
                             77};
   QQmlEngine engine_;
+  const RewriteWindow::Setup setup_{QIcon(), [this](std::uint32_t) { ++activations_; }};
+  RewriteWindowMaker maker_{engine_, setup_};
   std::shared_ptr<RewriteWindowModel> model_;
   QPointer<RewriteWindow> owner_;
 };
@@ -158,44 +164,78 @@ TEST_F(RewriteWindowTest, TheWindowShowsItsElementsForEachKindOfOpening) {
       {"a session without a chosen model", Session("hello world"), false, std::nullopt, 600, 700, false, "Cancel"},
       {"no model ready", std::nullopt, true, "Small 1B", 480, 260, false, "Close"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    modelName_ = c.ModelName;
-    RewriteWindow& window =
-        Open(c.Session, c.NeedsModel, c.NeedsModel ? std::optional<std::string>("Get a model.") : std::nullopt);
-    EXPECT_EQ(window.Window().width(), c.Width);
-    EXPECT_EQ(window.Window().height(), c.Height);
-    EXPECT_EQ(window.Window().title(), "Rewrite with AI");
-    EXPECT_TRUE(window.Window().flags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_FALSE(window.Window().flags().testFlag(Qt::WindowMinimizeButtonHint));
-    EXPECT_FALSE(window.Window().flags().testFlag(Qt::WindowMaximizeButtonHint));
-    EXPECT_TRUE(Shows("RewriteIconTile"));
-    EXPECT_TRUE(Shows("RewriteTitle"));
-    EXPECT_EQ(Shows("RewriteModelBadge"), c.Badge);
-    const bool session = c.Session.has_value();
-    for (const char* name : {"RewriteBody", "RewriteTextBox", "RewriteInstructionBox", "RewriteSaveButton",
-                             "RewriteHotkeyChoice", "RewriteExplainChoice", "RewritePrompts", "RewriteSubmitButton"}) {
-      EXPECT_EQ(Shows(name), session) << name;
-    }
-    for (const char* name : {"RewriteExplanation", "RewriteOriginal", "RewriteCopyButton"}) {
-      EXPECT_FALSE(Shows(name)) << name;
-    }
-    EXPECT_EQ(Shows("RewriteOpenSettingsButton"), c.NeedsModel);
-    EXPECT_TRUE(Shows("RewriteStatus"));
-    EXPECT_EQ(Text("RewriteStatus"), c.NeedsModel ? "Get a model." : c.Session->Status);
-    EXPECT_EQ(Text("RewriteCancelButton"), c.Cancel);
-    if (session) {
-      EXPECT_EQ(Text("RewriteTextBox"), "hello world");
-      EXPECT_EQ(Text("RewriteCountLine"), "2 words · 11 characters");
-      EXPECT_TRUE(Item("RewriteInstructionBox")->hasActiveFocus()) << "a copied text puts the focus on the instruction";
-      EXPECT_EQ(Item("RewriteHotkeyChoice")->property("currentIndex").toInt(), 0);
-      EXPECT_TRUE(Shows("RewriteChip0"));
-      EXPECT_TRUE(Shows("RewriteChip1"));
-    } else {
-      EXPECT_TRUE(Item("RewriteCancelButton")->hasActiveFocus());
+  for (const bool madeAhead : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (madeAhead ? ", made ahead" : ", made as it opens"));
+      modelName_ = c.ModelName;
+      RewriteWindow& window = Open(c.Session, c.NeedsModel,
+                                   c.NeedsModel ? std::optional<std::string>("Get a model.") : std::nullopt, madeAhead);
+      EXPECT_EQ(window.Window().width(), c.Width);
+      EXPECT_EQ(window.Window().height(), c.Height);
+      EXPECT_EQ(window.Window().title(), "Rewrite with AI");
+      EXPECT_TRUE(window.Window().flags().testFlag(Qt::WindowStaysOnTopHint));
+      EXPECT_FALSE(window.Window().flags().testFlag(Qt::WindowMinimizeButtonHint));
+      EXPECT_FALSE(window.Window().flags().testFlag(Qt::WindowMaximizeButtonHint));
+      EXPECT_TRUE(Shows("RewriteIconTile"));
+      EXPECT_TRUE(Shows("RewriteTitle"));
+      EXPECT_EQ(Shows("RewriteModelBadge"), c.Badge);
+      const bool session = c.Session.has_value();
+      for (const char* name :
+           {"RewriteBody", "RewriteTextBox", "RewriteInstructionBox", "RewriteSaveButton", "RewriteHotkeyChoice",
+            "RewriteExplainChoice", "RewritePrompts", "RewriteSubmitButton"}) {
+        EXPECT_EQ(Shows(name), session) << name;
+      }
+      for (const char* name : {"RewriteExplanation", "RewriteOriginal", "RewriteCopyButton"}) {
+        EXPECT_FALSE(Shows(name)) << name;
+      }
+      EXPECT_EQ(Shows("RewriteOpenSettingsButton"), c.NeedsModel);
+      EXPECT_TRUE(Shows("RewriteStatus"));
+      EXPECT_EQ(Text("RewriteStatus"), c.NeedsModel ? "Get a model." : c.Session->Status);
+      EXPECT_EQ(Text("RewriteCancelButton"), c.Cancel);
+      if (session) {
+        EXPECT_EQ(Text("RewriteTextBox"), "hello world");
+        EXPECT_EQ(Text("RewriteCountLine"), "2 words · 11 characters");
+        EXPECT_TRUE(Item("RewriteInstructionBox")->hasActiveFocus())
+            << "a copied text puts the focus on the instruction";
+        EXPECT_EQ(Item("RewriteHotkeyChoice")->property("currentIndex").toInt(), 0);
+        EXPECT_TRUE(Shows("RewriteChip0"));
+        EXPECT_TRUE(Shows("RewriteChip1"));
+      } else {
+        EXPECT_TRUE(Item("RewriteCancelButton")->hasActiveFocus());
+      }
     }
   }
   EXPECT_GT(activations_, 0);
+}
+
+TEST_F(RewriteWindowTest, AWindowMadeAheadShowsOnlyItsOwnOpeningAndTheNextIsMadeAfterItCloses) {
+  maker_.MakeAhead(services_);
+  ASSERT_TRUE(maker_.HasWindowAhead());
+  // The settings change between making the window and opening it.
+  stored_ = Presets({"Formal"}, "Formal");
+  textEngine_.Hold = true;
+  Open(Session("hello world"), false, std::nullopt, true);
+  EXPECT_FALSE(maker_.HasWindowAhead()) << "the window made ahead is the one that opened";
+  EXPECT_TRUE(owner_->Window().isVisible());
+  EXPECT_EQ(owner_->Window().width(), 600);
+  EXPECT_EQ(Text("RewriteTextBox"), "hello world");
+  EXPECT_FALSE(Item("RewriteTextBox")->property("canUndo").toBool()) << "no undo back to the empty stand-in";
+  EXPECT_TRUE(Shows("RewriteChip0"));
+  EXPECT_FALSE(Shows("RewriteChip1"));
+  EXPECT_TRUE(Item("RewriteChip0")->property("checked").toBool()) << "the automatic button is pressed";
+  EXPECT_EQ(Item("RewriteHotkeyChoice")->property("currentIndex").toInt(), 1) << "the automatic button's row";
+  EXPECT_TRUE(model_->Busy()) << "the automatic button rewrites as the window loads";
+  EXPECT_EQ(Text("RewriteCancelButton"), "Stop");
+  textEngine_.Release();
+  Settle();
+  EXPECT_EQ(Text("RewriteTextBox"), "Fixed.");
+  EXPECT_EQ(model_->Text(), "Fixed.");
+
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(model_->IsOpen());
+  EXPECT_TRUE(owner_.isNull());
+  Settle();
+  EXPECT_TRUE(maker_.HasWindowAhead()) << "the next window is made once the UI thread is idle after the close";
 }
 
 TEST_F(RewriteWindowTest, TheBoxesKeepWhatFitsOfAnInsertionPastTheirLimit) {
@@ -362,11 +402,24 @@ TEST_F(RewriteWindowTest, TheDarkSkinDrawsTheWindowDark) {
   testing::FakeDesktopAppearance desktop;
   WindowSkin skin(engine_, desktop);
   skin.ApplyAppearance({AppearanceStyle::Solid, AppearanceMode::Dark});
-  Open(Session("hello world"));
+  stored_.Explain = true;
+  textEngine_.Replies.push_back(Result<TextAnswer>::Success({"The quick brown fox.", false}));
+  textEngine_.Replies.push_back(Result<TextAnswer>::Success({"\"Teh\" became \"The\": a spelling fix.", false}));
+  Open(Session("Teh quick brown fox."));
   EXPECT_EQ(owner_->Window().color(), QColor(0x0E, 0x10, 0x14));
   const QColor background = ColourAt("RewriteRoot", QPointF(0, -owner_->Window().height() / 2 + 18));
   EXPECT_LT(background.lightness(), 60);
   Picture("text-rewrite-session-dark");
+
+  // A result: what changed and the original, made as they first show, are dark too.
+  Key(Qt::Key_Return, Qt::ControlModifier);
+  Click(*Item("RewriteOriginalHeader"));
+  ASSERT_TRUE(Shows("RewriteExplanationText"));
+  ASSERT_TRUE(Shows("RewriteOriginalBox"));
+  const QQuickItem* original = Item("RewriteOriginalBox");
+  EXPECT_LT(ColourAt("RewriteOriginalBox", QPointF(-original->width() / 2 + 3, 0)).lightness(), 60);
+  EXPECT_GT(Item("RewriteExplanationText")->property("color").value<QColor>().lightness(), 150);
+  Picture("text-rewrite-result-dark");
   skin.ApplyAppearance({AppearanceStyle::Solid, AppearanceMode::Light});
 }
 
