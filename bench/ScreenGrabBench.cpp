@@ -1,6 +1,7 @@
 // Screen Ink's picture of a chosen part of the screen on a private 3840x1080 Xvfb of two
 // monitors. One 1920x1080 grab as the window takes it (through memory shared with the server,
-// copied into the picture it hands on, every alpha set) beside ffmpeg's own screen grabber reading
+// copied once into the picture it hands on with every alpha set, the picture's array reused
+// once its owner let the last one go) beside ffmpeg's own screen grabber reading
 // raw 1920x1080 frames of the same server in the same run, per frame; and the time from the
 // release of a drag to the set's Grabbed, without and with a compositor (the window hides and
 // waits for two screen refreshes before the picture with one).
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "Pelmorant.App/ink/ScreenInkSet.h"
+#include "Pelmorant.App/ink/ScreenPicture.h"
 #include "platform/layered/LayeredWindow.h"
 #include "tests/support/PrivateXServer.h"
 #include "Pelmorant.App/ink/ScreenInkDesktop.h"
@@ -23,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kGrabWidth = 1920;
 constexpr int kGrabHeight = 1080;
-constexpr int kFfmpegFrames = 120;
+constexpr int kFfmpegFrames = 480;
 
 // A layered window whose posted work grabs the screen as Screen Ink's window does.
 class GrabHandler final : public pelmorant::LayeredWindowHandler {
@@ -38,12 +40,11 @@ class GrabHandler final : public pelmorant::LayeredWindowHandler {
   void DisplaysChanged() override {}
   void Failed(std::exception_ptr) override {}
 
-  // The picture as the window hands it on (every alpha byte is 255 from the grab).
+  // The picture as the window hands it on; its owner lets it go at once.
   std::size_t Grab() {
     std::string refusal;
-    const auto pixels = display_->GrabScreen({0, 0, kGrabWidth, kGrabHeight}, refusal);
-    auto copy = std::make_shared<std::vector<std::uint8_t>>(pixels.begin(), pixels.end());
-    return copy->size();
+    const auto pixels = pelmorant::GrabScreenPicture(*display_, {0, 0, kGrabWidth, kGrabHeight}, refusal);
+    return pixels ? pixels->size() : 0;
   }
 
  private:
@@ -79,17 +80,28 @@ void BM_ScreenGrab1080pBesideFfmpeg(benchmark::State& state) {
   std::size_t bytes = 0;
   Clock::duration ours{};
   for (auto _ : state) {
-    const auto began = Clock::now();
-    RunOn(*window, [&] { bytes = handler->Grab(); });
-    ours += Clock::now() - began;
+    // Timed on the window's thread, as the window grabs there: the hand-over to it is no part of
+    // the grab.
+    Clock::duration grab{};
+    RunOn(*window, [&] {
+      const auto began = Clock::now();
+      bytes = handler->Grab();
+      grab = Clock::now() - began;
+    });
+    ours += grab;
+    state.SetIterationTime(std::chrono::duration<double>(grab).count());
   }
+  if (bytes != std::size_t(kGrabWidth) * kGrabHeight * 4) return state.SkipWithError("the grab failed");
   state.counters["bytes"] = double(bytes);
 
-  // ffmpeg's grabber on the same server, raw frames thrown away; the difference of two runs
-  // leaves its start and end out.
+  // ffmpeg's grabber on the same server, without the pointer, raw frames thrown away; the
+  // difference of two runs leaves its start and end out. Every frame written is one grabbed:
+  // at a constant rate ffmpeg would fill the 1 ms steps a slower grab leaves with copies of the
+  // last frame.
   const auto ffmpeg = [&](int frames) {
-    const std::string command = "ffmpeg -v error -nostdin -f x11grab -framerate 1000 -video_size 1920x1080 -i " +
-                                server.Name() + " -frames:v " + std::to_string(frames) + " -f rawvideo -y /dev/null";
+    const std::string command =
+        "ffmpeg -v error -nostdin -f x11grab -framerate 1000 -draw_mouse 0 -video_size 1920x1080 -i " + server.Name() +
+        " -frames:v " + std::to_string(frames) + " -fps_mode passthrough -f rawvideo -y /dev/null";
     const auto began = Clock::now();
     const int status = std::system(command.c_str());
     return status == 0 ? std::chrono::duration<double>(Clock::now() - began).count() : -1.0;
@@ -102,7 +114,7 @@ void BM_ScreenGrab1080pBesideFfmpeg(benchmark::State& state) {
   state.counters["ffmpegMsAFrame"] = ffmpegMs;
   state.counters["xFfmpeg"] = oursMs / ffmpegMs;
 }
-BENCHMARK(BM_ScreenGrab1080pBesideFfmpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScreenGrab1080pBesideFfmpeg)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // From the release of a 400x300 drag for a text picture to the set's Grabbed.
 void BM_ScreenInkDragReleaseToGrabbed(benchmark::State& state) {

@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "Pelmorant.App/ink/ScreenInkWindowCore.h"
+#include "Pelmorant.App/ink/ScreenPicture.h"
 #include "model/core/ExceptionText.h"
+#include "model/photo/RecycledBytes.h"
 
 namespace pelmorant {
 namespace {
@@ -64,23 +66,22 @@ void ScreenInkWindow::Core::RegisterEnter() {
 
 void ScreenInkWindow::Core::TakeBackdrop() {
   backdrop_.reset();
-  backdropPixels_.clear();
+  backdropPixels_.reset();
   // With a compositor the dim is blended over the live screen.
   if (display_->Composited() || width_ <= 0 || height_ <= 0) return;
   std::string refusal;
-  std::span<const std::uint8_t> pixels;
   try {
-    pixels = display_->GrabScreen({left_, top_, width_, height_}, refusal);
+    backdropPixels_ = GrabScreenPicture(*display_, {left_, top_, width_, height_}, refusal);
   } catch (...) {
     Log("Screen Ink could not take a picture of the monitor to dim: " + DescribeException(std::current_exception()));
     return;
   }
-  if (pixels.empty()) {
+  if (!backdropPixels_) {
     Log("Screen Ink could not take a picture of the monitor to dim: " + refusal);
     return;
   }
-  backdropPixels_.assign(pixels.begin(), pixels.end());
-  backdrop_ = std::make_unique<Canvas2D>(std::span<std::uint8_t>(backdropPixels_), width_, height_, width_ * 4,
+  // Only read: a picture cut from it may share it.
+  backdrop_ = std::make_unique<Canvas2D>(std::span<std::uint8_t>(*backdropPixels_), width_, height_, width_ * 4,
                                          std::make_shared<CanvasFonts>());
 }
 
@@ -137,7 +138,7 @@ void ScreenInkWindow::Core::EndChoice() {
   }
   display_->WatchEscape(false);
   backdrop_.reset();
-  backdropPixels_.clear();
+  backdropPixels_.reset();
   std::optional<ScreenGrab> grab = std::exchange(pendingGrab_, std::nullopt);
   if (endReported_) Raise(SelectionEndedEvent, grab);
 }
@@ -156,13 +157,16 @@ std::optional<ScreenGrab> ScreenInkWindow::Core::Grab(const InkRect& rect, bool 
   const std::int32_t w = Truncate(rect.Width), h = Truncate(rect.Height);
   const std::int32_t x = Truncate(rect.X), y = Truncate(rect.Y);
   const bool onBackdrop = backdrop_ && x >= 0 && y >= 0 && x + w <= width_ && y + h <= height_;
-  std::shared_ptr<std::vector<std::uint8_t>> pixels;
-  if (onBackdrop) {
+  std::shared_ptr<const std::vector<std::uint8_t>> pixels;
+  if (onBackdrop && w == width_ && h == height_) {
+    pixels = backdropPixels_;
+  } else if (onBackdrop) {
     // Without a compositor the picture is cut from the monitor as it showed before the dim.
-    pixels = std::make_shared<std::vector<std::uint8_t>>(std::size_t(w) * std::size_t(h) * 4);
+    const std::shared_ptr<std::vector<std::uint8_t>> part = RecycledBytes::Take(std::size_t(w) * std::size_t(h) * 4);
     for (std::int32_t row = 0; row < h; ++row)
-      std::memcpy(pixels->data() + std::size_t(row) * w * 4,
-                  backdropPixels_.data() + (std::size_t(y + row) * width_ + x) * 4, std::size_t(w) * 4);
+      std::memcpy(part->data() + std::size_t(row) * w * 4,
+                  backdropPixels_->data() + (std::size_t(y + row) * width_ + x) * 4, std::size_t(w) * 4);
+    pixels = part;
   } else {
     if (snapshot) {
       // The picture holds Screen Ink's drawings, not the dim.
@@ -174,18 +178,16 @@ std::optional<ScreenGrab> ScreenInkWindow::Core::Grab(const InkRect& rect, bool 
       display_->WaitForScreen();
     }
     std::string refusal;
-    std::span<const std::uint8_t> screen;
     try {
-      screen = display_->GrabScreen({left_ + x, top_ + y, w, h}, refusal);
+      pixels = GrabScreenPicture(*display_, {left_ + x, top_ + y, w, h}, refusal);
     } catch (...) {
       Log("Screen Ink could not take a picture of the chosen part of the screen.");
       return std::nullopt;
     }
-    if (screen.empty()) {
+    if (!pixels) {
       Log("Screen Ink's grab of the chosen part failed: " + refusal);
       return std::nullopt;
     }
-    pixels = std::make_shared<std::vector<std::uint8_t>>(screen.begin(), screen.end());
   }
   // Both sources give every alpha byte 255 already.
   ScreenGrab grab;

@@ -149,7 +149,7 @@ class ScreenInkWindow::Core final : public LayeredWindowHandler {
   std::unique_ptr<GlobalHotkey> enter_;
   std::optional<ScreenGrab> pendingGrab_;
   // Without a compositor: the monitor as it showed when choosing began, under the dim.
-  std::vector<std::uint8_t> backdropPixels_;
+  std::shared_ptr<std::vector<std::uint8_t>> backdropPixels_;
   std::unique_ptr<Canvas2D> backdrop_;
 
   std::optional<HostInkMirror> mirror_;

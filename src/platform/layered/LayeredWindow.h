@@ -106,10 +106,11 @@ class LayeredDisplay {
   // the server's raw key events), else only a key held at the call.
   virtual void WatchEscape(bool on) = 0;
   virtual bool EscapePressed() = 0;
-  // The screen as shown in `area` (screen pixels): blue, green, red, alpha 255, rows without
-  // gaps, valid until the next grab. Empty when the server refused, and then `refusal` names
-  // its error. Throws PlatformError when no memory can be shared with the server.
-  virtual std::span<const std::uint8_t> GrabScreen(const ScreenArea& area, std::string& refusal) = 0;
+  // Copies the screen as shown in `area` (screen pixels) into `into`, area.Width x area.Height
+  // x 4 bytes: blue, green, red, alpha 255, rows without gaps. False when the server refused,
+  // and then `refusal` names its error. Throws PlatformError when no memory can be shared with
+  // the server.
+  virtual bool GrabScreen(const ScreenArea& area, std::span<std::uint8_t> into, std::string& refusal) = 0;
   // Returns once the server did all that was asked of it and a compositor had two frames to show
   // it (the screen's refresh notices, else 2 x 16.7 ms).
   virtual void WaitForScreen() = 0;

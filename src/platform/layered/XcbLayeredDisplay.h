@@ -48,7 +48,7 @@ class XcbLayeredDisplay final : public LayeredDisplay {
   void MaskAlt() override;
   void WatchEscape(bool on) override;
   bool EscapePressed() override;
-  std::span<const std::uint8_t> GrabScreen(const ScreenArea& area, std::string& refusal) override;
+  bool GrabScreen(const ScreenArea& area, std::span<std::uint8_t> into, std::string& refusal) override;
   void WaitForScreen() override;
   void Show(Surface surface) override;
   void Hide(Surface surface) override;

@@ -81,12 +81,12 @@ bool XcbLayeredDisplay::EscapePressed() {
   return pressed;
 }
 
-std::span<const std::uint8_t> XcbLayeredDisplay::GrabScreen(const ScreenArea& area, std::string& refusal) {
+bool XcbLayeredDisplay::GrabScreen(const ScreenArea& area, std::span<std::uint8_t> into, std::string& refusal) {
   if (!grabber_) grabber_ = std::make_unique<ShmGrabber>(*x_);
   std::uint8_t code = 0;
-  const std::span<std::uint8_t> pixels = grabber_->Grab(x_->Root(), area.X, area.Y, area.Width, area.Height, &code);
-  if (pixels.empty()) refusal = code != 0 ? X11ErrorName(code) : "the server sent no picture";
-  return pixels;
+  if (grabber_->GrabInto(x_->Root(), area.X, area.Y, area.Width, area.Height, into, &code)) return true;
+  refusal = code != 0 ? X11ErrorName(code) : "the server sent no picture";
+  return false;
 }
 
 void XcbLayeredDisplay::WaitForScreen() {

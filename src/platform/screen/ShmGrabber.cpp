@@ -6,11 +6,30 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 
 #include "platform/core/PlatformError.h"
 #include "platform/screen/XcbConnection.h"
 
 namespace pelmorant {
+namespace {
+
+// `to` = `from` with every alpha byte 255, in one pass (the two may be the same pixels): pixels
+// of a 24-bit drawable leave their fourth byte undefined.
+void CopyOpaque(std::span<const std::uint8_t> from, std::span<std::uint8_t> to) {
+  const std::size_t count = from.size() / 4;
+  const std::uint8_t* source = from.data();
+  std::uint8_t* target = to.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t pixel;
+    std::memcpy(&pixel, source + i * 4, 4);
+    pixel |= 0xFF000000u;
+    std::memcpy(target + i * 4, &pixel, 4);
+  }
+}
+
+}  // namespace
 
 ShmGrabber::ShmGrabber(const XcbConnection& x) : x_(x) {
   auto version = TakeXcbReply<xcb_shm_query_version_reply_t>(nullptr);
@@ -60,11 +79,11 @@ void ShmGrabber::Reserve(std::size_t bytes) {
   capacity_ = bytes;
 }
 
-std::span<std::uint8_t> ShmGrabber::Grab(xcb_drawable_t drawable, std::int32_t x, std::int32_t y, std::int32_t width,
-                                         std::int32_t height, std::uint8_t* errorCode) {
+bool ShmGrabber::Fetch(xcb_drawable_t drawable, std::int32_t x, std::int32_t y, std::int32_t width,
+                       std::int32_t height, std::uint8_t* errorCode) {
   if (errorCode != nullptr) *errorCode = 0;
+  if (width <= 0 || height <= 0) return false;
   const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
-  if (width <= 0 || height <= 0) return {};
   Reserve(bytes);
   xcb_generic_error_t* error = nullptr;
   auto image = TakeXcbReply(xcb_shm_get_image_reply(
@@ -77,11 +96,25 @@ std::span<std::uint8_t> ShmGrabber::Grab(xcb_drawable_t drawable, std::int32_t x
     if (errorCode != nullptr) *errorCode = error->error_code;
     std::free(error);
   }
-  if (!image || image->size != bytes) return {};
-  // Pixels of a 24-bit drawable leave their fourth byte undefined.
-  auto* pixels = reinterpret_cast<std::uint32_t*>(memory_);
-  for (std::size_t i = 0; i < bytes / 4; ++i) pixels[i] |= 0xFF000000u;
-  return {memory_, bytes};
+  return image && image->size == bytes;
+}
+
+std::span<std::uint8_t> ShmGrabber::Grab(xcb_drawable_t drawable, std::int32_t x, std::int32_t y, std::int32_t width,
+                                         std::int32_t height, std::uint8_t* errorCode) {
+  if (!Fetch(drawable, x, y, width, height, errorCode)) return {};
+  const std::span<std::uint8_t> pixels(memory_, std::size_t(width) * std::size_t(height) * 4);
+  CopyOpaque(pixels, pixels);
+  return pixels;
+}
+
+bool ShmGrabber::GrabInto(xcb_drawable_t drawable, std::int32_t x, std::int32_t y, std::int32_t width,
+                          std::int32_t height, std::span<std::uint8_t> into, std::uint8_t* errorCode) {
+  if (width > 0 && height > 0 && into.size() != std::size_t(width) * std::size_t(height) * 4) {
+    throw std::invalid_argument("ShmGrabber::GrabInto: the picture does not hold the rectangle");
+  }
+  if (!Fetch(drawable, x, y, width, height, errorCode)) return false;
+  CopyOpaque({memory_, into.size()}, into);
+  return true;
 }
 
 }  // namespace pelmorant

@@ -26,8 +26,16 @@ class ShmGrabber {
   // Throws PlatformError when shared memory cannot be made.
   std::span<std::uint8_t> Grab(xcb_drawable_t drawable, std::int32_t x, std::int32_t y, std::int32_t width,
                                std::int32_t height, std::uint8_t* errorCode = nullptr);
+  // The same pixels copied into `into` (width x height x 4 bytes, else std::invalid_argument),
+  // so that a caller keeping pictures in memory of its own crosses them once; false when the
+  // server refuses.
+  bool GrabInto(xcb_drawable_t drawable, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                std::span<std::uint8_t> into, std::uint8_t* errorCode = nullptr);
 
  private:
+  // Has the server write the rectangle into the shared memory; false when it refuses.
+  bool Fetch(xcb_drawable_t drawable, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+             std::uint8_t* errorCode);
   void Reserve(std::size_t bytes);
   void Release();
 
