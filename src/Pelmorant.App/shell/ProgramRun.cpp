@@ -169,7 +169,7 @@ void ProgramRun::Launch() {
             window_->UpdatePreviewVisibility();
           },
       .ShowWindow = [this] { ShowWindow(); },
-      .OpenInPhoto = nullptr});
+      .OpenInPhoto = [this](const std::string& path) { return OpenInPhotoAsync(path); }});
   hotkeys_.emplace(ShellHotkeys::Setup{.TestRun = options_.TestPattern,
                                        .Log = [this](const std::string& line) { app_.Log(line); },
                                        .Ui = app_.Ui(),

@@ -1,6 +1,7 @@
 // The shell's Screen Ink on a private X server of two monitors, over the main view model of a real
-// engine: a part of the screen chosen for the screen recording, the test text of the tray, a
-// window failure and the next use, and the quit's close and dispose.
+// engine: a part of the screen chosen for the screen recording, a Snapshot saved and opened in
+// the photo editor, the test text of the tray, a window failure and the next use, and the quit's
+// close and dispose.
 #include "Pelmorant.App/shell/ScreenInkShell.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,14 @@
 
 #include "Pelmorant.App/ink/ScreenInkDesktop.h"
 #include "Pelmorant.App/shell/TrayCommands.h"
+#include "engine/photo/PhotoCodec.h"
+#include "engine/photo/PhotoImagingService.h"
 #include "engine/text/TextPaster.h"
 #include "platform/canvas/Canvas2D.h"
 #include "platform/canvas/FontFamilies.h"
 #include "platform/canvas/TextFormat.h"
+#include "platform/screen/ScreenRead.h"
+#include "support/EmptyClipboard.h"
 #include "viewmodels/main/MainViewModelTestKit.h"
 
 namespace pelmorant {
@@ -58,7 +63,9 @@ class ScreenInkShellTest : public testing::MainViewModelTest {
               reports_.Changed.notify_all();
             },
         .ShowWindow = [this] { ++shown_; },
-        .OpenInPhoto = nullptr});
+        .OpenInPhoto = [this](const std::string& path) { return Record(openedInPhoto_, path); }});
+    vm_->SetPhotoImaging(imaging_);
+    vm_->SetDefaultSnapshotFolder(snapshots_.string());
   }
   ~ScreenInkShellTest() override { shell_.reset(); }
 
@@ -85,6 +92,11 @@ class ScreenInkShellTest : public testing::MainViewModelTest {
     desktop_.Sync();
   }
 
+  static Task<> Record(std::vector<std::string>& paths, std::string path) {
+    paths.push_back(std::move(path));
+    co_return;
+  }
+
   testing::PrivateXServer server_{testing::kInkScreenWidth, testing::kInkScreenHeight};
   testing::InkDesktop desktop_;
   TextPaster paster_{*ui_, [](const std::string&) {}, [](const std::string&) {}};
@@ -93,6 +105,10 @@ class ScreenInkShellTest : public testing::MainViewModelTest {
   std::atomic<int> opened_{0};
   std::atomic<bool> failing_{false};
   int hidden_ = 0, shown_ = 0;
+  testing::EmptyClipboard clipboard_;
+  std::shared_ptr<PhotoImagingService> imaging_ = std::make_shared<PhotoImagingService>(*pool_, *ui_, clipboard_);
+  std::filesystem::path snapshots_ = folder_ / "Snapshots";
+  std::vector<std::string> openedInPhoto_;
   std::optional<ScreenInkShell> shell_;
 };
 
@@ -115,6 +131,28 @@ TEST_F(ScreenInkShellTest, APartChosenForTheRecordingReachesItInVirtualScreenPix
   ui_->RunPending();
   EXPECT_EQ(hidden_, 1) << "the main window hides while the part is chosen";
   EXPECT_EQ(shown_, 1) << "and shows again after";
+}
+
+TEST_F(ScreenInkShellTest, ASnapshotClickedOnAMonitorIsSavedAsItsPngAndOpenedInPhoto) {
+  ShowTextWindow(2880, 540, "Snapshot of monitor 2");
+  const std::optional<ScreenReadPicture> before = ScreenRead::Area(1920, 0, 1920, 1080);
+  ASSERT_TRUE(before.has_value());
+  shell_->Requested(ScreenInkCommand::Snapshot);
+  ASSERT_TRUE(reports_.WaitFrames(2)) << "both monitors show the choosing view";
+  desktop_.Click(2400, 300);
+  ui_->RunUntil([this] { return !openedInPhoto_.empty(); });
+  ASSERT_EQ(openedInPhoto_.size(), 1u);
+  const std::filesystem::path saved = openedInPhoto_.front();
+  EXPECT_EQ(saved.parent_path(), snapshots_);
+  EXPECT_EQ(saved.filename().string().rfind("Snapshot ", 0), 0u) << saved;
+  EXPECT_EQ(saved.extension(), ".png");
+  const PhotoPixels picture = PhotoCodec::Decode(saved);
+  ASSERT_EQ(picture.Width(), 1920);
+  ASSERT_EQ(picture.Height(), 1080);
+  EXPECT_TRUE(*picture.Bgra() == before->Bgra) << "the whole monitor as it showed before the dim, every alpha 255";
+  EXPECT_TRUE(reports_.WaitLogged("Snapshot: 1920x1080."));
+  EXPECT_EQ(hidden_, 1) << "the main window hides for the choice";
+  EXPECT_EQ(shown_, 1) << "and shows again with the Snapshot";
 }
 
 TEST_F(ScreenInkShellTest, TheTraysTestTextIsWrittenAndLogged) {
