@@ -29,6 +29,7 @@
 #include "Pelmorant.App/shell/BubbleMenuPresenter.h"
 #include "Pelmorant.App/shell/EditQuitStep.h"
 #include "Pelmorant.App/shell/EngineAdapter.h"
+#include "Pelmorant.App/shell/InkMainWindowLink.h"
 #include "Pelmorant.App/shell/ErrorBox.h"
 #include "Pelmorant.App/shell/NamedEventThread.h"
 #include "Pelmorant.App/shell/QtDispatcher.h"
@@ -213,6 +214,7 @@ void ProgramRun::Launch() {
   window_->QuitRequested.Subscribe([this] { app_.Forget(QuitAsync(true)); });
   window_->RetryRequested.Subscribe([this] { app_.Forget(StartEngineAsync()); });
   window_->CameraRetryRequested.Subscribe([this] { app_.Forget(RetryCameraInstallAsync()); });
+  LinkMainWindowToScreenInk(*window_);
   tray_.emplace(instance, [this](const std::string& line) { app_.Log(line); });
   tray_->SetCommandHandler([this](int command) { OnTrayCommand(command); });
   follower_.emplace(ViewModelFollower::Shell{
