@@ -85,7 +85,8 @@ void ScreenPictures::OnFrame(const CaptureFrame& frame) {
     {
       std::lock_guard lock(mutex_);
       if (stopped_) return;
-      latest_.assign(frame.Bgra.begin(), frame.Bgra.end());
+      const std::span<const std::byte> bytes = std::as_bytes(frame.Bgra);
+      latest_.assign(bytes.begin(), bytes.end());
       latestSize_ = frame.Size;
       newFrame_ = true;
       frameReady_ = true;
@@ -124,14 +125,24 @@ void ScreenPictures::Tick(std::unique_lock<std::mutex>& lock) {
     pixels_.swap(latest_);
     pixelsSize_ = latestSize_;
     newFrame_ = false;
+    holdsFrame_ = true;
+  } else if (!holdsFrame_ && !pacer_.LastPixels.empty()) {
+    // The frame went to the pacer with the last picture: it is offered again from there, as not sent.
+    pixels_.swap(pacer_.LastPixels);
+    pacer_.NotSent();
+    holdsFrame_ = true;
   }
-  if (pixels_.empty()) return;
+  if (!holdsFrame_ || pixels_.empty()) return;
   const CaptureSize size = pixelsSize_;
   frameReady_ = false;
-  const auto outcome = pacer_.Offer(std::as_bytes(std::span(pixels_)), size.Width, size.Height, PicturesNow());
+  const auto outcome = pacer_.OfferKept(pixels_, size.Width, size.Height, PicturesNow());
   if (!outcome.Taken) return;
+  // The pacer keeps the frame now, and only this thread changes it: it is encoded outside the lock.
+  holdsFrame_ = false;
+  const std::span<const std::byte> taken(pacer_.LastPixels);
   lock.unlock();
-  std::vector<std::uint8_t> picture = Encode(pixels_, size, scaling_);
+  std::vector<std::uint8_t> picture = Encode(
+      std::span(reinterpret_cast<const std::uint8_t*>(taken.data()), taken.size()), size, scaling_);
   lock.lock();
   if (stopped_) return;
   if (outcome.Aspect) sendText_(*outcome.Aspect);

@@ -77,12 +77,14 @@ class ScreenPictures {
   bool frameReady_ = false;
   MarkupPictures pacer_;
   // The newest frame, copied in by the capture thread; newFrame_ until a tick takes it.
-  std::vector<std::uint8_t> latest_;
+  std::vector<std::byte> latest_;
   CaptureSize latestSize_;
   bool newFrame_ = false;
-  // The frame a tick encodes (the last one taken), traded with latest_ under the lock and encoded
-  // outside it.
-  std::vector<std::uint8_t> pixels_;
+  // The frame a tick offers (the last one taken from latest_, traded with it under the lock), while
+  // holdsFrame_; a taken offer trades it for the pacer's buffer, and the pacer's copy is encoded
+  // outside the lock.
+  std::vector<std::byte> pixels_;
+  bool holdsFrame_ = false;
 
   // The picture thread's own.
   CaptureSize pixelsSize_;

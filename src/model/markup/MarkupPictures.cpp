@@ -27,16 +27,32 @@ std::size_t PicturesEqualPrefix(std::span<const std::byte> a, std::span<const st
 
 MarkupPictures::Outcome MarkupPictures::Offer(std::span<const std::byte> pixels, std::int32_t width,
                                               std::int32_t height, TimeSpan now) {
+  std::size_t same = 0;
+  const Outcome outcome = Judge(pixels, width, height, now, same);
+  if (!outcome.Taken) return outcome;
+  if (LastPixels.size() != pixels.size()) LastPixels.resize(pixels.size());
+  if (same < pixels.size()) std::memcpy(LastPixels.data() + same, pixels.data() + same, pixels.size() - same);
+  return outcome;
+}
+
+MarkupPictures::Outcome MarkupPictures::OfferKept(std::vector<std::byte>& pixels, std::int32_t width,
+                                                  std::int32_t height, TimeSpan now) {
+  std::size_t same = 0;
+  const Outcome outcome = Judge(pixels, width, height, now, same);
+  if (outcome.Taken) LastPixels.swap(pixels);
+  return outcome;
+}
+
+MarkupPictures::Outcome MarkupPictures::Judge(std::span<const std::byte> pixels, std::int32_t width,
+                                              std::int32_t height, TimeSpan now, std::size_t& same) {
   Outcome outcome;
   if (width <= 0 || height <= 0 || !Due(now)) return outcome;
   const bool sizeChanged = width != Width || height != Height;
   const bool sameLength = HasLastPixels && LastPixels.size() == pixels.size();
   // The equal front is already in LastPixels, so comparing and copying read each byte about once.
-  const std::size_t same = sameLength ? PicturesEqualPrefix(LastPixels, pixels) : 0;
+  same = sameLength ? PicturesEqualPrefix(LastPixels, pixels) : 0;
   if (!Force && !sizeChanged && sameLength && same == pixels.size()) return outcome;
   if (sizeChanged || Force) outcome.Aspect = MarkupWire::Aspect(width, height, Scale);
-  if (LastPixels.size() != pixels.size()) LastPixels.resize(pixels.size());
-  if (same < pixels.size()) std::memcpy(LastPixels.data() + same, pixels.data() + same, pixels.size() - same);
   HasLastPixels = true;
   Width = width;
   Height = height;

@@ -40,6 +40,9 @@ class MarkupPictures {
   // Takes straight BGRA `pixels` of `width` x `height` unless too early, empty or unchanged;
   // copies them into LastPixels, allocating only when the size changes.
   Outcome Offer(std::span<const std::byte> pixels, std::int32_t width, std::int32_t height, TimeSpan now);
+  // Offer without the copy: a taken picture's buffer becomes LastPixels, and `pixels` gets the
+  // buffer LastPixels had (its contents left as they were); a refused one keeps its buffer.
+  Outcome OfferKept(std::vector<std::byte>& pixels, std::int32_t width, std::int32_t height, TimeSpan now);
   // The last picture did not reach the guests: the next offer is taken even when unchanged and
   // carries "aspect".
   void NotSent();
@@ -54,6 +57,12 @@ class MarkupPictures {
   std::int32_t Width = 0;
   std::int32_t Height = 0;
   std::optional<TimeSpan> LastAt;
+
+ private:
+  // Decides an offer and, when it is taken, stores all but the pixels; `same` is how many bytes
+  // at the front already equal LastPixels.
+  Outcome Judge(std::span<const std::byte> pixels, std::int32_t width, std::int32_t height, TimeSpan now,
+                std::size_t& same);
 };
 
 }  // namespace pelmorant

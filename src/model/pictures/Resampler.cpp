@@ -159,21 +159,32 @@ Resampler::Resampler(std::int32_t sourceWidth, std::int32_t sourceHeight, std::i
 
 void Resampler::FillRowBuffer(const ReadOnlyBgraImage& source, std::int32_t y, std::int32_t firstColumn,
                               std::int32_t lastColumn) {
-  std::fill(rowBuffer_.begin() + firstColumn, rowBuffer_.begin() + lastColumn + 1, std::array<float, 4>{});
   const std::uint8_t* const pixels = source.Pixels().data();
   const bool alpha = lanes_ == 4;
+  // The first tap's products start the sums (the same values as adding them to zero), so the
+  // row is written once instead of cleared first.
   for (std::int32_t k = 0; k < vertical_.Count; ++k) {
     const auto tap = static_cast<std::size_t>(y) * vertical_.Count + k;
     const float weight = (*vertical_.Weight)[tap];
     const std::uint8_t* const line = pixels + static_cast<std::size_t>((*vertical_.Index)[tap]) * source.Stride();
-    for (std::int32_t c = firstColumn; c <= lastColumn; ++c) {
-      const std::uint8_t* const value = line + 4 * static_cast<std::size_t>(c);
-      std::array<float, 4>& sum = rowBuffer_[static_cast<std::size_t>(c)];
-      sum[0] += weight * static_cast<float>(value[0]);
-      sum[1] += weight * static_cast<float>(value[1]);
-      sum[2] += weight * static_cast<float>(value[2]);
-      sum[3] += weight * (alpha ? static_cast<float>(value[3]) : 0.0f);
+    if (k == 0) {
+      AccumulateRow<false>(line, weight, alpha, firstColumn, lastColumn);
+    } else {
+      AccumulateRow<true>(line, weight, alpha, firstColumn, lastColumn);
     }
+  }
+}
+
+template <bool Add>
+void Resampler::AccumulateRow(const std::uint8_t* line, float weight, bool alpha, std::int32_t firstColumn,
+                              std::int32_t lastColumn) {
+  for (std::int32_t c = firstColumn; c <= lastColumn; ++c) {
+    const std::uint8_t* const value = line + 4 * static_cast<std::size_t>(c);
+    std::array<float, 4>& sum = rowBuffer_[static_cast<std::size_t>(c)];
+    const float products[] = {weight * static_cast<float>(value[0]), weight * static_cast<float>(value[1]),
+                              weight * static_cast<float>(value[2]),
+                              weight * (alpha ? static_cast<float>(value[3]) : 0.0f)};
+    for (int lane = 0; lane < 4; ++lane) sum[lane] = Add ? sum[lane] + products[lane] : products[lane];
   }
 }
 

@@ -66,6 +66,11 @@ class Resampler {
  private:
   void FillRowBuffer(const ReadOnlyBgraImage& source, std::int32_t y, std::int32_t firstColumn,
                      std::int32_t lastColumn);
+  // Columns firstColumn .. lastColumn of the row buffer: `weight` times the source line's values,
+  // added to the sums (Add) or starting them.
+  template <bool Add>
+  void AccumulateRow(const std::uint8_t* line, float weight, bool alpha, std::int32_t firstColumn,
+                     std::int32_t lastColumn);
   // Writes outputs x0 .. x1 - 1 of one row from the row buffer, each lane rounded by Round.
   template <std::uint8_t (*Round)(float)>
   void ResizeRow(std::uint8_t* row, std::int32_t x0, std::int32_t x1) const;

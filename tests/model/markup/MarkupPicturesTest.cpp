@@ -79,6 +79,29 @@ TEST(MarkupPicturesTest, AChangeAnywhereIsTakenAndKeptWhole) {
   }
 }
 
+TEST(MarkupPicturesTest, KeepingTheOfferedBufferTradesItForTheLastOneOnlyWhenTaken) {
+  MarkupPictures pictures(1);
+  auto frame = PicturesTestFrame(4, 2, std::byte{5});
+  const std::byte* offered = frame.data();
+  ASSERT_TRUE(pictures.OfferKept(frame, 4, 2, PicturesTestSeconds(0)).Taken);
+  EXPECT_EQ(pictures.LastPixels.data(), offered) << "kept, not copied";
+  EXPECT_TRUE(frame.empty()) << "the pacer's buffer before: none yet";
+  // Unchanged: refused, and the offered buffer stays with its owner.
+  auto same = PicturesTestFrame(4, 2, std::byte{5});
+  const std::byte* sameData = same.data();
+  EXPECT_FALSE(pictures.OfferKept(same, 4, 2, PicturesTestSeconds(1)).Taken);
+  EXPECT_EQ(same.data(), sameData);
+  EXPECT_EQ(pictures.LastPixels.data(), offered);
+  // Changed: the two buffers trade places.
+  same[3] = std::byte{6};
+  const auto changed = pictures.OfferKept(same, 4, 2, PicturesTestSeconds(2));
+  EXPECT_TRUE(changed.Taken);
+  EXPECT_EQ(changed.Aspect, std::nullopt);
+  EXPECT_EQ(pictures.LastPixels.data(), sameData);
+  EXPECT_EQ(same.data(), offered);
+  EXPECT_EQ(pictures.LastPixels[3], std::byte{6});
+}
+
 TEST(MarkupPicturesTest, EmptyPicturesAreRefused) {
   MarkupPictures pictures(1);
   EXPECT_FALSE(pictures.Offer({}, 0, 2, PicturesTestSeconds(0)).Taken);
