@@ -7,9 +7,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -163,9 +165,33 @@ struct Canvas2D::Surface {
   Surface(const Surface&) = delete;
   Surface& operator=(const Surface&) = delete;
   ~Surface() {
+    if (centredFont_) pango_font_description_free(centredFont_);
     if (Cairo) cairo_destroy(Cairo);
     if (Picture) cairo_surface_destroy(Picture);
   }
+
+  // The text laid out centred in the box; the same layout again for the same text, font and box,
+  // as a caller that asks for a text's lines and then draws it does.
+  const CentredLayout& Centred(std::string_view text, const PangoFontDescription* font, const CanvasBox& box) {
+    const bool same = centred_ && centredText_ == text && pango_font_description_equal(centredFont_, font) &&
+                      centredBox_.X == box.X && centredBox_.Y == box.Y && centredBox_.Width == box.Width &&
+                      centredBox_.Height == box.Height;
+    if (!same) {
+      centred_.reset();
+      centred_ = std::make_unique<CentredLayout>(Context, text, font, box);
+      centredText_.assign(text);
+      if (centredFont_) pango_font_description_free(centredFont_);
+      centredFont_ = pango_font_description_copy(font);
+      centredBox_ = box;
+    }
+    return *centred_;
+  }
+
+ private:
+  std::unique_ptr<CentredLayout> centred_;
+  std::string centredText_;
+  PangoFontDescription* centredFont_ = nullptr;
+  CanvasBox centredBox_;
 };
 
 Canvas2D::Canvas2D(int width, int height) : Canvas2D(width, height, std::make_shared<CanvasFonts>()) {}
@@ -235,7 +261,7 @@ void Canvas2D::DrawTextCentred(std::string_view text, const TextFormat& format, 
 
 void Canvas2D::DrawTextCentred(std::string_view text, const TextFormat& format, const CanvasBox& box,
                                const RgbaColor& color, const CanvasArea& clip) {
-  const CentredLayout layout(surface_->Context, text, format.font_->Description, box);
+  const CentredLayout& layout = surface_->Centred(text, format.font_->Description, box);
   cairo_save(surface_->Cairo);
   cairo_rectangle(surface_->Cairo, clip.X, clip.Y, clip.Width, clip.Height);
   cairo_clip(surface_->Cairo);
@@ -256,7 +282,7 @@ CanvasSize Canvas2D::MeasureText(std::string_view text, const TextFormat& format
 
 int Canvas2D::TextCentredLines(std::string_view text, const TextFormat& format, const CanvasBox& box,
                                std::span<CanvasTextLine> lines) {
-  const CentredLayout layout(surface_->Context, text, format.font_->Description, box);
+  const CentredLayout& layout = surface_->Centred(text, format.font_->Description, box);
   const auto pixels = [](int units) { return static_cast<double>(units) / PANGO_SCALE; };
   PangoLayoutIter* iterator = pango_layout_get_iter(layout.Layout);
   int count = 0;

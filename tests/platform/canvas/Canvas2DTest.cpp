@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -106,6 +107,37 @@ TEST_F(Canvas2DTest, TextIsCentredInItsBox) {
     // box's exact centre.
     EXPECT_NEAR(ink.CentreX(), c.box.X + c.box.Width / 2, 6) << c.text;
     EXPECT_NEAR(ink.CentreY(), c.box.Y + c.box.Height / 2, 96 * 0.2) << c.text;
+  }
+}
+
+// A canvas that laid out one text before draws the next, of another text, font or box, as a
+// fresh canvas draws it, and gives the same lines for it.
+TEST_F(Canvas2DTest, EachCentredTextIsLaidOutForItsOwnTextFontAndBox) {
+  const TextFormat large(kUiFontFamily, 96), small(kUiFontFamily, 40);
+  struct Case {
+    std::string Text;
+    const TextFormat* Format;
+    CanvasBox Box;
+  };
+  const Case cases[] = {
+      {"frame 9", &large, {0, 0, 640, 360}},    {"frame 10", &large, {0, 0, 640, 360}},
+      {"frame 10", &small, {0, 0, 640, 360}},   {"frame 10", &small, {20, 10, 600, 300}},
+      {"frame 10", &small, {20, 10, 600, 300}}, {"frame 10", &large, {0, 0, 640, 360}},
+  };
+  Canvas2D kept(640, 360);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    std::array<CanvasTextLine, 2> lines{}, freshLines{};
+    const int count = kept.TextCentredLines(c.Text, *c.Format, c.Box, lines);
+    kept.Clear(kBlack);
+    kept.DrawTextCentred(c.Text, *c.Format, c.Box, kWhite);
+    Canvas2D fresh(640, 360);
+    fresh.Clear(kBlack);
+    fresh.DrawTextCentred(c.Text, *c.Format, c.Box, kWhite);
+    EXPECT_EQ(count, fresh.TextCentredLines(c.Text, *c.Format, c.Box, freshLines));
+    EXPECT_EQ(lines[0].X, freshLines[0].X);
+    EXPECT_EQ(lines[0].Baseline, freshLines[0].Baseline);
+    EXPECT_TRUE(std::equal(kept.Pixels().begin(), kept.Pixels().end(), fresh.Pixels().begin()));
   }
 }
 
