@@ -1,7 +1,7 @@
 // The shell's Screen Ink on a private X server of two monitors, over the main view model of a real
-// engine: a part of the screen chosen for the screen recording, a Snapshot saved and opened in
-// the photo editor, the test text of the tray, a window failure and the next use, and the quit's
-// close and dispose.
+// engine: a part of the screen chosen for the screen recording's capture service, a Snapshot
+// saved and opened in the photo editor, the test text of the tray, a window failure and the next
+// use, and the quit's close and dispose.
 #include "Pelmorant.App/shell/ScreenInkShell.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Pelmorant.App/ink/ScreenInkDesktop.h"
+#include "Pelmorant.App/services/ScreenCaptureService.h"
 #include "Pelmorant.App/shell/TrayCommands.h"
 #include "engine/photo/PhotoCodec.h"
 #include "engine/photo/PhotoImagingService.h"
@@ -87,8 +88,8 @@ class ScreenInkShellTest : public testing::MainViewModelTest {
     xcb_create_gc(c, gc, window, 0, nullptr);
     const std::span<const std::uint8_t> pixels = canvas.Pixels();
     for (int row = 0; row < kHeight; row += 10)
-      xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, kWidth, 10, 0, std::int16_t(row), 0, 24,
-                    kWidth * 10 * 4, pixels.data() + std::size_t(row) * canvas.Stride());
+      xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, kWidth, 10, 0, std::int16_t(row), 0, 24, kWidth * 10 * 4,
+                    pixels.data() + std::size_t(row) * canvas.Stride());
     desktop_.Sync();
   }
 
@@ -112,8 +113,13 @@ class ScreenInkShellTest : public testing::MainViewModelTest {
   std::optional<ScreenInkShell> shell_;
 };
 
-TEST_F(ScreenInkShellTest, APartChosenForTheRecordingReachesItInVirtualScreenPixels) {
-  std::optional<PixelRect> chosen;
+TEST_F(ScreenInkShellTest, APartChosenForTheRecordingReachesTheCaptureServiceInVirtualScreenPixels) {
+  ScreenCaptureService capture(
+      {.WriteLog = [this](const std::string& line) { reports_.Add(&testing::InkReports::Log, line); },
+       .ChoosePart = [this] { return shell_->ChoosePartOfScreen(); },
+       .Ui = ui_,
+       .Pool = pool_});
+  std::optional<CaptureCandidate> chosen;
   // The drag, once both monitors show the choosing view and the main window is hidden.
   std::thread user([this] {
     ASSERT_TRUE(reports_.WaitUntil([this] { return reports_.Frames >= 2 && hidden_ == 1; }));
@@ -122,12 +128,14 @@ TEST_F(ScreenInkShellTest, APartChosenForTheRecordingReachesItInVirtualScreenPix
     desktop_.MoveTo(2300, 250);
     desktop_.Button(1, false);
   });
-  Run([](ScreenInkShell& shell, std::optional<PixelRect>& result) -> Task<> {
-    result = co_await shell.ChoosePartOfScreen();
-  }(*shell_, chosen));
+  Run([](ScreenCaptureService& service, std::optional<CaptureCandidate>& result) -> Task<> {
+    result = co_await service.ChoosePartAsync();
+  }(capture, chosen));
   user.join();
   ASSERT_TRUE(chosen.has_value());
-  EXPECT_EQ(*chosen, (PixelRect{2000, 100, 300, 150}));
+  EXPECT_EQ(chosen->Target.Part, (PixelRect{2000, 100, 300, 150}));
+  EXPECT_EQ(ScreenCaptureService::Describe(chosen->Target),
+            "a 300x150 part at 2000,100 of screen (screen at 0,0, 3840x1080)");
   ui_->RunPending();
   EXPECT_EQ(hidden_, 1) << "the main window hides while the part is chosen";
   EXPECT_EQ(shown_, 1) << "and shows again after";
