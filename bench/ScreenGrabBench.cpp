@@ -13,11 +13,11 @@
 #include <mutex>
 #include <string>
 
+#include "Pelmorant.App/ink/ScreenInkDesktop.h"
 #include "Pelmorant.App/ink/ScreenInkSet.h"
 #include "Pelmorant.App/ink/ScreenPicture.h"
 #include "platform/layered/LayeredWindow.h"
 #include "tests/support/PrivateXServer.h"
-#include "Pelmorant.App/ink/ScreenInkDesktop.h"
 
 namespace {
 

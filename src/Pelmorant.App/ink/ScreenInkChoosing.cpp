@@ -205,7 +205,8 @@ void ScreenInkWindow::Core::ChooseAround(std::int32_t width, std::int32_t height
   const LayeredPointer pointer = display_->Pointer();
   const std::int32_t hw = width / 2, hh = height / 2;
   ink_.PressSelection({float(pointer.ScreenX - left_ - hw), float(pointer.ScreenY - top_ - hh)});
-  if (ink_.SelectionActive) ink_.SelectionCorner = {float(pointer.ScreenX - left_ + hw), float(pointer.ScreenY - top_ + hh)};
+  if (ink_.SelectionActive)
+    ink_.SelectionCorner = {float(pointer.ScreenX - left_ + hw), float(pointer.ScreenY - top_ + hh)};
   Update();
   FinishChoosing();
 }

@@ -7,7 +7,7 @@
 namespace pelmorant {
 
 std::shared_ptr<std::vector<std::uint8_t>> GrabScreenPicture(LayeredDisplay& display, const ScreenArea& area,
-                                                              std::string& refusal) {
+                                                             std::string& refusal) {
   std::shared_ptr<std::vector<std::uint8_t>> pixels =
       RecycledBytes::Take(std::size_t(std::max(area.Width, 0)) * std::size_t(std::max(area.Height, 0)) * 4);
   if (!display.GrabScreen(area, *pixels, refusal)) return nullptr;

@@ -15,6 +15,6 @@ namespace pelmorant {
 // when the server refused, and then `refusal` names its error. Throws PlatformError when no
 // memory can be shared with the server. On the window's thread.
 std::shared_ptr<std::vector<std::uint8_t>> GrabScreenPicture(LayeredDisplay& display, const ScreenArea& area,
-                                                              std::string& refusal);
+                                                             std::string& refusal);
 
 }  // namespace pelmorant

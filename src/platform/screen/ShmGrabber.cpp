@@ -79,8 +79,8 @@ void ShmGrabber::Reserve(std::size_t bytes) {
   capacity_ = bytes;
 }
 
-bool ShmGrabber::Fetch(xcb_drawable_t drawable, std::int32_t x, std::int32_t y, std::int32_t width,
-                       std::int32_t height, std::uint8_t* errorCode) {
+bool ShmGrabber::Fetch(xcb_drawable_t drawable, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                       std::uint8_t* errorCode) {
   if (errorCode != nullptr) *errorCode = 0;
   if (width <= 0 || height <= 0) return false;
   const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
