@@ -34,7 +34,8 @@ std::string FilePicker::NameFilter(const std::vector<std::string>& fileTypes) {
     if (!filter.empty()) filter += ' ';
     filter += type == "*" ? type : "*" + type;
   }
-  return filter.empty() ? "*" : filter;
+  // Qt's own dialog reads the patterns only from between the parentheses of a named filter.
+  return "Files (" + (filter.empty() ? std::string("*") : filter) + ")";
 }
 
 Task<std::optional<std::filesystem::path>> FilePicker::PickFileAsync(QQuickWindow& window, PickerLocation startLocation,

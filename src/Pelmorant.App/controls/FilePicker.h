@@ -32,7 +32,7 @@ class FilePicker {
 
   // The folder a location stands for: the user's folders of that kind; the computer is the home.
   static std::filesystem::path FolderOf(PickerLocation location);
-  // The one name filter of file types such as ".mp4": "*.mp4 *.mov"; "*" for none.
+  // The one name filter of file types such as ".mp4": "Files (*.mp4 *.mov)"; "Files (*)" for none.
   static std::string NameFilter(const std::vector<std::string>& fileTypes);
 
   Task<std::optional<std::filesystem::path>> PickFileAsync(QQuickWindow& window, PickerLocation startLocation,

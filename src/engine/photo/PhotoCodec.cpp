@@ -1,11 +1,13 @@
 #include "engine/photo/PhotoCodec.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
 #include "model/core/InvalidDataError.h"
 #include "model/persona/ExifOrientation.h"
+#include "model/pictures/Resampler.h"
 #include "platform/picture/PictureCodec.h"
 #include "platform/picture/PictureEncoders.h"
 
@@ -35,6 +37,27 @@ PhotoPixels Decode(const std::filesystem::path& path) { return UprightPixels(Pic
 
 PhotoPixels Decode(std::span<const std::uint8_t> file, std::string_view name) {
   return UprightPixels(PictureCodec::DecodeStillBytes(file, std::filesystem::path(name)));
+}
+
+StillPicture DecodeStill(const std::filesystem::path& path, std::int64_t pixelCap, std::int32_t reduceToSide) {
+  return PictureCodec::DecodeStill(path, pixelCap, reduceToSide);
+}
+
+PhotoPixels DecodeAtHeight(const std::filesystem::path& path, std::int32_t height, const StillDecoder& decode) {
+  const PictureInfo info = PictureCodec::Probe(path);
+  const std::int32_t shorter = std::min(info.Width, info.Height), longer = std::max(info.Width, info.Height);
+  // Either side may end up as the upright height, so the shorter one keeps at least `height`.
+  const std::int32_t side =
+      shorter > height ? static_cast<std::int32_t>(std::ceil(static_cast<double>(height) * longer / shorter)) : 0;
+  PhotoPixels upright = UprightPixels(decode(path, PictureCodec::kPixelCap, side));
+  if (upright.Height() <= height) return upright;
+  const auto width = std::max<std::int32_t>(
+      1, static_cast<std::int32_t>(std::nearbyint(static_cast<double>(upright.Width()) * height / upright.Height())));
+  PhotoPixels::Bytes small(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  Resampler(upright.Width(), upright.Height(), width, height, ResizeFilter::Area, ResizeAlpha::Filtered)
+      .Resize(ReadOnlyBgraImage(*upright.Bgra(), upright.Width(), upright.Height(), upright.Width() * 4),
+              BgraImage(small, width, height, width * 4), PixelRect{0, 0, width, height});
+  return PhotoPixels(std::move(small), width, height);
 }
 
 std::int32_t ClampQuality(std::int32_t quality) { return std::clamp(quality, 1, 100); }

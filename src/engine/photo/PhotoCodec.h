@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "model/photo/PhotoOutput.h"
 #include "model/photo/PhotoPixels.h"
+#include "platform/picture/PictureCodec.h"
 
 namespace pelmorant::PhotoCodec {
 
@@ -23,6 +25,17 @@ PhotoPixels Decode(const std::filesystem::path& path);
 
 // Decodes the picture file held in `file`; `name` names it in messages. Throws as Decode.
 PhotoPixels Decode(std::span<const std::uint8_t> file, std::string_view name);
+
+// How a still is read: the picture codec's decoder (path, pixel cap, the side a JPEG may be
+// reduced to), or a stand-in that watches it.
+using StillDecoder = std::function<StillPicture(const std::filesystem::path&, std::int64_t, std::int32_t)>;
+StillPicture DecodeStill(const std::filesystem::path& path, std::int64_t pixelCap, std::int32_t reduceToSide);
+
+// The picture upright and at most `height` rows high, its shape kept: a JPEG decoded at the
+// smallest of its decoder's reductions that leaves both sides at least that long, any picture
+// still taller resampled down. Throws as Decode.
+PhotoPixels DecodeAtHeight(const std::filesystem::path& path, std::int32_t height,
+                           const StillDecoder& decode = DecodeStill);
 
 // Quality as the encoders take it: 0 or less becomes 1, more than 100 becomes 100.
 std::int32_t ClampQuality(std::int32_t quality);

@@ -75,9 +75,9 @@ TEST(FilePickerStaticTest, LocationsAreTheUsersFoldersAndFileTypesOneFilter) {
       {PickerLocation::PicturesLibrary, home / "Pictures"},
       {PickerLocation::VideosLibrary, home / "Videos"}};
   for (const auto& [location, folder] : locations) EXPECT_EQ(FilePicker::FolderOf(location), folder);
-  EXPECT_EQ(FilePicker::NameFilter({".mp4", ".mov", ".webm"}), "*.mp4 *.mov *.webm");
-  EXPECT_EQ(FilePicker::NameFilter({"*"}), "*");
-  EXPECT_EQ(FilePicker::NameFilter({}), "*");
+  EXPECT_EQ(FilePicker::NameFilter({".mp4", ".mov", ".webm"}), "Files (*.mp4 *.mov *.webm)");
+  EXPECT_EQ(FilePicker::NameFilter({"*"}), "Files (*)");
+  EXPECT_EQ(FilePicker::NameFilter({}), "Files (*)");
 }
 
 TEST_F(FilePickerTest, AChosenFileComesBackAsItsPath) {

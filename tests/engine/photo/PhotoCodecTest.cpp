@@ -343,6 +343,45 @@ TEST(PhotoCodecTest, RefusesANamedPipeWithoutWaitingAndAMissingFileWithTheSystem
   }
 }
 
+// Decoding at a height: what the still decoder is asked and gives, and the pixels that result.
+TEST(PhotoCodecTest, DecodesAtAHeightWithTheJpegDecodersReductionThenResamples) {
+  const TempFolder folder;
+  testing::WriteJpeg(folder / "large.jpg", 4000, 3000, 200, 100, 50);
+  testing::WriteJpeg(folder / "turned.jpg", 1200, 600, 200, 100, 50, 6);
+  testing::WriteJpeg(folder / "small.jpg", 100, 60, 200, 100, 50);
+  testing::WritePng(folder / "tall.png", 300, 600, Bytes(300 * 600 * 4, 90));
+  struct Case {
+    const char* Name;
+    std::int32_t AskedSide;
+    std::int32_t DecodedWidth, DecodedHeight;
+    std::int32_t Width, Height;
+  };
+  const Case cases[] = {
+      {"large.jpg", 192, 500, 375, 192, 144},
+      // Turned upright to 600 x 1200: its stored height keeps 144 rows or more.
+      {"turned.jpg", 288, 300, 150, 72, 144},
+      {"small.jpg", 0, 100, 60, 100, 60},
+      {"tall.png", 288, 300, 600, 72, 144},
+  };
+  for (const Case& c : cases) {
+    std::int32_t asked = -1, width = 0, height = 0;
+    const PhotoPixels pixels = PhotoCodec::DecodeAtHeight(
+        folder / c.Name, 144, [&](const std::filesystem::path& path, std::int64_t cap, std::int32_t side) {
+          asked = side;
+          StillPicture still = PhotoCodec::DecodeStill(path, cap, side);
+          width = still.Width;
+          height = still.Height;
+          return still;
+        });
+    EXPECT_EQ(asked, c.AskedSide) << c.Name;
+    EXPECT_EQ(width, c.DecodedWidth) << c.Name;
+    EXPECT_EQ(height, c.DecodedHeight) << c.Name;
+    EXPECT_EQ(pixels.Width(), c.Width) << c.Name;
+    EXPECT_EQ(pixels.Height(), c.Height) << c.Name;
+  }
+  EXPECT_THROW(PhotoCodec::DecodeAtHeight(folder / "missing.jpg", 144), PlatformError);
+}
+
 // A 5x3 picture of varied colours and alphas.
 PhotoPixels SamplePixels(bool opaque) {
   Bytes bgra(5 * 3 * 4);

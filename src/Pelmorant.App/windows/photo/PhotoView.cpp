@@ -3,6 +3,7 @@
 #include "Pelmorant.App/windows/photo/PhotoView.h"
 
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
@@ -17,6 +18,7 @@
 #include "Pelmorant.App/bindings/BoundObject.h"
 #include "Pelmorant.App/controls/PhotoBitmap.h"
 #include "Pelmorant.App/controls/PhotoBitmapItem.h"
+#include "Pelmorant.App/windows/photo/PhotoThumbnails.h"
 #include "model/core/BindValue.h"
 #include "model/core/RunOffThread.h"
 #include "model/photo/PastedPose.h"
@@ -54,6 +56,11 @@ void PhotoView::SetRoot(QQuickItem* root) {
   host_ = Element("PictureHost");
   picture_ = qobject_cast<PhotoBitmapItem*>(Element("PictureImage"));
   overviewPicture_ = qobject_cast<PhotoBitmapItem*>(Element("OverviewPicture"));
+  if (QQmlEngine* engine = root ? qmlEngine(root) : nullptr) {
+    const QString name = QString::fromLatin1(PhotoThumbnails::kName);
+    if (!engine->imageProvider(name)) engine->addImageProvider(name, new PhotoThumbnails());
+    thumbnails_ = dynamic_cast<PhotoThumbnails*>(engine->imageProvider(name));
+  }
   cropLayer_ = Element("CropLayer");
   marqueeItem_ = Element("Marquee");
   blurPreview_ = Element("BlurPreview");

@@ -35,6 +35,7 @@ class BoundObject;
 class KeyboardState;
 class MainViewModel;
 class PhotoBitmapItem;
+class PhotoThumbnails;
 struct PhotoStripItem;
 class PhotoViewModel;
 class PointerLayer;
@@ -161,6 +162,8 @@ class PhotoView final : public QObject {
   Q_INVOKABLE void OnStripSelectionChanged(int index);
   // The strip entry's Delete: asks, then deletes or removes that picture.
   Q_INVOKABLE void OnDeleteClick(int index);
+  // The address of the strip entry's thumbnail; empty for an entry with neither file nor pixels.
+  Q_INVOKABLE QString Thumbnail(int index);
   // Whether a drag that offers these formats may drop here: files, not a picture of the editor's own.
   Q_INVOKABLE bool OnDragOver(const QStringList& formats) const;
   // Opens or adds the dropped files; `at` in the canvas's own units. False when refused.
@@ -346,6 +349,7 @@ class PhotoView final : public QObject {
   QQuickItem* host_ = nullptr;
   PhotoBitmapItem* picture_ = nullptr;
   PhotoBitmapItem* overviewPicture_ = nullptr;
+  PhotoThumbnails* thumbnails_ = nullptr;
   QQuickItem* cropLayer_ = nullptr;
   QQuickItem* marqueeItem_ = nullptr;
   QQuickItem* blurPreview_ = nullptr;
@@ -378,8 +382,9 @@ class PhotoView final : public QObject {
   QPointF pinchPoint_;
   // The wheel delta not yet used for zoom steps.
   std::int32_t wheelRest_ = 0;
-  // A number or text mark placed by a touch that a second finger may take back.
-  PhotoStatePtr placementBefore_;
+  // A number or text mark placed by a touch, which a second finger takes back: the state its
+  // placement pushed and the touch.
+  PhotoStatePtr placed_;
   std::optional<std::int32_t> placementTouch_;
 
   // The tool drag: its start (the eraser's last point), whether the stroke preview shows a

@@ -111,11 +111,14 @@ Item {
                                 onTriggered: root.view.OnDeleteClick(entry.index)
                             }
                         }
-                        contentItem: Text {
-                            text: item.Name
-                            elide: Text.ElideMiddle
-                            color: Skin.skinText
-                            verticalAlignment: Text.AlignVCenter
+                        // Decoded anew each time the entry is made: nothing is cached.
+                        contentItem: Image {
+                            objectName: "StripThumbnail"
+                            source: root.view.Thumbnail(entry.index)
+                            sourceSize.height: 144
+                            cache: false
+                            asynchronous: true
+                            fillMode: Image.PreserveAspectFit
                         }
                         Rectangle {
                             anchors.right: parent.right

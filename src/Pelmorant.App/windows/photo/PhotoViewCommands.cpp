@@ -11,6 +11,7 @@
 #include "Pelmorant.App/controls/AppDialog.h"
 #include "Pelmorant.App/controls/FilePicker.h"
 #include "Pelmorant.App/windows/photo/PhotoOptionsView.h"
+#include "Pelmorant.App/windows/photo/PhotoThumbnails.h"
 #include "Pelmorant.App/windows/photo/PhotoView.h"
 #include "viewmodels/main/MainViewModel.h"
 #include "viewmodels/photo/PhotoViewModel.h"
@@ -107,6 +108,14 @@ std::shared_ptr<PhotoStripItem> PhotoView::StripItemAt(int index) const {
 void PhotoView::OnStripSelectionChanged(int index) {
   if (stripGuard_) return;
   if (const std::shared_ptr<PhotoStripItem> item = StripItemAt(index)) photo_->SetSelectedItem(item);
+}
+
+QString PhotoView::Thumbnail(int index) {
+  const std::shared_ptr<PhotoStripItem> item = StripItemAt(index);
+  if (!item) return {};
+  if (item->Path) return PhotoThumbnails::AddressOfFile(*item->Path);
+  if (item->Pixels && thumbnails_) return thumbnails_->AddressOfPixels(item->Key, *item->Pixels);
+  return {};
 }
 
 void PhotoView::OnDeleteClick(int index) {

@@ -381,10 +381,10 @@ bool PhotoView::PressTouch(CanvasPointer& pointer) {
     const std::optional<PinchGesture::Result> started = pinch_.Move(pointer.Id, at.x(), at.y());
     // A number or text mark that the first finger placed is taken back.
     if (placementTouch_ && std::find(touches_.begin(), touches_.end(), *placementTouch_) != touches_.end() && photo_) {
-      photo_->RetractPlacement(placementBefore_);
+      photo_->RetractPlacement(placed_);
     }
     placementTouch_.reset();
-    placementBefore_.reset();
+    placed_.reset();
     CancelDrags();
     EndPan();
     if (started && scale_ > 0) {
@@ -410,7 +410,7 @@ void PhotoView::LiftTouch(CanvasPointer& pointer) {
   pinch_.Up(pointer.Id);
   if (placementTouch_ == pointer.Id) {
     placementTouch_.reset();
-    placementBefore_.reset();
+    placed_.reset();
   }
   std::erase(touches_, pointer.Id);
   if (touches_.size() < 2) pinching_ = false;

@@ -144,7 +144,8 @@ void PhotoView::RememberTouchPlacement(const CanvasPointer& pointer, const Photo
   const PhotoTool tool = photo_->Tool();
   if (tool != PhotoTool::Number && tool != PhotoTool::Text) return;
   if (!photo_->HasPicture() || photo_->Current() == before) return;
-  placementBefore_ = before;
+  // The state the placement pushed, which the view model takes back while it is still the last.
+  placed_ = photo_->Current();
   placementTouch_ = pointer.Id;
 }
 

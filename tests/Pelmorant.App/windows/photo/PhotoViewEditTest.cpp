@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QtGui/qtestsupport_gui.h>
+#include <QtTest/qtesttouch.h>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QUrl>
+#include <QWheelEvent>
 #include <algorithm>
 #include <filesystem>
 
@@ -14,6 +17,8 @@
 #include "Pelmorant.App/windows/photo/PhotoView.h"
 #include "Pelmorant.App/windows/photo/PhotoViewScene.h"
 #include "engine/photo/PhotoMarkPainter.h"
+#include "support/Files.h"
+#include "support/ScopedEnvironment.h"
 
 namespace pelmorant::testing {
 namespace {
@@ -332,6 +337,69 @@ TEST_P(PhotoViewEditTest, TheSelectedLayerMovesResizesAndTurnsByItsHandles) {
   EXPECT_EQ(UndoSteps(), 4) << "the layer, its move, its resize and its turn";
 }
 
+// ---- The eyedropper, the wheel over a mark and touch ----
+
+TEST_P(PhotoViewEditTest, TheEyedropperPicksOnceOnADoubleClickAndAPressBesideThePictureEndsIt) {
+  Open();
+  photo_->SetTool(PhotoTool::Text);
+  ASSERT_TRUE(photo_->StartToolEyedropper());
+  // The picture's left half is red: a double click picks once and reaches neither the tool nor
+  // the text editor.
+  const QPointF red = At(50, 50);
+  Press(red);
+  Release(red);
+  EXPECT_FALSE(photo_->IsEyedropperOn());
+  EXPECT_EQ(photo_->TextInk().Hex(), "#FF0000");
+  Press(red);
+  Send(QEvent::MouseButtonDblClick, red, Qt::LeftButton, Qt::LeftButton);
+  Release(red);
+  EXPECT_EQ(Layers(), 0u) << "no text was placed";
+  EXPECT_FALSE(photo_->CanUndo());
+
+  ASSERT_TRUE(photo_->StartToolEyedropper());
+  const QPointF beside = Item("Viewer")->mapToScene(QPointF(2, 2));
+  ASSERT_FALSE(QRectF(QPointF(), Item("PictureHost")->size()).contains(Item("PictureHost")->mapFromScene(beside)));
+  Press(beside);
+  Release(beside);
+  EXPECT_FALSE(photo_->IsEyedropperOn());
+  EXPECT_EQ(photo_->TextInk().Hex(), "#FF0000") << "nothing picked beside the picture";
+}
+
+TEST_P(PhotoViewEditTest, TheWheelOverTheSelectedNumberStepsItsSizeAndOverAnotherMarkScrolls) {
+  Open();
+  photo_->SetTool(PhotoTool::Number);
+  Press(At(100, 100));
+  Release(At(100, 100));
+  ASSERT_EQ(Layers(), 1u);
+  const auto wheel = [this](QPointF at) {
+    QWheelEvent event(at, window_.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&window_, &event);
+  };
+  const double before = photo_->SelectedPastedPose()->Width;
+  wheel(At(100, 100));
+  const double after = photo_->SelectedPastedPose()->Width;
+  EXPECT_GT(after, before) << "one size step up";
+  photo_->ClearPastedSelection();
+  wheel(At(100, 100));
+  ASSERT_TRUE(photo_->SelectMarkAt(100, 100));
+  EXPECT_DOUBLE_EQ(photo_->SelectedPastedPose()->Width, after) << "an unselected mark keeps its size";
+}
+
+TEST_P(PhotoViewEditTest, ANumberPlacedByAFingerIsTakenBackWhenASecondFingerPinches) {
+  Open();
+  photo_->SetTool(PhotoTool::Number);
+  const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+  const QPoint a = At(60, 60).toPoint(), b = At(120, 60).toPoint();
+  QTest::touchEvent(&window_, device.get()).press(0, a, &window_);
+  ASSERT_EQ(Layers(), 1u) << "the first finger places a number";
+  QTest::touchEvent(&window_, device.get()).stationary(0).press(1, b, &window_);
+  EXPECT_EQ(Layers(), 0u) << "the pinch takes it back";
+  QTest::touchEvent(&window_, device.get()).release(0, a, &window_).release(1, b, &window_);
+  Settle();
+  EXPECT_FALSE(photo_->CanUndo());
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, PhotoViewEditTest, ::testing::Values(0.5, 2.0));
 
 // ---- The ruler ----
@@ -457,6 +525,21 @@ TEST_P(PhotoViewKeyTest, DeleteRemovesTheSelectedLayersAndWithADialogOpenKeysAre
   EXPECT_EQ(Layers(), 0u);
 }
 
+TEST_P(PhotoViewKeyTest, TheStripShowsEachPicturesThumbnailAt144Rows) {
+  Open();
+  QQuickItem* thumbnail = nullptr;
+  ASSERT_TRUE(RunEventsUntil([&] {
+    QQuickItem* entry = nullptr;
+    QMetaObject::invokeMethod(Item("Strip"), "itemAtIndex", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, 0));
+    thumbnail = entry ? entry->property("contentItem").value<QQuickItem*>() : nullptr;
+    return thumbnail && thumbnail->property("status").toInt() == 1;  // Image.Ready
+  })) << (thumbnail ? thumbnail->property("status").toInt() : -1)
+      << " " << (thumbnail ? thumbnail->property("source").toString().toStdString() : "");
+  EXPECT_TRUE(thumbnail->property("source").toUrl().toString().startsWith("image://photothumbnail/file/"));
+  EXPECT_EQ(thumbnail->implicitWidth(), 288) << "the 400 x 200 picture at 144 rows";
+  EXPECT_EQ(thumbnail->implicitHeight(), 144);
+}
+
 TEST_P(PhotoViewKeyTest, DeleteOnAStripEntryAsksAboutThatPictureAndEnterChoosesCancel) {
   Open();
   QQuickItem* strip = Item("Strip");
@@ -533,6 +616,48 @@ TEST_P(PhotoViewDropTest, FilesBesideThePictureOpenInOrderAndOneOnItBecomesALaye
   own.setData(QString::fromLatin1(PhotoOptionsView::kDragMarker), "1");
   EXPECT_FALSE(drop(beside, own)) << "the editor's own picture is refused at drag-over";
   EXPECT_EQ(Layers(), 1u);
+}
+
+// Qt's own picker (the offscreen platform offers no desktop one), in a home whose Pictures
+// folder is "Photos" (user-dirs).
+TEST_P(PhotoViewDropTest, OpenStartsInThePicturesFolderAndListsPicturesOfEitherCase) {
+  const std::filesystem::path photos = folder_ / "home" / "Photos";
+  std::filesystem::create_directories(photos);
+  WriteText(folder_ / "config" / "user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Photos\"\n");
+  WriteJpeg(photos / "A.JPG", 40, 30, 200, 40, 40);
+  WriteText(photos / "notes.txt", "not a picture");
+  const ScopedEnvironment home{{"HOME", (folder_ / "home").string()},
+                               {"XDG_CONFIG_HOME", (folder_ / "config").string()}};
+  Open();
+  view_->OnOpenClick();
+  QObject* picker = nullptr;
+  ASSERT_TRUE(RunEventsUntil([&] {
+    for (QObject* object : window_.findChildren<QObject*>()) {
+      if (object->inherits("QQuickFileDialogImpl") && object->property("visible").toBool()) picker = object;
+    }
+    return picker != nullptr;
+  }));
+  EXPECT_EQ(picker->property("currentFolder").toUrl().toLocalFile().toStdString(), photos.string());
+  // What the picker's listing holds once it has read the folder with the picture filter.
+  QStringList names;
+  const auto listed = [&] {
+    names.clear();
+    for (QObject* object : picker->findChildren<QObject*>()) {
+      if (!object->inherits("QQuickFolderListModel")) continue;
+      for (int i = 0; i < object->property("count").toInt(); ++i) {
+        QVariant name;
+        QMetaObject::invokeMethod(object, "get", Q_RETURN_ARG(QVariant, name), Q_ARG(int, i),
+                                  Q_ARG(QString, QStringLiteral("fileName")));
+        names.push_back(name.toString());
+      }
+    }
+    return names == QStringList{QStringLiteral("A.JPG")};
+  };
+  EXPECT_TRUE(RunEventsUntil(listed)) << names.join(' ').toStdString();
+  Picture("photoedit-picker");
+  picker->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString((photos / "A.JPG").string())));
+  QMetaObject::invokeMethod(picker, "accept");
+  ASSERT_TRUE(RunEventsUntil([&] { return photo_->SelectedItem() && photo_->SelectedItem()->Name == "A.JPG"; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, PhotoViewDropTest, ::testing::Values(1.0));
