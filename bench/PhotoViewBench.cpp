@@ -2,16 +2,20 @@
 // software renderer, each step ending in a grabbed frame: a zoom step at 8x and a 40-pixel pan
 // beside a bare image-node item of the same texture and geometry, and the render after an edit
 // beside PhotoRender::Render of the same state at the same size. The resident memory at the fit
-// and at 8x is printed with the zoom step, and a frame with nothing changed shows what the rest of
-// the canvas's window costs each grab.
+// and at 8x is printed with the zoom step, and a frame with nothing changed shows what a grab of
+// the canvas's stage costs by itself. A 1000-move pen drag at the fit, each move from its event
+// to the grabbed frame, goes beside appending the same points to a bare shape's polyline in the
+// same window.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -51,7 +55,10 @@ const std::filesystem::path& CanvasPhotoFile() {
   return path;
 }
 
-// The canvas with the photo open, its viewer 1200 x 800.
+// The canvas with the photo open, its viewer 1200 x 800. Frames are grabbed of the canvas's
+// stage alone (the viewer with the picture, its overlays and the overview) in a window of its
+// own: the strip, the zoom row and the tool bar around it, which zooming, panning and drawing do
+// not change, would otherwise be drawn again by every grab of the whole window.
 struct CanvasScene {
   CanvasScene() {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
@@ -62,25 +69,25 @@ struct CanvasScene {
     root.reset(qobject_cast<QQuickItem*>(
         component.createWithInitialProperties({{"view", QVariant::fromValue<QObject*>(&view)}})));
     if (!root) throw std::runtime_error(component.errorString().toStdString());
-    root->setParentItem(window.contentItem());
-    Resize(1400, 1100);
-    window.show();
+    root->setParentItem(outer.contentItem());
+    outer.resize(1400, 1100);
+    root->setSize(QSizeF(1400, 1100));
+    outer.show();
     view.SetRoot(root.get());
+    QQuickItem* stage = view.Element("Stage");
+    stage->setParentItem(window.contentItem());
+    stage->setPosition(QPointF());
+    stage->setSize(QSizeF(kCanvasViewerWidth, kCanvasViewerHeight));
+    window.resize(static_cast<int>(kCanvasViewerWidth), static_cast<int>(kCanvasViewerHeight));
+    window.show();
+    outer.hide();
     view.Attach(photo, nullptr);
     photo->OpenFileAsync(CanvasPhotoFile());
     Until([this] { return photo->HasPicture(); });
     Settle();
-    // The viewer takes what the strip, the zoom row and the tool bar leave.
-    QQuickItem* viewer = view.Element("Viewer");
-    Resize(window.width() + kCanvasViewerWidth - viewer->width(),
-           window.height() + kCanvasViewerHeight - viewer->height());
-    Settle();
+    if (view.Element("Viewer")->width() != kCanvasViewerWidth) throw std::runtime_error("The viewer is not 1200 wide.");
   }
 
-  void Resize(double width, double height) {
-    window.resize(static_cast<int>(width), static_cast<int>(height));
-    root->setSize(QSizeF(width, height));
-  }
   template <typename Done>
   static void Until(Done done) {
     while (!done()) CanvasEvents();
@@ -99,6 +106,8 @@ struct CanvasScene {
   std::shared_ptr<PhotoViewModel> photo = PhotoViewModel::Create(
       imaging, [] { return std::optional<std::string>(); }, std::make_shared<testing::ManualTimeProvider>(), ui, pool);
   QQmlEngine engine;
+  // The whole canvas, hidden once its stage moved to the window of its own.
+  QQuickWindow outer;
   QQuickWindow window;
   PhotoView view;
   std::unique_ptr<QQuickItem> root;
@@ -190,7 +199,7 @@ void BM_BareImageZoomStepAt8x(benchmark::State& state) {
 }
 BENCHMARK(BM_BareImageZoomStepAt8x)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A frame of the canvas at 8x with nothing changed: what its window's other controls cost a grab.
+// A frame of the canvas at 8x with nothing changed: what a grab of the stage costs by itself.
 void BM_PhotoCanvasStillFrameAt8x(benchmark::State& state) {
   CanvasScene& canvas = Canvas();
   canvas.photo->ZoomToPercentValue(800);
@@ -258,6 +267,86 @@ void BM_PhotoRenderAlone(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PhotoRenderAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- A pen drag ----
+
+constexpr int kCanvasDragMoves = 1000;
+
+// The drag's n-th point in the picture's input layer: a zig-zag across the fitted picture.
+QPointF CanvasDragPoint(int n) { return {40 + (n % 200) * 3.0, 40 + (n / 200) * 60 + (n % 2) * 5.0}; }
+
+void CanvasMouse(QQuickWindow& window, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+  QMouseEvent event(type, at, window.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &event);
+}
+
+// The median and the 99th percentile of the moves' times, in milliseconds.
+void ReportCanvasMoves(benchmark::State& state, std::vector<double>& times) {
+  std::sort(times.begin(), times.end());
+  if (times.empty()) return;
+  state.counters["MoveMedianMs"] = times[times.size() / 2];
+  state.counters["Move99thMs"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+}
+
+// One iteration: a whole drag of 1000 moves, each timed from sending its event to the grabbed frame.
+void BM_PhotoCanvasPenDragMove(benchmark::State& state) {
+  CanvasScene& canvas = Canvas();
+  canvas.photo->ZoomToFit();
+  canvas.Settle();
+  canvas.photo->SetTool(PhotoTool::Pen);
+  QQuickItem* layer = canvas.view.Element("CropLayer");
+  std::vector<double> times;
+  for (auto _ : state) {
+    CanvasMouse(canvas.window, QEvent::MouseButtonPress, layer->mapToScene(CanvasDragPoint(0)), Qt::LeftButton);
+    for (int n = 1; n <= kCanvasDragMoves; ++n) {
+      const auto start = std::chrono::steady_clock::now();
+      CanvasMouse(canvas.window, QEvent::MouseMove, layer->mapToScene(CanvasDragPoint(n)), Qt::LeftButton);
+      canvas.window.grabWindow();
+      times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.PauseTiming();
+    // The stroke is taken back, so that every drag starts on the same picture.
+    CanvasMouse(canvas.window, QEvent::MouseButtonRelease, layer->mapToScene(CanvasDragPoint(kCanvasDragMoves)),
+                Qt::NoButton);
+    canvas.photo->Undo();
+    canvas.Settle();
+    state.ResumeTiming();
+  }
+  canvas.photo->SetTool(PhotoTool::None);
+  ReportCanvasMoves(state, times);
+}
+BENCHMARK(BM_PhotoCanvasPenDragMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same points appended to a bare shape's polyline over the canvas's window, each grabbed.
+void BM_BareShapesPolylineAppend(benchmark::State& state) {
+  CanvasScene& canvas = Canvas();
+  canvas.photo->ZoomToFit();
+  canvas.Settle();
+  QQmlComponent component(&canvas.engine);
+  component.setData(
+      "import QtQuick\nimport QtQuick.Shapes\nShape { property var points: []\n"
+      "ShapePath { strokeColor: 'red'; strokeWidth: 4; fillColor: 'transparent'; capStyle: ShapePath.RoundCap\n"
+      "joinStyle: ShapePath.RoundJoin\nPathPolyline { path: points } } }",
+      QUrl());
+  std::unique_ptr<QQuickItem> shape(qobject_cast<QQuickItem*>(component.create()));
+  if (!shape) throw std::runtime_error(component.errorString().toStdString());
+  QQuickItem* layer = canvas.view.Element("CropLayer");
+  shape->setParentItem(layer);
+  std::vector<double> times;
+  for (auto _ : state) {
+    QVariantList points{CanvasDragPoint(0)};
+    for (int n = 1; n <= kCanvasDragMoves; ++n) {
+      const auto start = std::chrono::steady_clock::now();
+      points.push_back(CanvasDragPoint(n));
+      shape->setProperty("points", points);
+      canvas.window.grabWindow();
+      times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+  }
+  ReportCanvasMoves(state, times);
+}
+BENCHMARK(BM_BareShapesPolylineAppend)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 }  // namespace pelmorant
