@@ -34,6 +34,9 @@ Int SaturatingCast(double x) {
   return static_cast<Int>(x);
 }
 
+// `x` rounded (halves to even) into a 32-bit integer, saturating at both of its limits; NaN gives 0.
+inline std::int32_t RoundHalfEvenSaturated(double x) { return SaturatingCast<std::int32_t>(RoundHalfEven(x)); }
+
 // `x` truncated toward zero into lo..hi, NaN giving lo: for doubles that become pixel indices,
 // which must be finite and in range before they are cast.
 inline std::int32_t ClampedIndex(double x, std::int32_t lo, std::int32_t hi) {
