@@ -38,7 +38,6 @@ void EditTimelineMark::SetColors(const QColor& accent, const QColor& text, const
 }
 
 void EditTimelineMark::paint(QPainter* painter) {
-  ++paints_;
   const double scale = window() ? window()->effectiveDevicePixelRatio() : 1.0;
   const QRectF box(0, 0, width(), height());
   switch (kind_) {

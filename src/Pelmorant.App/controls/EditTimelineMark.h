@@ -23,7 +23,6 @@ class EditTimelineMark : public QQuickPaintedItem {
   // The accent for the playhead and an allowed ghost, the text colour for the ghosts' borders and
   // icon, the background for a refused ghost.
   void SetColors(const QColor& accent, const QColor& text, const QColor& background);
-  int PaintCount() const { return paints_; }
 
   void paint(QPainter* painter) override;
 
@@ -33,7 +32,6 @@ class EditTimelineMark : public QQuickPaintedItem {
   QColor accent_;
   QColor text_;
   QColor background_;
-  int paints_ = 0;
 };
 
 }  // namespace pelmorant

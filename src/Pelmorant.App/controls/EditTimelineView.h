@@ -104,7 +104,6 @@ class EditTimelineView : public QQuickPaintedItem {
 
   // Speaks `text` to assistive technology; the latest wins.
   void Announce(const std::string& text);
-  const QString& Announcement() const { return announcement_; }
   QQuickItem* Announcer() const { return announcer_; }
   void SetAnnouncer(QQuickItem* announcer) { announcer_ = announcer; }
 

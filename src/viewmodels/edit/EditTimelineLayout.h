@@ -38,8 +38,6 @@ struct EditTimelineMetrics {
   static constexpr double kMinimumBlockWidth = 4;
   static constexpr double kNameWidth = 44;
   static constexpr double kNameHeight = 16;
-  static constexpr double kMuteLeft = 48;
-  static constexpr double kRemoveLeft = 72;
   static constexpr double kButtonHeight = 20;
   // A press becomes a drag once the pointer moved this far along x or along y.
   static constexpr double kDragThreshold = 4;
@@ -64,9 +62,8 @@ struct TimelineRow {
   double Height = 0;
   // The row's background, right of the header column, as wide as the timeline.
   TimelineBox Band;
-  // Where its name and its two buttons lie in the header column.
+  // Where its name lies in the header column.
   TimelineBox NameBox() const;
-  double ButtonTop() const { return Top + (Height - EditTimelineMetrics::kButtonHeight) / 2; }
 };
 
 // One segment block as drawn: clipped to the visible timeline, never narrower than 4.

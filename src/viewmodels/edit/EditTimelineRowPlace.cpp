@@ -4,8 +4,11 @@
 #include <algorithm>
 
 #include "model/core/BindableMembers.h"
+#include "viewmodels/edit/EditTimelineLayout.h"
 
 namespace pelmorant {
+
+double EditTimelineRowPlace::ButtonTop() const { return Top + (Height - EditTimelineMetrics::kButtonHeight) / 2; }
 
 std::string EditTimelineRowPlace::CompactName() const {
   std::string compact = Name;

@@ -22,7 +22,7 @@ struct EditTimelineRowPlace {
   double Height = 0;
 
   // The buttons' top: centred on the row.
-  double ButtonTop() const { return Top + (Height - 20) / 2; }
+  double ButtonTop() const;
   // The name without its spaces, for the buttons' object names ("EditMuteVideo1").
   std::string CompactName() const;
   // "Mute Video 1", and for a video track " (its Linked sound)" after it.

@@ -147,6 +147,11 @@ TEST_F(EditTimelineViewTest, DrawsTheSelectedBorderTheSilenceTintAndThumbnails) 
   EXPECT_EQ(view_->Pictures().Decodes(), decodes);
   ShowRow({silence});
   EXPECT_EQ(view_->Pictures().ThumbnailCount(), 0u);
+  // A re-skin repaints.
+  const int paints = view_->PaintCount();
+  view_->setProperty("accentColor", QColor(200, 40, 160));
+  Picture("timeline-reskinned");
+  EXPECT_GT(view_->PaintCount(), paints);
 }
 
 TEST_F(EditTimelineViewTest, APlayheadMoveAndADragNeverPaintTheCanvasAndABurstPaintsOnce) {
@@ -165,7 +170,9 @@ TEST_F(EditTimelineViewTest, APlayheadMoveAndADragNeverPaintTheCanvasAndABurstPa
     Drag(x, 40);
     Picture("timeline-dragging");
   }
-  EXPECT_FALSE(view_->Ghosts().empty());
+  ASSERT_FALSE(view_->Ghosts().empty());
+  // A second on, the first clip would overlap the second: refused.
+  EXPECT_EQ(view_->Ghosts()[0]->MarkKind(), EditTimelineMark::Kind::RefusedGhost);
   EXPECT_EQ(view_->PaintCount(), pressed);
   Release(360, 40);
 
@@ -284,6 +291,7 @@ Rectangle {
   dragTo(300, view_->Layout().StripTop + 10);
   ASSERT_FALSE(view_->Ghosts().empty());
   EXPECT_EQ(view_->Ghosts()[0]->y(), view_->Layout().StripTop + 2);
+  EXPECT_EQ(view_->Ghosts()[0]->MarkKind(), EditTimelineMark::Kind::AllowedGhost);
   EXPECT_EQ(view_->DropCaption(), "Place here");
   Picture("timeline-ghosts-allowed");
   drop();
@@ -337,8 +345,20 @@ TEST_F(EditTimelineViewTest, KeysActOnTheTimelineAndSpaceOnAFocusedMuteToggleMut
   EXPECT_EQ(SegmentCount(), start);
   Key(Qt::Key_Y, Qt::ControlModifier);
   EXPECT_EQ(SegmentCount(), start + 2);
+  const auto linked = [&] {
+    std::size_t count = 0;
+    for (const auto& row : Vm().EditTracks()->Items()) {
+      for (const EditSegmentItem& segment : *row->Segments) count += segment.IsLinked;
+    }
+    return count;
+  };
+  Vm().SelectEditSegment(SegmentsOf(0)[0].Id);
+  const std::size_t links = linked();
+  ASSERT_GT(links, 0u);
   Key(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(linked(), links) << "Ctrl+Alt+L does nothing here";
   Key(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_LT(linked(), links) << "Ctrl+Shift+L unlinks";
   Key(Qt::Key_Up);
   Key(Qt::Key_Delete, Qt::ShiftModifier);
   EXPECT_LT(SegmentCount(), start + 2) << "Shift+Delete deletes";
