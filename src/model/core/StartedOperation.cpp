@@ -25,10 +25,14 @@ Task<> StartedOperation::Run(Task<> work, std::shared_ptr<StartedOperation> self
 }
 
 Task<> StartedOperation::JoinAsync(IExecutor& resumeOn, std::stop_token token) {
+  return Join(shared_from_this(), resumeOn, std::move(token));
+}
+
+Task<> StartedOperation::Join(std::shared_ptr<StartedOperation> self, IExecutor& resumeOn, std::stop_token token) {
   // A named awaiter: g++ 12 may destroy a temporary of a co_await expression twice.
-  auto ended = ended_.WaitAsync(resumeOn, std::move(token));
+  auto ended = self->ended_.WaitAsync(resumeOn, std::move(token));
   co_await ended;
-  if (failure_) std::rethrow_exception(failure_);
+  if (self->failure_) std::rethrow_exception(self->failure_);
 }
 
 }  // namespace pelmorant

@@ -57,6 +57,26 @@ TEST(StartedOperationTest, RunsAtOnceAndEveryJoinerSeesTheOneEnd) {
   }
 }
 
+// Awaits a join that alone holds the operation.
+Task<> AwaitJoin(Task<> join, bool& ended) {
+  co_await std::move(join);
+  ended = true;
+}
+
+TEST(StartedOperationTest, AJoinOutlivesTheOperationsOtherOwners) {
+  ManualDispatcher ui;
+  AsyncEvent gate;
+  int runs = 0;
+  auto operation = StartedOperation::Start(GatedWork(gate, ui, runs, false));
+  bool ended = false;
+  StartDetached(AwaitJoin(operation->JoinAsync(ui), ended), nullptr);
+  // The owner lets go while the join waits, as a new start replaces one that ended.
+  operation.reset();
+  gate.Set();
+  ui.RunUntil([&] { return ended; });
+  EXPECT_TRUE(ended);
+}
+
 TEST(StartedOperationTest, AStoppedJoinEndsItsWaitButNotTheWork) {
   ManualDispatcher ui;
   AsyncEvent gate;
