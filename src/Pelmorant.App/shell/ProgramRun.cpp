@@ -52,6 +52,8 @@
 #include "engine/photo/PhotoAiService.h"
 #include "engine/photo/PhotoMarkPainter.h"
 #include "engine/text/TextPaster.h"
+#include "viewmodels/system/DownloadableModels.h"
+#include "viewmodels/system/SystemCheck.h"
 #include "viewmodels/text/SelectionRewriter.h"
 #include "Pelmorant.App/shell/SavedTextPaste.h"
 #include "model/rewrite/TextRewriter.h"
@@ -305,6 +307,17 @@ SelectionRewriter* ProgramRun::Rewriter() {
   return &rewrite_->Rewriter();
 }
 
+std::vector<std::shared_ptr<SystemCheckRow>> ProgramRun::SystemRowsWithModels() {
+  std::vector<std::shared_ptr<SystemCheckRow>> rows = SystemCheck::Run(SystemCheck::ThisComputer(textCatalog_));
+  DownloadableModels::Attach(rows, textCatalog_,
+                             {.Client = rewrite_->Client(),
+                              .Pool = &pool_,
+                              .StopTextServer = [this] { rewrite_->StopServer(); },
+                              .Measure = [this] { return SystemCheck::ThisComputer(textCatalog_); },
+                              .RuntimeSupportFolder = std::nullopt});
+  return rows;
+}
+
 // Brings the main window forward.
 void ProgramRun::ShowWindow() {
   if (window_ && !Quitting()) window_->ShowAndActivate();
@@ -494,6 +507,7 @@ Task<> ProgramRun::AttachViewModelAsync(std::shared_ptr<PelmorantEngine> engine)
       nullptr);
   viewModel->SetDefaultSnapshotFolder(
       (options_.TestPattern ? dataFolder / "snapshots" : KnownFolders::Pictures() / "Pelmorant").string());
+  viewModel->SetSystemRows(SystemRowsWithModels());
   viewModel->SetRewriteBlocked([this] { return RewriteBlocked(); });
   viewModel->SetTextModelName([this] { return TextModelName(); });
   viewModel->RewriteRequested.Subscribe([this] {

@@ -47,6 +47,7 @@ class ILiveSource;
 class MainViewModel;
 class MainWindow;
 class SelectionRewriter;
+class SystemCheckRow;
 class SyntheticLiveSource;
 class TextPaster;
 class Updater;
@@ -139,6 +140,8 @@ class ProgramRun {
   std::optional<std::string> TextModelName() const;
   // The one selection rewriter, made on first use; none while quitting.
   SelectionRewriter* Rewriter();
+  // The system check's rows, the model rows with their download and removal controls.
+  std::vector<std::shared_ptr<SystemCheckRow>> SystemRowsWithModels();
 
   const AppOptions options_;
   const std::vector<std::string> arguments_;

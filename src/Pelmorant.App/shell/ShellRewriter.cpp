@@ -24,12 +24,20 @@ ShellRewriter::~ShellRewriter() {
   windows_.reset();
 }
 
+std::shared_ptr<const HttpClient> ShellRewriter::Client() {
+  // The server answers once its whole reply is written: no overall time-out.
+  if (!client_) client_ = std::make_shared<const HttpClient>();
+  return client_;
+}
+
+void ShellRewriter::StopServer() {
+  if (server_) server_->Stop();
+}
+
 LlamaServer& ShellRewriter::TextServer() {
   if (!server_) {
-    // The server answers once its whole reply is written: no overall time-out.
-    client_ = std::make_unique<HttpClient>();
     server_ = std::make_unique<LlamaServer>(
-        *setup_.Catalog, setup_.DataFolder, *client_, true,
+        *setup_.Catalog, setup_.DataFolder, *Client(), true,
         LlamaServerSettings{
             .Log = setup_.Log,
             .Started = [log = setup_.Log](const ChildProcess& process) { LlamaJob::Assign(process, log); },

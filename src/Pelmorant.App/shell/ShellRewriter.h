@@ -63,6 +63,11 @@ class ShellRewriter {
   SelectionRewriter& Rewriter();
   // The one language-model server, made on first use.
   LlamaServer& TextServer();
+  // The HTTP client without a time-out that the server and the rewriter's requests use, made on
+  // first use; the system check's model downloads share it.
+  std::shared_ptr<const HttpClient> Client();
+  // Stops the language-model server when it was made (a text model is about to be removed).
+  void StopServer();
   // The quit's steps: closes the rewrite window and waits for what the paster has queued; then
   // stops and lets go of the server, when it was made.
   Task<> CloseWindowAsync();
@@ -70,7 +75,7 @@ class ShellRewriter {
 
  private:
   const Setup setup_;
-  std::unique_ptr<HttpClient> client_;
+  std::shared_ptr<const HttpClient> client_;
   std::unique_ptr<LlamaServer> server_;
   std::unique_ptr<LlamaTextEngine> engine_;
   std::unique_ptr<TextRewriter> rewriter_;

@@ -25,6 +25,7 @@
 #include "support/TempFolder.h"
 #include "viewmodels/main/MainViewModel.h"
 #include "viewmodels/photo/PhotoViewModel.h"
+#include "viewmodels/system/SystemCheckRow.h"
 
 namespace pelmorant {
 namespace {
@@ -147,6 +148,26 @@ TEST_F(ProgramRunTest, RetryJoinsTheRunningStartAndATestRunOffersNoChooserCamera
   EXPECT_NE(run.ViewModel()->HotkeyText().find("off in test mode"), std::string::npos)
       << run.ViewModel()->HotkeyText();
   EXPECT_FALSE(LoggedStart("Camera install")) << Log();
+}
+
+TEST_F(ProgramRunTest, TheSystemCheckListsItsRowsWithTheModelsDownloadAndRemovalControls) {
+  ProgramRun& run = Launch();
+  gate_->Open();
+  ASSERT_TRUE(RunEventsUntil([this] { return Attached(); })) << Log();
+  const std::vector<std::shared_ptr<SystemCheckRow>>& rows = run.ViewModel()->SystemRows();
+  const auto control = [&](const std::string& feature) {
+    for (const std::shared_ptr<SystemCheckRow>& row : rows) {
+      if (row->Feature() == feature) return row->Control() != nullptr;
+    }
+    ADD_FAILURE() << "no row " << feature;
+    return false;
+  };
+  EXPECT_TRUE(control("Photo: Remove background"));
+  EXPECT_TRUE(control("Photo: Remove area"));
+  const TextCatalog catalog(fs::path("models"));
+  for (const TextModel& model : catalog.All()) {
+    EXPECT_TRUE(control(model.Feature)) << model.Feature;
+  }
 }
 
 TEST_F(ProgramRunTest, ARefusedStartShowsItsTextWithRetryWhichThenStartsTheEngine) {
