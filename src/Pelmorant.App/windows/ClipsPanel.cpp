@@ -18,11 +18,8 @@
 namespace pelmorant {
 namespace {
 
-// The videos a Clip can be imported from, in the picker's order.
-std::vector<std::string> ClipFileTypes() { return {".mp4", ".mov", ".m4v", ".wmv", ".avi", ".mkv"}; }
-
 Task<> ImportAsync(QQuickWindow& window, std::shared_ptr<MainViewModel> viewModel) {
-  Task<std::optional<std::filesystem::path>> picking = PickFromVideosAsync(window, viewModel, ClipFileTypes());
+  Task<std::optional<std::filesystem::path>> picking = PickFromVideosAsync(window, viewModel, VideoFileTypes());
   const std::optional<std::filesystem::path> video = co_await std::move(picking);
   if (!video) co_return;
   Task<> importing = viewModel->ImportClipAsync(*video);

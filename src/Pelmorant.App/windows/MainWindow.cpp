@@ -32,6 +32,7 @@
 #include "Pelmorant.App/windows/SettingsPage.h"
 #include "Pelmorant.App/windows/TextTab.h"
 #include "Pelmorant.App/windows/photo/PhotoOptionsView.h"
+#include "Pelmorant.App/windows/VideoSidePage.h"
 #include "Pelmorant.App/windows/photo/PhotoView.h"
 #include "model/core/BindValue.h"
 #include "model/ink/ScreenInk.h"
@@ -125,6 +126,7 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
   photoOptions_ = new PhotoOptionsView(this, [this](const char* what, std::exception_ptr error) {
     if (viewModel_) viewModel_->ReportUnexpected(what, error);
   });
+  video_ = new VideoSidePage(this);
   QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Pelmorant/Windows/MainWindow.qml")));
   const QString title = testMode ? QStringLiteral("Pelmorant (test mode)") : QStringLiteral("Pelmorant");
   QStringList tabs;
@@ -142,6 +144,7 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
   camera_->SetWindow(*window_);
   clips_->SetWindow(*window_);
   overlays_->SetWindow(*window_);
+  video_->SetWindow(*window_);
   const auto picture = [this](const char* name) {
     return qobject_cast<CameraPicture*>(Element(QString::fromLatin1(name)));
   };
@@ -418,6 +421,7 @@ void MainWindow::Attach(std::shared_ptr<MainViewModel> viewModel, std::shared_pt
   if (auto* timeline = qobject_cast<EditTimelineView*>(Element(QStringLiteral("EditTimelineView")))) {
     timeline->Attach(viewModel_);
   }
+  video_->Attach(viewModel_);
   bindings_->Update();
   AttachPhoto();
   skin_->ApplyAppearance(viewModel_->Appearance());
@@ -596,6 +600,7 @@ QObject* MainWindow::CanvasHandlers() const { return canvas_; }
 QObject* MainWindow::ColourHandlers() const { return colours_; }
 QObject* MainWindow::PhotoHandlers() const { return photo_; }
 QObject* MainWindow::PhotoOptionsHandlers() const { return photoOptions_; }
+QObject* MainWindow::VideoHandlers() const { return video_; }
 
 std::shared_ptr<PhotoViewModel> MainWindow::PhotoEditor() const {
   return viewModel_ && viewModel_->CanMakePhoto() ? viewModel_->Photo() : nullptr;

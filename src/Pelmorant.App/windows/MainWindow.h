@@ -31,6 +31,7 @@ class PhotoViewModel;
 class PreviewPresenter;
 class PresentTab;
 class TextTab;
+class VideoSidePage;
 class CameraPanel;
 class ClipsPanel;
 class ColourRows;
@@ -74,6 +75,8 @@ class MainWindow final : public QObject {
   Q_PROPERTY(QObject* photo READ PhotoHandlers CONSTANT)
   // The Photo tab's side panel.
   Q_PROPERTY(QObject* photoOptions READ PhotoOptionsHandlers CONSTANT)
+  // The Video tab's side page.
+  Q_PROPERTY(QObject* video READ VideoHandlers CONSTANT)
 
  public:
   // The toast shows this long unless held, in milliseconds.
@@ -143,8 +146,10 @@ class MainWindow final : public QObject {
   QObject* ColourHandlers() const;
   QObject* PhotoHandlers() const;
   QObject* PhotoOptionsHandlers() const;
+  QObject* VideoHandlers() const;
   PhotoView& Photo() const { return *photo_; }
   PhotoOptionsView& PhotoOptions() const { return *photoOptions_; }
+  VideoSidePage& VideoSide() const { return *video_; }
   ClipsPanel& Clips() const { return *clips_; }
   OverlaysPanel& Overlays() const { return *overlays_; }
   PreviewCanvas& Canvas() const { return *canvas_; }
@@ -241,6 +246,7 @@ class MainWindow final : public QObject {
   ColourRows* colours_ = nullptr;
   PhotoView* photo_ = nullptr;
   PhotoOptionsView* photoOptions_ = nullptr;
+  VideoSidePage* video_ = nullptr;
   std::shared_ptr<MainViewModel> viewModel_;
   std::shared_ptr<PelmorantEngine> engine_;
   std::shared_ptr<AddOnChooser> chooser_;

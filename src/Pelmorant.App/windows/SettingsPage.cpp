@@ -34,7 +34,7 @@ bool IsUserFolderError(const std::error_code& error) {
 
 Task<> PickSnapshotFolderAsync(QQuickWindow& window, std::shared_ptr<MainViewModel> viewModel,
                                std::shared_ptr<bool> alive) {
-  FilePicker picker(std::shared_ptr<Dispatcher>(viewModel, &viewModel->Ui()));
+  FilePicker picker(UiOf(viewModel));
   const std::optional<std::filesystem::path> folder =
       co_await picker.PickFolderAsync(window, PickerLocation::PicturesLibrary);
   if (*alive && folder) viewModel->SetSnapshotFolder(folder->string());
@@ -44,7 +44,7 @@ Task<> PickRecordingsFolderAsync(QQuickWindow& window, std::shared_ptr<MainViewM
                                  std::shared_ptr<bool> alive) {
   std::optional<std::filesystem::path> folder;
   try {
-    FilePicker picker(std::shared_ptr<Dispatcher>(viewModel, &viewModel->Ui()));
+    FilePicker picker(UiOf(viewModel));
     folder = co_await picker.PickFolderAsync(window, PickerLocation::VideosLibrary);
   } catch (const std::exception& error) {
     viewModel->ShowError(std::string("Could not open the folder picker: ") + error.what());

@@ -296,10 +296,13 @@ RowLayout {
         color: Skin.skinSurface
         border.color: Skin.skinBorder
 
-        Item {
+        VideoSidePage {
             objectName: "VideoSidePanel"
             anchors.fill: parent
             visible: false
+            vm: root.vm
+            main: root.main
+            timeline: root.editTimeline
         }
         PhotoOptionsView {
             objectName: "PhotoSidePanel"

@@ -13,12 +13,8 @@
 namespace pelmorant {
 namespace {
 
+using testing::AccessibleText;
 using testing::RunEventsUntil;
-
-QString AccessibleText(QQuickItem* item, QAccessible::Text kind) {
-  QAccessibleInterface* accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-  return accessible ? accessible->text(kind) : QString();
-}
 
 class ClipsPanelTest : public testing::MainWindowScene {
  protected:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -54,6 +55,12 @@ inline bool PassesScaled(const std::string& filter) {
   unsetenv("PELMORANT_SCALED_WINDOW_RUN");
   unsetenv("QT_SCALE_FACTOR");
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What a screen reader reads of `item` (its name or description), empty without one.
+inline QString AccessibleText(QQuickItem* item, QAccessible::Text kind) {
+  QAccessibleInterface* accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+  return accessible ? accessible->text(kind) : QString();
 }
 
 // The main window shown offscreen over a desktop look the test sets, and on demand a main view model over a real engine
