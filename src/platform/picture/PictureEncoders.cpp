@@ -3,6 +3,7 @@
 #include <png.h>
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/picture/JpegErrors.h"
 
@@ -68,7 +70,9 @@ bool WritePngRows(std::span<const std::uint8_t> bgra, std::int32_t width, std::i
 }
 
 // No C++ object with a destructor may live in this frame across the calls that can jump.
-bool WriteJpegRows(std::span<const std::uint8_t> bgra, std::int32_t width, std::int32_t height, std::int32_t quality,
+// `rows` point at the picture's rows, all handed over in one call so that the compressor takes
+// them a row group at a time.
+bool WriteJpegRows(std::span<const JSAMPROW> rows, std::int32_t width, std::int32_t height, std::int32_t quality,
                    unsigned char** buffer, unsigned long* size, JpegErrors& errors) {
   jpeg_compress_struct info;
   info.err = jpeg_std_error(&errors.Manager);
@@ -89,10 +93,9 @@ bool WriteJpegRows(std::span<const std::uint8_t> bgra, std::int32_t width, std::
   info.X_density = 96;
   info.Y_density = 96;
   jpeg_start_compress(&info, TRUE);
-  const std::size_t stride = static_cast<std::size_t>(width) * 4;
   while (info.next_scanline < info.image_height) {
-    auto* row = const_cast<JSAMPROW>(bgra.data() + stride * info.next_scanline);
-    jpeg_write_scanlines(&info, &row, 1);
+    jpeg_write_scanlines(&info, const_cast<JSAMPARRAY>(rows.data()) + info.next_scanline,
+                         info.image_height - info.next_scanline);
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
@@ -122,7 +125,10 @@ std::vector<std::uint8_t> EncodeJpeg(std::span<const std::uint8_t> bgra, std::in
   JpegErrors errors{};
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  const bool written = WriteJpegRows(bgra, width, height, quality, &buffer, &size, errors);
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  std::vector<JSAMPROW> rows(static_cast<std::size_t>(std::max(height, 0)));
+  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = const_cast<JSAMPROW>(bgra.data() + stride * y);
+  const bool written = WriteJpegRows(rows, width, height, quality, &buffer, &size, errors);
   const std::unique_ptr<unsigned char, decltype(&std::free)> owned(buffer, &std::free);
   if (!written) throw std::runtime_error(std::string("Could not write the JPEG picture: ") + errors.Message + ".");
   return {buffer, buffer + size};
