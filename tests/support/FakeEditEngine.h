@@ -142,6 +142,8 @@ class FakeEditEngine final : public IEditEngine {
   Event<TimeSpan, bool>& PlaybackChanged() override { return playbackChanged_; }
   std::shared_ptr<const PreviewPicture> LatestPicture() const override { return nullptr; }
   Event<>& PictureReady() override { return pictureReady_; }
+  void SetPictureBound(PixelSize bound) override { PictureBound = bound; }
+  PixelSize PictureBound;
   bool IsClosed() const override { return closed_; }
   // Disposing fails with DisposeFailure when set (the engine is closed all the same).
   std::optional<std::string> DisposeFailure;

@@ -45,6 +45,8 @@ std::shared_ptr<const PreviewPicture> EditEngineAdapter::LatestPicture() const {
 
 Event<>& EditEngineAdapter::PictureReady() { return engine_.Player()->PictureReady(); }
 
+void EditEngineAdapter::SetPictureBound(PixelSize bound) { engine_.Player()->SetPictureBound(bound); }
+
 bool EditEngineAdapter::IsClosed() const { return engine_.IsClosed(); }
 
 Task<void> EditEngineAdapter::DisposeAsync() { return engine_.DisposeAsync(); }

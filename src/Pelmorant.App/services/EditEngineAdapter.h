@@ -31,6 +31,7 @@ class EditEngineAdapter final : public IEditEngine {
   Event<TimeSpan, bool>& PlaybackChanged() override;
   std::shared_ptr<const PreviewPicture> LatestPicture() const override;
   Event<>& PictureReady() override;
+  void SetPictureBound(PixelSize bound) override;
 
   bool IsClosed() const override;
   Task<void> DisposeAsync() override;

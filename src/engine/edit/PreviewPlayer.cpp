@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -48,6 +49,15 @@ PreviewFailure FailureOf(std::exception_ptr failure, std::string& message) {
 
 }  // namespace
 
+PixelSize PictureWithin(PixelSize picture, PixelSize bound) {
+  if (bound.Width <= 0 || bound.Height <= 0 || (picture.Width <= bound.Width && picture.Height <= bound.Height)) {
+    return picture;
+  }
+  const double scale = std::min(double(bound.Width) / picture.Width, double(bound.Height) / picture.Height);
+  return {std::max<std::int32_t>(1, std::int32_t(std::lround(picture.Width * scale))),
+          std::max<std::int32_t>(1, std::int32_t(std::lround(picture.Height * scale)))};
+}
+
 const char* PreviewFailureName(PreviewFailure failure) {
   switch (failure) {
     case PreviewFailure::DecodingError:
@@ -84,6 +94,7 @@ struct PreviewPlayer::Core {
   std::optional<PreviewSource> AskedSource GUARDED_BY(Lock);
   std::optional<bool> AskedPlaying GUARDED_BY(Lock);
   std::optional<TimeSpan> AskedPosition GUARDED_BY(Lock);
+  std::optional<PixelSize> AskedBound GUARDED_BY(Lock);
   std::shared_ptr<const PreviewPicture> Latest GUARDED_BY(Lock);
 
   void Notify() { Wake.notify_all(); }
@@ -122,22 +133,29 @@ class PreviewLoop {
     std::optional<PreviewSource> Source;
     std::optional<bool> Playing;
     std::optional<TimeSpan> Position;
+    std::optional<PixelSize> Bound;
   };
 
   bool HasRequests() const REQUIRES(core_->Lock) {
-    return core_->SourceAsked || core_->AskedPlaying || core_->AskedPosition;
+    return core_->SourceAsked || core_->AskedPlaying || core_->AskedPosition || core_->AskedBound;
   }
 
   Requests TakeRequests() REQUIRES(core_->Lock) {
-    Requests requests{core_->SourceAsked, std::move(core_->AskedSource), core_->AskedPlaying, core_->AskedPosition};
+    Requests requests{core_->SourceAsked, std::move(core_->AskedSource), core_->AskedPlaying, core_->AskedPosition,
+                      core_->AskedBound};
     core_->SourceAsked = false;
     core_->AskedSource.reset();
     core_->AskedPlaying.reset();
     core_->AskedPosition.reset();
+    core_->AskedBound.reset();
     return requests;
   }
 
   void Handle(Requests& requests) {
+    if (requests.Bound && *requests.Bound != bound_) {
+      bound_ = *requests.Bound;
+      if (renderer_ && !playing_ && !requests.SourceAsked && !requests.Position) Render(Position());
+    }
     if (requests.SourceAsked) Open(std::move(requests.Source));
     if (requests.Position) Seek(*requests.Position);
     if (requests.Playing) *requests.Playing ? StartPlaying() : StopPlaying();
@@ -149,6 +167,7 @@ class PreviewLoop {
   }
 
   void SetPosition(TimeSpan position) { core_->Position.store(position.count()); }
+  TimeSpan Position() const { return TimeSpan(core_->Position.load()); }
 
   void Open(std::optional<PreviewSource> source) {
     StopPlaying();
@@ -190,7 +209,7 @@ class PreviewLoop {
   void StartPlaying() {
     if (!renderer_ || playing_) return;
     playing_ = true;
-    sound_.Start(TimeSpan(core_->Position.load()));
+    sound_.Start(Position());
     shownFrame_ = -1;
     SetState(PreviewPlayerState::Playing);
   }
@@ -236,11 +255,12 @@ class PreviewLoop {
   void Show(TimeSpan time) {
     renderer_->RenderPicture(time, frame_);
     std::shared_ptr<PreviewPicture> picture = FreeSlot();
-    picture->Size = {frame_.Width(), frame_.Height()};
+    picture->Size = PictureWithin({frame_.Width(), frame_.Height()}, bound_);
     picture->Time = time;
-    picture->Bgra.resize(std::size_t(frame_.Width()) * std::size_t(frame_.Height()) * 4);
+    picture->Bgra.resize(std::size_t(picture->Size.Width) * std::size_t(picture->Size.Height) * 4);
     const auto luma = frame_.Luma();
-    converter_.Convert(luma.data(), frame_.Chroma().data(), frame_.Width(), frame_.Height(), picture->Bgra.data());
+    converter_.Convert(luma.data(), frame_.Chroma().data(), frame_.Width(), frame_.Height(), picture->Bgra.data(),
+                       picture->Size.Width, picture->Size.Height);
     {
       MutexLock lock(core_->Lock);
       core_->Latest = std::move(picture);
@@ -264,6 +284,7 @@ class PreviewLoop {
   Nv12ToBgra converter_;
   std::vector<std::shared_ptr<PreviewPicture>> slots_;
   TimeSpan duration_{};
+  PixelSize bound_;
   bool playing_ = false;
   std::int64_t shownFrame_ = -1;
 };
@@ -318,6 +339,15 @@ void PreviewPlayer::SetPosition(TimeSpan position) {
   {
     MutexLock lock(core_->Lock);
     core_->AskedPosition = position;
+  }
+  core_->Notify();
+}
+
+void PreviewPlayer::SetPictureBound(PixelSize bound) {
+  if (core_->Closed.load()) return;
+  {
+    MutexLock lock(core_->Lock);
+    core_->AskedBound = bound;
   }
   core_->Notify();
 }

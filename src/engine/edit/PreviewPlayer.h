@@ -36,6 +36,10 @@ struct PreviewPicture {
   std::vector<std::uint8_t> Bgra;
 };
 
+// `picture` scaled down, keeping its shape, to fit within `bound` (at least 1 x 1); as it is when
+// it fits already or the bound has no area.
+PixelSize PictureWithin(PixelSize picture, PixelSize bound);
+
 // The video editor's preview player. A thread "Pelmorant edit preview" renders the source's
 // pictures with its sound: while playing it paces pictures at 30 a second by the sound output's
 // played position (the monotonic clock while no sound plays) and sends the sound to the default
@@ -69,6 +73,11 @@ class PreviewPlayer {
   void SetMuted(bool muted);
 
   PreviewPlayerState State() const;
+
+  // Pictures are published no larger than `bound` (the view's device pixels), so a large frame
+  // costs no more to show than the view; a bound without area publishes them at frame size. A
+  // paused picture is shown again at the new size.
+  void SetPictureBound(PixelSize bound);
 
   // The latest picture, or none before the first; it stays valid for its holder.
   std::shared_ptr<const PreviewPicture> LatestPicture() const;

@@ -55,6 +55,8 @@ class IEditEngine {
   // thread, when a new one is there.
   virtual std::shared_ptr<const PreviewPicture> LatestPicture() const = 0;
   virtual Event<>& PictureReady() = 0;
+  // Pictures come no larger than `bound` (the preview's device pixels; none without area); any thread.
+  virtual void SetPictureBound(PixelSize bound) = 0;
 
   // True once the engine was closed: nothing plays or reports any more.
   virtual bool IsClosed() const = 0;

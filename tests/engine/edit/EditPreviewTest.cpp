@@ -150,6 +150,37 @@ TEST_F(EditPreviewTest, SeeksShowTheExactFrameWithLetterboxAndUpperPicture) {
   }
 }
 
+TEST(EditPreviewPictureBoundTest, PicturesShrinkToFitTheBoundKeepingTheirShape) {
+  const struct {
+    PixelSize Picture, Bound, Within;
+  } cases[] = {
+      {{1920, 1080}, {960, 540}, {960, 540}},  {{4096, 4096}, {960, 540}, {540, 540}},
+      {{320, 180}, {960, 540}, {320, 180}},    {{1920, 1080}, {0, 0}, {1920, 1080}},
+      {{1920, 1080}, {1000, 400}, {711, 400}}, {{4000, 2}, {100, 100}, {100, 1}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PictureWithin(c.Picture, c.Bound), c.Within) << c.Bound.ToString();
+}
+
+TEST_F(EditPreviewTest, APictureBoundShowsThePausedPictureAgainSmaller) {
+  SyncWait(engine_.LoadAsync(Numbered()));
+  auto& player = *engine_.Player();
+  SyncWait(engine_.SeekAsync(Seconds(1.0)));
+  player.SetPictureBound({160, 90});
+  ASSERT_TRUE(WaitFor([&] { return player.LatestPicture()->Size == PixelSize{160, 90}; }));
+  const auto small = player.LatestPicture();
+  EXPECT_EQ(small->Time, Seconds(1.0));
+  EXPECT_EQ(small->Bgra.size(), 160u * 90u * 4u);
+  // Scaling costs the greys a little precision: within a frame number.
+  EXPECT_NEAR(FrameAt(*small, 120, 67), 30, 1);
+  EXPECT_NEAR(FrameAt(*small, 20, 10), 60, 1);
+  // Seeks keep the bound; a bound without area gives the frame size again.
+  SyncWait(engine_.SeekAsync(Seconds(0.4)));
+  EXPECT_EQ(player.LatestPicture()->Size, (PixelSize{160, 90}));
+  EXPECT_NEAR(FrameAt(*player.LatestPicture(), 120, 67), 12, 1);
+  player.SetPictureBound({});
+  ASSERT_TRUE(WaitFor([&] { return player.LatestPicture()->Size == PixelSize{320, 180}; }));
+}
+
 TEST_F(EditPreviewTest, PlayingReportsThePositionAndSounds) {
   SpeakerMonitor monitor;
   std::atomic<int> playingReports{0};
