@@ -51,6 +51,7 @@ PhotoView::~PhotoView() {
 
 void PhotoView::SetRoot(QQuickItem* root) {
   root_ = root;
+  elements_.clear();
   stage_ = Element("Stage");
   viewer_ = Element("Viewer");
   host_ = Element("PictureHost");
@@ -87,10 +88,16 @@ void PhotoView::SetRoot(QQuickItem* root) {
   if (QGuiApplication::platformName() == QLatin1String("xcb")) keyboard_ = KeyboardState::Open();
 }
 
+// The layout's named elements are made once with it, so each is looked up once: a search of the
+// whole tree on every layout pass costs a zoom step more than drawing it.
 QQuickItem* PhotoView::Element(const char* name) const {
   if (!root_) return nullptr;
-  if (root_->objectName() == QLatin1String(name)) return root_;
-  return root_->findChild<QQuickItem*>(QString::fromLatin1(name));
+  const auto found = elements_.find(name);
+  if (found != elements_.end()) return found->second;
+  QQuickItem* item =
+      root_->objectName() == QLatin1String(name) ? root_ : root_->findChild<QQuickItem*>(QString::fromLatin1(name));
+  elements_.emplace(name, item);
+  return item;
 }
 
 QObject* PhotoView::PhotoObject() const { return photo_ ? photoObject_ : nullptr; }

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Pelmorant.App/windows/photo/CanvasPointer.h"
@@ -343,6 +345,8 @@ class PhotoView final : public QObject {
   BoundObject* mainObject_ = nullptr;
   SubscriptionToken photoToken_ = 0;
   QQuickItem* root_ = nullptr;
+  // The named elements found so far (null for a name the layout lacks).
+  mutable std::unordered_map<std::string, QPointer<QQuickItem>> elements_;
   QPointer<QQuickWindow> window_;
   QQuickItem* stage_ = nullptr;
   QQuickItem* viewer_ = nullptr;
