@@ -136,7 +136,9 @@ TEST_F(ScreenInkShellTest, APartChosenForTheRecordingReachesTheCaptureServiceInV
   EXPECT_EQ(chosen->Target.Part, (PixelRect{2000, 100, 300, 150}));
   EXPECT_EQ(ScreenCaptureService::Describe(chosen->Target),
             "a 300x150 part at 2000,100 of screen (screen at 0,0, 3840x1080)");
-  ui_->RunPending();
+  // The window's thread posts the show after it completes the choice, so it may arrive after the
+  // choice's caller resumed.
+  ui_->RunUntil([this] { return shown_ >= 1; });
   EXPECT_EQ(hidden_, 1) << "the main window hides while the part is chosen";
   EXPECT_EQ(shown_, 1) << "and shows again after";
 }
