@@ -16,6 +16,7 @@
 #include "Pelmorant.App/bindings/WindowBindings.h"
 #include "Pelmorant.App/controls/AppDialog.h"
 #include "Pelmorant.App/controls/CameraPicture.h"
+#include "Pelmorant.App/controls/EditPreviewView.h"
 #include "Pelmorant.App/controls/EditTimelineView.h"
 #include "Pelmorant.App/controls/PreviewPresenter.h"
 #include "Pelmorant.App/controls/RegisterControls.h"
@@ -253,6 +254,8 @@ void MainWindow::ShowAndActivate() {
 void MainWindow::PrepareToQuit() {
   quitting_ = true;
   preview_->Stop();
+  // The video preview lets go of the edit engine before the engine closes.
+  if (auto* view = EditPreview()) view->SetEngine(nullptr);
   recordingTimer_->stop();
   toastTimer_->stop();
   if (viewModel_) viewModel_->SetRecordingPanelOpen(false);
@@ -418,6 +421,7 @@ void MainWindow::Attach(std::shared_ptr<MainViewModel> viewModel, std::shared_pt
   overlays_->Attach(viewModel_);
   colours_->Attach(viewModel_);
   canvas_->Attach(viewModel_);
+  ShowEditPlayer();
   if (auto* timeline = qobject_cast<EditTimelineView*>(Element(QStringLiteral("EditTimelineView")))) {
     timeline->Attach(viewModel_);
   }
@@ -435,6 +439,15 @@ void MainWindow::Attach(std::shared_ptr<MainViewModel> viewModel, std::shared_pt
   UpdatePreviewVisibility();
   FollowRecording();
   Focus(Element(QStringLiteral("SwitchButton")));
+}
+
+EditPreviewView* MainWindow::EditPreview() const {
+  return qobject_cast<EditPreviewView*>(Element(QStringLiteral("EditPreviewView")));
+}
+
+void MainWindow::ShowEditPlayer() {
+  auto* view = EditPreview();
+  if (view && viewModel_->VideoEditEngine()) view->SetEngine(viewModel_->VideoEditEngine());
 }
 
 void MainWindow::OnViewModelChanged(std::string_view name) {

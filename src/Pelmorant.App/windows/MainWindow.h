@@ -25,6 +25,7 @@ class QTimer;
 namespace pelmorant {
 
 class AddOnChooser;
+class EditPreviewView;
 class MainViewModel;
 class PelmorantEngine;
 class PhotoViewModel;
@@ -197,6 +198,9 @@ class MainWindow final : public QObject {
   void FocusLater(const char* name) const;
   bool Focus(QQuickItem* item) const;
   void OnViewModelChanged(std::string_view name);
+  // The video editor's preview element, and giving it the view model's edit engine (when it has one).
+  EditPreviewView* EditPreview() const;
+  void ShowEditPlayer();
   void OnCloseRequested();
   // Follow the view model's ghost frame and its "show me over the Stand-In".
   void UpdateGhost();

@@ -208,11 +208,18 @@ RowLayout {
                     }
                 }
             }
-            // The video editor: its timeline along the bottom.
+            // The video editor: the project's preview above its timeline along the bottom.
             Item {
                 objectName: "VideoArea"
                 anchors.fill: parent
                 visible: false
+                EditPreviewView {
+                    objectName: "EditPreviewView"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.bottom: videoTimeline.top
+                }
                 EditTimeline {
                     id: videoTimeline
                     anchors.left: parent.left
