@@ -10,9 +10,7 @@
 namespace pelmorant {
 namespace {
 
-constexpr double kMarkerHalfWidth = 6;
-constexpr double kMarkerHeight = 10;
-constexpr int kIconSize = 12;
+constexpr double kMarkerHalfWidth = EditTimelineMark::kMarkerWidth / 2;
 
 }  // namespace
 

@@ -16,6 +16,12 @@ class EditTimelineMark : public QQuickPaintedItem {
  public:
   enum class Kind { Playhead, AllowedGhost, RefusedGhost };
 
+  // The playhead's triangle, which also gives the playhead item its width.
+  static constexpr double kMarkerWidth = 12;
+  static constexpr double kMarkerHeight = 10;
+  // The icons drawn on the timeline (the forbidden and the link icons).
+  static constexpr int kIconSize = 12;
+
   EditTimelineMark(QQuickItem* parent, Kind kind, EditTimelinePictures& pictures);
 
   Kind MarkKind() const { return kind_; }

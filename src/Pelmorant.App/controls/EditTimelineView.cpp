@@ -18,11 +18,8 @@ namespace {
 
 using M = EditTimelineMetrics;
 
-constexpr double kMarkerWidth = 12;
-constexpr double kMarkerHeight = 10;
 constexpr int kTextPixels = 12;
 constexpr int kRulerPixels = 11;
-constexpr int kIconSize = 12;
 constexpr double kColumnSpacing = 4;
 constexpr double kPaddingX = 4;
 
@@ -165,9 +162,10 @@ void EditTimelineView::PlacePlayhead() {
   const TimelinePlayhead place = PlaceTimelinePlayhead(scale_, width(), layout_.Height, viewModel->EditPlayhead());
   playhead_->setVisible(place.Visible);
   if (!place.Visible) return;
-  playhead_->setX(place.X - kMarkerWidth / 2);
+  playhead_->setX(place.X - EditTimelineMark::kMarkerWidth / 2);
   playhead_->setY(0);
-  playhead_->setSize(QSizeF(kMarkerWidth, std::max(kMarkerHeight, place.Line.Height)));
+  playhead_->setSize(
+      QSizeF(EditTimelineMark::kMarkerWidth, std::max(EditTimelineMark::kMarkerHeight, place.Line.Height)));
 }
 
 double EditTimelineView::XOf(TimeSpan time) const {
@@ -273,10 +271,10 @@ void EditTimelineView::PaintBlock(QPainter& painter, const TimelineBlock& block)
   double right = box.Right() - kPaddingX;
   const double middle = box.Top + box.Height / 2;
   const QFont font = PixelFont(kTextPixels);
-  if (segment.IsLinked && right - left >= kIconSize) {
-    right -= kIconSize;
-    const QImage& icon = pictures_.Glyph(U'\uE71B', text_, kIconSize, scale);
-    painter.drawImage(QPointF(std::round(right), std::round(middle - kIconSize / 2.0)), icon);
+  if (segment.IsLinked && right - left >= EditTimelineMark::kIconSize) {
+    right -= EditTimelineMark::kIconSize;
+    const QImage& icon = pictures_.Glyph(U'\uE71B', text_, EditTimelineMark::kIconSize, scale);
+    painter.drawImage(QPointF(std::round(right), std::round(middle - EditTimelineMark::kIconSize / 2.0)), icon);
     right -= kColumnSpacing;
   }
   if (segment.IsSilence) {
