@@ -15,7 +15,10 @@ std::shared_ptr<MainViewModel> MainViewModel::Create(std::shared_ptr<IPelmorantE
   auto viewModel =
       std::make_shared<MainViewModel>(Passkey{}, std::move(engine), std::move(startup), std::move(dataFolder),
                                       std::move(programFolder), std::move(clock), std::move(ui), std::move(pool));
+  // Read after subscribing: a change between a read and the subscription would never reach the
+  // view model, which would show the engine's old state until the next change.
   viewModel->Subscribe();
+  viewModel->ReadEngineState();
   viewModel->MakeSavedTextRows();
   return viewModel;
 }
@@ -31,7 +34,6 @@ MainViewModel::MainViewModel(Passkey, std::shared_ptr<IPelmorantEngine> engine,
       clock_(std::move(clock)),
       ui_(std::move(ui)),
       pool_(std::move(pool)) {
-  ReadEngineState();
   MakeHotkeyRows();
   MakePenColors();
 }
