@@ -326,8 +326,17 @@ bool ScreenRecorder::State::Write(const ScreenWriteEntry& entry) {
     }
     return true;
   }
-  if (entry.Time + entry.Duration > audioCutoff_.load()) return false;
-  writer_->WriteAudio(entry.Pcm, entry.Time);
+  const std::int64_t cutoff = audioCutoff_.load();
+  std::span<const std::int16_t> sound = entry.Pcm;
+  // A block that crosses the cut-off keeps its frames before it: no sound goes past the video,
+  // and none recorded before the stop is lost with the rest of its block.
+  if (entry.Time + entry.Duration > cutoff) {
+    const auto frames = std::size_t(
+        std::min<std::int64_t>(AudioClock::FramesWithin(cutoff - entry.Time), std::int64_t(sound.size() / 2)));
+    if (frames == 0) return false;
+    sound = sound.first(2 * frames);
+  }
+  writer_->WriteAudio(sound, entry.Time);
   audioWritten_.fetch_add(1);
   return true;
 }

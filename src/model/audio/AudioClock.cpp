@@ -18,6 +18,11 @@ std::int64_t AudioClock::Scale(std::int64_t value, std::int64_t multiplier, std:
   return static_cast<std::int64_t>(quotient);
 }
 
+std::int64_t AudioClock::FramesWithin(std::int64_t ticks) {
+  if (ticks <= 0) return 0;
+  return static_cast<std::int64_t>(static_cast<Int128>(ticks) * kFrameRate / kTicksPerSecond);
+}
+
 std::int64_t AudioClock::RecordingTime(std::int64_t stamp, std::int64_t start, std::int64_t offset,
                                        std::int64_t frequency) {
   return offset + Scale(stamp - start, kTicksPerSecond, frequency);

@@ -18,6 +18,8 @@ struct AudioClock {
   static std::int64_t TicksToFrames(std::int64_t ticks, std::int64_t ticksPerSecond) {
     return Scale(ticks, kFrameRate, ticksPerSecond);
   }
+  // The whole frames that fit in `ticks` 100-ns ticks: rounded down, none for a negative span.
+  static std::int64_t FramesWithin(std::int64_t ticks);
   // A performance-counter stamp as 100-ns recording time: offset + (stamp - start) in 100-ns ticks.
   static std::int64_t RecordingTime(std::int64_t stamp, std::int64_t start, std::int64_t offset,
                                     std::int64_t frequency);

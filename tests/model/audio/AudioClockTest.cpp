@@ -41,10 +41,20 @@ TEST(AudioClockTest, FramesTicksAndRecordingTime) {
   EXPECT_EQ(AudioClock::TicksToFrames(3'579'545, 3'579'545), 48'000);
   EXPECT_EQ(AudioClock::TicksToFrames(-3'579'545, 3'579'545), -48'000);
   EXPECT_EQ(AudioClock::RecordingTime(1'000 + 3'579'545, 1'000, 5, 3'579'545), 10'000'005);
+  // Whole frames within a span of 100-ns ticks, rounded down: one frame is 208.33 ticks.
+  for (const auto [ticks, frames] : {std::pair<std::int64_t, std::int64_t>{-5, 0},
+                                     {0, 0},
+                                     {208, 0},
+                                     {209, 1},
+                                     {333'333, 1'599},
+                                     {10'000'000, 48'000},
+                                     {std::numeric_limits<std::int64_t>::max(), 44'272'185'776'902'923}}) {
+    EXPECT_EQ(AudioClock::FramesWithin(ticks), frames) << ticks;
+  }
 }
 
 TEST(AudioTimelineTest, PlacedTimesStrictlyIncreaseAndTheRestIsRejected) {
-  AudioTimeline timeline(1'000'000, 1'000'000);  // a 1 MHz counter
+  AudioTimeline timeline(1'000'000, 1'000'000);      // a 1 MHz counter
   EXPECT_EQ(timeline.Place(999'999), std::nullopt);  // before the start
   EXPECT_EQ(timeline.Place(1'000'000), 0);
   EXPECT_EQ(timeline.Place(1'000'000), std::nullopt);  // not after the last
