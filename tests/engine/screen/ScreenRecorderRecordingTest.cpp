@@ -152,9 +152,13 @@ TEST(ScreenRecorderRecordingTest, AWindowWithBothSoundsIsRecordedIntoFragments) 
       "aac,48000,2\n");
   const double durationSeconds = double(summary.Duration.count()) / 1e7;
   EXPECT_NEAR(Probe("-select_streams v -show_entries stream=duration", path), durationSeconds, 0.001);
-  EXPECT_NEAR(Probe("-select_streams a -show_entries stream=duration", path) +
-                  Probe("-select_streams a -show_entries stream=start_time", path),
-              durationSeconds, 1024.0 / 48000);
+  // The sound runs until the stop; the last frame lasts a period (1/30 s) from its start, which
+  // may lie just before the stop. So the sound ends within that period and one AAC frame of the
+  // video's end, and never after it.
+  const double soundEnd = Probe("-select_streams a -show_entries stream=duration", path) +
+                          Probe("-select_streams a -show_entries stream=start_time", path);
+  EXPECT_LE(soundEnd, durationSeconds + 0.001);
+  EXPECT_GE(soundEnd, durationSeconds - 1.0 / 30 - 1024.0 / 48000);
   EXPECT_NE(testing::CommandOutput("grep -c moof " + Quote(path) + " || true"), "0\n");
   const auto pixels = CentrePixels(path);
   ASSERT_EQ(pixels.size(), std::size_t(summary.FramesWritten));
