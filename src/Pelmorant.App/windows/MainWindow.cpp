@@ -25,6 +25,8 @@
 #include "Pelmorant.App/windows/FindElement.h"
 #include "Pelmorant.App/windows/ClipsPanel.h"
 #include "Pelmorant.App/windows/ColourRows.h"
+#include "Pelmorant.App/windows/EditFocusRule.h"
+#include "Pelmorant.App/windows/EditPreviewFrames.h"
 #include "Pelmorant.App/windows/OverlaysPanel.h"
 #include "Pelmorant.App/windows/PreviewCanvas.h"
 #include "Pelmorant.App/windows/PresentTab.h"
@@ -128,6 +130,7 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
     if (viewModel_) viewModel_->ReportUnexpected(what, error);
   });
   video_ = new VideoSidePage(this);
+  editFrames_ = new EditPreviewFrames(this);
   QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Pelmorant/Windows/MainWindow.qml")));
   const QString title = testMode ? QStringLiteral("Pelmorant (test mode)") : QStringLiteral("Pelmorant");
   QStringList tabs;
@@ -146,6 +149,10 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
   clips_->SetWindow(*window_);
   overlays_->SetWindow(*window_);
   video_->SetWindow(*window_);
+  editFocus_ = new EditFocusRule(*window_, Element(QStringLiteral("VideoArea")), Element(QStringLiteral("EditTimelineView")),
+                                 [this](const std::string& line) {
+                                   if (viewModel_) viewModel_->Log(line);
+                                 });
   const auto picture = [this](const char* name) {
     return qobject_cast<CameraPicture*>(Element(QString::fromLatin1(name)));
   };
@@ -426,6 +433,7 @@ void MainWindow::Attach(std::shared_ptr<MainViewModel> viewModel, std::shared_pt
     timeline->Attach(viewModel_);
   }
   video_->Attach(viewModel_);
+  editFrames_->Attach(viewModel_);
   bindings_->Update();
   AttachPhoto();
   skin_->ApplyAppearance(viewModel_->Appearance());
@@ -453,6 +461,7 @@ void MainWindow::ShowEditPlayer() {
 void MainWindow::OnViewModelChanged(std::string_view name) {
   overlays_->OnViewModelChanged(name);
   colours_->OnViewModelChanged(name);
+  editFrames_->OnViewModelChanged(name);
   if (name == "SelectedOverlayRect") {
     canvas_->UpdateSelectionBox();
   } else if (name == "Toast") {
@@ -498,6 +507,14 @@ void MainWindow::FollowRecording() {
 
 void MainWindow::OnSwitchClick() {
   if (viewModel_) viewModel_->Switch();
+}
+
+void MainWindow::OnEditPlayClick() {
+  if (viewModel_) viewModel_->ToggleEditPlayback();
+}
+
+void MainWindow::OnEditFitClick() {
+  if (viewModel_) viewModel_->FitEditTimeline();
 }
 
 // ---- Toasts ----
@@ -614,6 +631,7 @@ QObject* MainWindow::ColourHandlers() const { return colours_; }
 QObject* MainWindow::PhotoHandlers() const { return photo_; }
 QObject* MainWindow::PhotoOptionsHandlers() const { return photoOptions_; }
 QObject* MainWindow::VideoHandlers() const { return video_; }
+QObject* MainWindow::EditFramesHandlers() const { return editFrames_; }
 
 std::shared_ptr<PhotoViewModel> MainWindow::PhotoEditor() const {
   return viewModel_ && viewModel_->CanMakePhoto() ? viewModel_->Photo() : nullptr;

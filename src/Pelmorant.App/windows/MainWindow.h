@@ -25,6 +25,8 @@ class QTimer;
 namespace pelmorant {
 
 class AddOnChooser;
+class EditFocusRule;
+class EditPreviewFrames;
 class EditPreviewView;
 class MainViewModel;
 class PelmorantEngine;
@@ -78,6 +80,8 @@ class MainWindow final : public QObject {
   Q_PROPERTY(QObject* photoOptions READ PhotoOptionsHandlers CONSTANT)
   // The Video tab's side page.
   Q_PROPERTY(QObject* video READ VideoHandlers CONSTANT)
+  // The frames over the video preview and their boxes.
+  Q_PROPERTY(QObject* editFrames READ EditFramesHandlers CONSTANT)
 
  public:
   // The toast shows this long unless held, in milliseconds.
@@ -148,6 +152,8 @@ class MainWindow final : public QObject {
   QObject* PhotoHandlers() const;
   QObject* PhotoOptionsHandlers() const;
   QObject* VideoHandlers() const;
+  QObject* EditFramesHandlers() const;
+  EditPreviewFrames& EditFrames() const { return *editFrames_; }
   PhotoView& Photo() const { return *photo_; }
   PhotoOptionsView& PhotoOptions() const { return *photoOptions_; }
   VideoSidePage& VideoSide() const { return *video_; }
@@ -187,6 +193,9 @@ class MainWindow final : public QObject {
   Q_INVOKABLE void OnSidePanelToggleClick();
   Q_INVOKABLE void OnSidePanelShowClick();
   Q_INVOKABLE void OnSwitchClick();
+  // The Video tab's toolbar: play or pause, and fit the whole project into the timeline.
+  Q_INVOKABLE void OnEditPlayClick();
+  Q_INVOKABLE void OnEditFitClick();
 
  private:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -251,6 +260,8 @@ class MainWindow final : public QObject {
   PhotoView* photo_ = nullptr;
   PhotoOptionsView* photoOptions_ = nullptr;
   VideoSidePage* video_ = nullptr;
+  EditPreviewFrames* editFrames_ = nullptr;
+  EditFocusRule* editFocus_ = nullptr;
   std::shared_ptr<MainViewModel> viewModel_;
   std::shared_ptr<PelmorantEngine> engine_;
   std::shared_ptr<AddOnChooser> chooser_;

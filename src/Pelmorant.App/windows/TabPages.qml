@@ -12,7 +12,7 @@ RowLayout {
     required property QtObject main
     readonly property QtObject preview: main.preview
     // The video editor's timeline canvas (its DraggedFootage follows the footage list's drags).
-    readonly property EditTimelineView editTimeline: videoTimeline.view
+    readonly property EditTimelineView editTimeline: videoMain.timeline
     spacing: 8
 
     ColumnLayout {
@@ -208,25 +208,13 @@ RowLayout {
                     }
                 }
             }
-            // The video editor: the project's preview above its timeline along the bottom.
-            Item {
+            VideoMainPage {
+                id: videoMain
                 objectName: "VideoArea"
                 anchors.fill: parent
                 visible: false
-                EditPreviewView {
-                    objectName: "EditPreviewView"
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.top: parent.top
-                    anchors.bottom: videoTimeline.top
-                }
-                EditTimeline {
-                    id: videoTimeline
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    height: Math.min(parent.height, 260)
-                }
+                vm: root.vm
+                main: root.main
             }
             TextTools {
                 objectName: "TextArea"

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QQuickWindow>
+#include <cmath>
 #include <filesystem>
 
 #include "Pelmorant.App/bindings/BoundObject.h"
@@ -9,6 +10,7 @@
 #include "Pelmorant.App/controls/FilePicker.h"
 #include "Pelmorant.App/controls/HandlerWork.h"
 #include "Pelmorant.App/windows/PickFromVideos.h"
+#include "model/core/Rounding.h"
 #include "model/text/Quoted.h"
 #include "model/text/TextChecks.h"
 #include "viewmodels/edit/EditProjectItem.h"
@@ -41,6 +43,10 @@ std::shared_ptr<EditFootageItem> VideoSidePage::FootageOf(QObject* row) const {
 }
 
 void VideoSidePage::Start(const char* what, Task<> work) const { StartHandlerWork(viewModel_, what, std::move(work)); }
+
+void VideoSidePage::OnEditVolumeChanged(double percent) const {
+  if (viewModel_ && !std::isnan(percent)) viewModel_->SetEditSegmentVolume(RoundHalfEvenSaturated(percent));
+}
 
 // ---- Projects ----
 

@@ -64,6 +64,10 @@ class VideoSidePage final : public QObject {
   // Files dropped on the list: the local files among `urls` are added and placed.
   Q_INVOKABLE void OnFootageDrop(const QList<QUrl>& urls) const;
 
+  // The volume slider's value for the selected sound segments (percent): the slider hands it over
+  // once a drag of its thumb ends, and at once for a key or a click.
+  Q_INVOKABLE void OnEditVolumeChanged(double percent) const;
+
   // Starts the export; true when it started (the flyout then closes).
   Q_INVOKABLE bool OnEditExportClick() const;
   Q_INVOKABLE void OnEditExportCancelClick() const;

@@ -6,7 +6,8 @@ import Pelmorant.Bindings
 import Pelmorant.Controls
 
 // The Video tab's side page: the project picker and its menu, Export with its options, the open
-// project's footage and the status of a running export or shrink. `main.video` (VideoSidePage)
+// project's footage, the selected segments' volume, placement and Blur area, and the status of a
+// running export or shrink. `main.video` (VideoSidePage)
 // runs its buttons, keys and drags; a row hands it its item. Footage rows drag out to the
 // timeline (an internal drag with the key "Pelmorant.Footage"); files from other programs drop
 // onto the list; while a row is dragged the timeline's DraggedFootage is its item.
@@ -423,6 +424,14 @@ ColumnLayout {
                 color: Skin.skinOnAccent
             }
         }
+    }
+
+    VideoEditingGroup {
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        vm: root.vm
+        main: root.main
     }
 
     // What a running or finished export and shrink say.
