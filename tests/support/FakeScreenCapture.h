@@ -79,9 +79,11 @@ class FakeScreenCapture final : public IScreenCapture {
  public:
   FakeScreenCapture(IExecutor& ui, std::string defaultFolder) : ui_(ui), defaultFolder_(std::move(defaultFolder)) {}
 
-  std::vector<CaptureCandidate> ListTargets() override { return {kDisplay}; }
+  std::vector<CaptureCandidate> ListTargets() override { return targets; }
   void ShowPicker(std::shared_ptr<CapturePickerViewModel> picker) override {
     ++pickers;
+    shownPicker = picker;
+    if (holdPick) return;
     if (cancelPick) {
       picker->Choice().Complete(std::nullopt);
       return;
@@ -137,7 +139,11 @@ class FakeScreenCapture final : public IScreenCapture {
                                                                 .Height = 1080,
                                                                 .Part = std::nullopt}};
 
+  std::vector<CaptureCandidate> targets{kDisplay};
   bool cancelPick = false;
+  // The picker stays open (shownPicker) until the test or the caller completes it.
+  bool holdPick = false;
+  std::shared_ptr<CapturePickerViewModel> shownPicker;
   int pickers = 0;
   int listings = 0;
   int privacyOpenings = 0;

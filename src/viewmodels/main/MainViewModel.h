@@ -41,6 +41,7 @@
 #include "model/ink/InkWheel.h"
 #include "model/ink/ScreenInkCommand.h"
 #include "model/ink/ScreenInkMode.h"
+#include "model/markup/MarkupChange.h"
 #include "model/markup/MarkupGuest.h"
 #include "model/overlays/Overlay.h"
 #include "model/photo/IPhotoImaging.h"
@@ -63,6 +64,7 @@
 #include "viewmodels/main/ClipItemViewModel.h"
 #include "viewmodels/main/HotkeyRow.h"
 #include "viewmodels/main/IndicatorKind.h"
+#include "viewmodels/main/MarkupState.h"
 #include "viewmodels/main/PersonaRestore.h"
 #include "viewmodels/main/PetActionItem.h"
 #include "viewmodels/main/PetChoice.h"
@@ -669,14 +671,128 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   std::string WhiteboardButtonText() const;
   // The twelve pen colours, in palette order, with whether a guest uses each.
   const std::shared_ptr<PenColorList>& PenColors() const;
-  // The colours the Markup guests draw in; none until the Markup block gives its source.
+  // The colours the guests of the running Markup Session draw in.
   std::vector<InkColor> GuestColors() const;
-  void SetGuestColors(std::function<std::vector<InkColor>()> colors);
   // `color` moved by `steps` past the guests' colours.
   InkColor StepPastGuests(InkColor color, std::int32_t steps) const;
   // A slider's double as a whole number, halves away from zero; NaN, the infinities and
   // magnitudes from 2,147,483,647 give -1, which no setting takes.
   static std::int32_t Whole(double value);
+
+  // ---- Markup hosting ----
+
+  using MarkupGuestList = MarkupHostState::GuestRows;
+  using MarkupNoticeList = MarkupHostState::NoticeRows;
+  // What the host chose to share, and whether hosting goes on.
+  struct MarkupPick {
+    std::optional<CaptureCandidate> Target;
+    bool GoOn = false;
+  };
+
+  // The relay client and the pictures service the shell makes at start; without a relay no
+  // session starts, without pictures service a session runs without pictures.
+  void SetMarkupServices(std::shared_ptr<IMarkupRelay> relay, std::shared_ptr<IMarkupPictures> pictures);
+  bool CanStartMarkup() const;
+  bool IsMarkupOn() const;
+  const std::string& MarkupStatus() const;
+  // The Join Code and the join link once the relay opened the room, else "".
+  std::string MarkupCode() const;
+  std::string MarkupLink() const;
+  const std::shared_ptr<MarkupGuestList>& MarkupGuests() const;
+  const std::shared_ptr<MarkupNoticeList>& MarkupNotices() const;
+  // The first guest waiting to be let in, or none.
+  std::shared_ptr<MarkupGuestRow> MarkupRequest() const;
+  // The host session, while one runs.
+  MarkupSession* HostSession();
+  // The display or window being shared, or none.
+  const std::optional<CaptureCandidate>& MarkupTarget() const;
+
+  // Lets the host choose what to share, then connects to the relay as host.
+  Task<> StartMarkupAsync();
+  // Ends the session and tells the guests ("end" goes out before the connection closes).
+  void StopMarkup();
+  void AllowGuest(std::int32_t id);
+  void DenyGuest(std::int32_t id);
+  void RemoveGuest(std::int32_t id);
+  void SetGuestCanDraw(std::int32_t id, bool canDraw);
+  void ClearGuest(std::int32_t id);
+  void ClearAllMarkup();
+  void CloseMarkupNotice(std::int32_t id);
+  // The shell calls it every 250 ms while a session runs.
+  void ExpireMarkupRequests();
+  // Sends everything the session has queued.
+  void SendMarkup();
+  // Sends the messages that mirror the host's own ink, once guests can join.
+  void SendHostInk(const std::vector<std::string>& messages);
+  // The host's pen colour changed: the session and the guests learn it.
+  void MarkupPenChanged();
+
+  // Raised on the UI thread for the Screen Ink set: the guests' strokes, texts and pointers, and
+  // their one-off moments (empty ones when a session ends); whether the host's own ink is mirrored
+  // to the guests (restarting it on true); the shared target chosen or dropped.
+  Event<GuestList<GuestStroke>> GuestMarkupChanged;
+  Event<GuestOverlay> GuestOverlayChanged;
+  Event<GuestMoments> GuestMomentsArrived;
+  Event<bool> HostInkMirrorChanged;
+  Event<std::optional<CaptureCandidate>> MarkupTargetChanged;
+
+  // ---- Markup guest ----
+
+  using GuestColourList = MarkupGuestState::ColourRows;
+  // The 33 ms tick's come-back interval.
+  static constexpr std::int64_t kComeBackInterval = 10'000'000;
+
+  const std::string& MarkupJoinCode() const;
+  // Stored trimmed and in upper case (the same in every locale).
+  void SetMarkupJoinCode(std::string code);
+  const std::string& MarkupGuestName() const;
+  void SetMarkupGuestName(std::string name);
+  bool CanJoinMarkup() const;
+  std::string GuestStatus() const;
+  bool IsGuestJoining() const;
+  bool IsGuestIn() const;
+  bool IsGuestReconnecting() const;
+  bool ShowsGuestCancel() const;
+  bool ShowsJoinBox() const;
+  bool CanGuestDraw() const;
+  bool IsGuestEnded() const;
+  bool IsGuestViewShown() const;
+  // The host picture's width over its height; 16/9 before the first "aspect".
+  double GuestAspect() const;
+  // What the guest stage draws now (what has faded is dropped).
+  pelmorant::GuestScene GuestScene();
+  const BindBytes& GuestPicture() const;
+  // 0 pen, 1 text, 2 click wave.
+  std::int32_t GuestToolIndex() const;
+  void SetGuestToolIndex(std::int32_t index);
+  double GuestPenWidth() const;
+  // Clamped to 2..20 and rounded to a whole number, halves to even.
+  void SetGuestPenWidth(double width);
+  bool GuestFade() const;
+  void SetGuestFade(bool fade);
+  bool IsGuestFullScreen() const;
+  const std::shared_ptr<GuestColourList>& GuestColours() const;
+  // The guest side, while there is one.
+  const MarkupGuestSide* GuestSide() const;
+
+  // Joins the session of MarkupJoinCode as MarkupGuestName.
+  Task<> JoinMarkupAsync();
+  // The Leave and Cancel buttons: forgets the guest side and its picture and drops the connection.
+  void LeaveMarkup();
+  void ChooseGuestColour(std::int32_t index);
+  void ClearMyMarkup();
+  void ToggleGuestFullScreen();
+  // Pointer input in fractions of the shared picture. GuestPress is true when the window shall
+  // open a text box there.
+  bool GuestPress(double x, double y);
+  void GuestMove(double x, double y);
+  void GuestRelease();
+  void GuestType(double x, double y, const std::string& text);
+  void GuestPointerLeft();
+  // Every 33 ms while the guest is in or reconnecting: flushing, animation and coming back.
+  void GuestTick();
+  // The stage showed (or failed to show) the newest picture: its "got" goes out once.
+  void GuestPictureShown();
 
   // ---- Saved texts and the Text tab ----
 
@@ -1277,6 +1393,46 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   bool UseBlurredCopy(std::string_view projectId, const Footage& footage, const std::filesystem::path& copy,
                       const FootageProbe& probe, EditJobEnd& end);
 
+  // Markup hosting.
+  Task<MarkupPick> PickMarkupTargetAsync(std::shared_ptr<const Attempt> attempt);
+  MarkupSession& MarkupNow();
+  void ReceiveMarkup(const std::string& text);
+  void ApplyMarkup(MarkupSession& session, MarkupChange changes);
+  // A host command's change: sends, then applies the guests, markup, overlay, moments and notices.
+  void SentAndApplied(bool changed);
+  void SendRoster();
+  void PicturesForNewcomer();
+  void RefreshMarkupGuests();
+  void RefreshMarkupNotices();
+  void RefreshPenColors();
+  void NotifyMarkup();
+  void EndMarkup(std::string status, std::optional<std::vector<std::int32_t>> clearedIds = std::nullopt);
+  void EndMarkupTarget();
+  // A callback for the relay's thread that runs `work` on the UI thread while the view model lives.
+  template <typename... Args, typename Work>
+  std::function<void(Args...)> PostingToUi(Work work) const {
+    return [ui = ui_, weak = weak_from_this(), work = std::move(work)](Args... args) {
+      ui->Post([weak, work, ... args = std::move(args)]() mutable {
+        if (const auto self = std::const_pointer_cast<MainViewModel>(weak.lock())) work(*self, std::move(args)...);
+      });
+    };
+  }
+
+  // Markup guest.
+  Task<> ComeBackAsync(std::string session);
+  // Awaits one guest connection of `attempt` and keeps it while the attempt is still current.
+  Task<> ConnectGuestAsync(std::shared_ptr<const Attempt> attempt, Task<MarkupConnectionResult> connecting);
+  MarkupTextReceived GuestTextHandler(const std::shared_ptr<const Attempt>& attempt) const;
+  MarkupPictureReceived GuestPictureHandler(const std::shared_ptr<const Attempt>& attempt) const;
+  MarkupGuestClosed GuestClosedHandler(const std::shared_ptr<const Attempt>& attempt) const;
+  void GuestPictureArrived(std::vector<std::uint8_t> bytes);
+  void GuestClosed(std::int32_t code);
+  void TryToComeBack();
+  void DropGuestConnection();
+  void SendGuest();
+  void RefreshGuest();
+  void SetGuestFullScreen(bool full);
+
   // Screen recording.
   void InitializeScreenRecording();
   Task<std::optional<ScreenCaptureStart>> PickAndStartAsync(std::shared_ptr<IScreenCapture> service,
@@ -1438,7 +1594,10 @@ class MainViewModel final : public Observable, public std::enable_shared_from_th
   ScreenInkSettings screenInk_;
   ScreenInkMode screenInkMode_ = ScreenInkMode::Off;
   const std::shared_ptr<PenColorList> penColors_ = std::make_shared<PenColorList>();
-  std::function<std::vector<InkColor>()> guestColors_;
+
+  // Markup hosting and guest.
+  MarkupHostState markupHost_;
+  MarkupGuestState markupGuest_;
 
   // Saved texts: the slots, and the index from which the next text is looked for (0 to 10).
   const std::shared_ptr<SavedTextList> savedTexts_ = std::make_shared<SavedTextList>();

@@ -83,8 +83,6 @@ void MainViewModel::SetBubbleSnapToCorner(bool on) {
   ChangeBubble(next, "BubbleSnapToCorner");
 }
 
-std::string MainViewModel::BubbleMarkupBadge() const { return BubbleBadgeText(std::nullopt); }
-
 std::string MainViewModel::BubbleBadgeText(const std::optional<std::vector<MarkupGuest>>& sessionGuests) {
   if (!sessionGuests) return {};
   const auto admitted = std::count_if(sessionGuests->begin(), sessionGuests->end(),

@@ -1,6 +1,6 @@
 // The Screen Ink block of the main view model: the pen, fading, whiteboard, wave and text choices,
 // checked and saved in "app.json", the wheel steps the Screen Ink windows report, the windows'
-// combined mode, and the pen colours the Markup guests take.
+// combined mode, and the pen colours the Markup guests take, which the host's pen never takes.
 #include <algorithm>
 #include <cmath>
 
@@ -47,6 +47,7 @@ bool MainViewModel::ChangeScreenInk(const ScreenInkSettings& settings, std::stri
     PostToUi([name = std::string(propertyName)](MainViewModel& viewModel) { viewModel.Notify(name); });
     return false;
   }
+  const bool penChanged = settings.PenColor != screenInk_.PenColor;
   screenInk_ = settings;
   if (preferences_) {
     AppPreferences next = *preferences_;
@@ -54,6 +55,7 @@ bool MainViewModel::ChangeScreenInk(const ScreenInkSettings& settings, std::stri
     SavePreferences(std::move(next));
   }
   Notify({propertyName, "ScreenInk"});
+  if (penChanged) MarkupPenChanged();
   return true;
 }
 
@@ -177,16 +179,6 @@ std::string MainViewModel::WhiteboardButtonText() const {
 const std::shared_ptr<MainViewModel::PenColorList>& MainViewModel::PenColors() const {
   CheckThread("PenColors");
   return penColors_;
-}
-
-std::vector<InkColor> MainViewModel::GuestColors() const {
-  CheckThread("GuestColors");
-  return guestColors_ ? guestColors_() : std::vector<InkColor>{};
-}
-
-void MainViewModel::SetGuestColors(std::function<std::vector<InkColor>()> colors) {
-  CheckThread("SetGuestColors");
-  guestColors_ = std::move(colors);
 }
 
 InkColor MainViewModel::StepPastGuests(InkColor color, std::int32_t steps) const {

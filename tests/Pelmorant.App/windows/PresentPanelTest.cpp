@@ -10,6 +10,8 @@
 #include "Pelmorant.App/windows/ColourRows.h"
 #include "Pelmorant.App/windows/MainWindowScene.h"
 #include "Pelmorant.App/windows/PresentTab.h"
+#include "support/FakeMarkupRelay.h"
+#include "support/RunEventsUntil.h"
 #include "viewmodels/preferences/AppPreferences.h"
 
 namespace pelmorant {
@@ -80,8 +82,19 @@ TEST_F(PresentPanelTest, EachSliderAndTheWaveRowWriteTheirChoice) {
 
 TEST_F(PresentPanelTest, AGuestsColourIsFaintAndChoosingItLeavesTheRingOnTheOldSwatch) {
   MainViewModel& vm = OnPresent();
-  vm.SetGuestColors([] { return std::vector<InkColor>{InkColor::Green}; });
-  vm.PenColors()->Items().at(static_cast<std::size_t>(InkColor::Green))->SetInUse(true);
+  // A session whose guests drew Yellow (the first free colour) and then Green.
+  const auto relay = std::make_shared<testing::FakeMarkupRelay>(*ui_);
+  vm.SetMarkupServices(relay, nullptr);
+  Run(vm.StartMarkupAsync());
+  for (const char* message : {R"({"t":"room","code":"ABC234","link":"https://relay/j/ABC234"})",
+                              R"({"from":1,"t":"join","name":"Ann","v":1})",
+                              R"({"from":2,"t":"join","name":"Bo","v":1})"}) {
+    relay->Last().Text(message);
+  }
+  EXPECT_TRUE(RunEventsUntil([&] { return vm.MarkupGuests()->Count() == 2; }));
+  vm.AllowGuest(1);
+  vm.AllowGuest(2);
+  ASSERT_EQ(vm.GuestColors(), (std::vector<InkColor>{InkColor::Yellow, InkColor::Green}));
   Settle();
   EXPECT_DOUBLE_EQ(Read("PenColorRowGreenaGuestscolour", "opacity").toDouble(), 0.35);
   EXPECT_EQ(AccessibleText("PenColorRowGreenaGuestscolour", QAccessible::Name), "Pen colour: Green, a Guest's colour");
@@ -98,8 +111,8 @@ TEST_F(PresentPanelTest, AGuestsColourIsFaintAndChoosingItLeavesTheRingOnTheOldS
   EXPECT_FALSE(Ringed("PenColorRowRed"));
   EXPECT_EQ(Saved().PenColor, InkColor::Blue);
 
-  // The guest leaves: the swatch is whole again.
-  vm.PenColors()->Items().at(static_cast<std::size_t>(InkColor::Green))->SetInUse(false);
+  // The session ends: the swatch is whole again.
+  vm.StopMarkup();
   Settle();
   EXPECT_DOUBLE_EQ(Read("PenColorRowGreen", "opacity").toDouble(), 1);
 }

@@ -186,41 +186,6 @@ TEST_F(MainViewModelScreenInkTest, FadingChangesTheFadeTextsAndTheirRows) {
   EXPECT_TRUE(Row(A::Fade).IsOff());
 }
 
-TEST_F(MainViewModelScreenInkTest, AGuestsColourIsRefusedAndTheWheelStepsPastIt) {
-  ScreenInkSettings stored;
-  stored.PenColor = InkColor::Blue;
-  StartWith(stored);
-  std::vector<InkColor> guests = {InkColor::Green};
-  vm_->SetGuestColors([&] { return guests; });
-
-  TakeRaised();
-  vm_->SetPenColorIndex(2);
-  EXPECT_EQ(vm_->PenColorIndex(), 3);
-  EXPECT_EQ(RaisedNowAndPosted().second, std::vector<std::string>{"PenColorIndex"});
-
-  const struct Case {
-    InkColor From;
-    std::int32_t Steps;
-    std::vector<InkColor> Guests;
-    InkColor To;
-  } cases[] = {
-      {InkColor::Blue, -1, {InkColor::Green}, InkColor::Yellow},
-      {InkColor::Grey, 1, {InkColor::Green}, InkColor::Red},
-      {InkColor::Pink, 2, {InkColor::Red, InkColor::Yellow, InkColor::Green, InkColor::Blue, InkColor::Black,
-                           InkColor::White, InkColor::Orange, InkColor::Purple, InkColor::Cyan, InkColor::Brown,
-                           InkColor::Grey},
-       InkColor::Pink},
-  };
-  for (const Case& c : cases) {
-    guests.clear();
-    vm_->SetPenColorIndex(static_cast<std::int32_t>(c.From));
-    guests = c.Guests;
-    vm_->StepScreenInk(InkWheel::Colour, c.Steps, false);
-    EXPECT_EQ(vm_->ScreenInk().PenColor, c.To) << static_cast<int>(c.From) << " by " << c.Steps;
-  }
-  EXPECT_EQ(Saved()->PenColor, InkColor::Pink);
-}
-
 TEST_F(MainViewModelScreenInkTest, TheSizeWheelClampsTheTextSizeWhileTypingElseThePenWidth) {
   ScreenInkSettings stored;
   stored.TextSize = 110;

@@ -46,10 +46,11 @@ inline ino_t Inode(const std::filesystem::path& path) {
 }
 
 // Values the view model announces for readers in C++: times for the timeline control, the
-// export's estimate in bytes (a 64-bit number; the window binds its text), and the blur's
-// rectangle and frame in pixels, which the window's drawing reads.
+// export's estimate in bytes (a 64-bit number; the window binds its text), the blur's
+// rectangle and frame in pixels, which the window's drawing reads, and the guest stage's scene.
 inline const std::vector<std::string_view> kNamesForTheTimeline = {
-    "EditLength", "EditPlayhead", "EditTimelineShown", "EditExportEstimateBytes", "EditBlurRect", "EditBlurFrame"};
+    "EditLength", "EditPlayhead", "EditTimelineShown", "EditExportEstimateBytes", "EditBlurRect", "EditBlurFrame",
+    "GuestScene"};
 
 // A main view model on a real engine whose ticks the test runs by hand (fades of 2 ticks), with
 // a fake Live Source, a manual wall clock, a manual UI dispatcher (the test's thread) and a
