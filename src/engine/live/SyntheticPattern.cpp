@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "model/frames/Nv12Frame.h"
+#include "model/frames/PixelAreas.h"
 
 namespace pelmorant::SyntheticPattern {
 namespace {
@@ -32,15 +33,19 @@ void Render(Nv12TextRenderer& renderer, std::span<std::uint8_t> frame, std::uint
   // (16 n) mod 1872, without overflowing for any n: 1872 is 117 steps.
   const std::size_t bar = std::size_t(kBarStep) * std::size_t(n % (kBarTravel / kBarStep));
   // The card is kept in the frame between calls: only the text's changes and the bar's old
-  // place are drawn again; the squares are drawn whole every time.
-  renderer.Update(std::string_view(text.data(), std::size_t(end - text.data())), kBackground, frame,
-                  {PixelRect{static_cast<int>(bar), kBarTop, kBarWidth, kNv12Height - kBarTop}});
+  // place are drawn again. A square the card left alone holds what the last call into this
+  // frame drew there, whole, so it is drawn again only when its bit differs.
+  const PixelRect rewritten =
+      renderer.Update(std::string_view(text.data(), std::size_t(end - text.data())), kBackground, frame,
+                      {PixelRect{static_cast<int>(bar), kBarTop, kBarWidth, kNv12Height - kBarTop}});
   for (int y = kBarTop; y < kNv12Height; ++y) {
     std::fill_n(frame.data() + std::size_t(y) * kNv12Pitch + bar, kBarWidth, kLight);
   }
   for (int j = 0; j < kBits; ++j) {
     const std::uint8_t luma = (n >> j) & 1 ? kLight : kDark;
     const std::size_t left = std::size_t(kSquare) * std::size_t(j);
+    const bool kept = !PixelAreas::Overlap(rewritten, {int(left), 0, kSquare, kSquare});
+    if (kept && frame[left] == luma) continue;
     for (int y = 0; y < kSquare; ++y) std::fill_n(frame.data() + std::size_t(y) * kNv12Pitch + left, kSquare, luma);
     for (int y = 0; y < kSquare / 2; ++y) {
       std::fill_n(frame.data() + kNv12LumaBytes + std::size_t(y) * kNv12Pitch + left, kSquare, kNeutralChroma);

@@ -35,17 +35,22 @@ class Nv12TextRenderer {
   // The same card without a subtitle, rewriting only what changed when `frame` is the frame of
   // one of this renderer's last kMostFrames calls, made without a subtitle on the same background
   // and left as that call gave it except inside the areas it was told to restore: then only the
-  // old and the new ink of the lines that changed since that call (text or place) and those areas
-  // are drawn again. `toRestore` (at most kMostRestored areas) are areas the caller will draw over
-  // before the next call into that frame, which puts the card back there. Any other frame gets the
-  // whole card. Either way the bytes equal Render's.
+  // old and the new ink of what changed since that call (each glyph that changed, or each line
+  // whose glyphs are more than it compares) and those areas are drawn again. `toRestore` (at most
+  // kMostRestored areas) are areas the caller will draw over before the next call into that
+  // frame, which puts the card back there. Any other frame gets the whole card. Either way the
+  // bytes equal Render's. Returns the bounds of the part of the frame it wrote: the whole frame
+  // when it drew the whole card, else nothing outside what changed and the areas it restored.
   static constexpr std::size_t kMostRestored = 4;
   // Texts of more lines than this are drawn whole.
   static constexpr std::size_t kMostLines = 8;
+  // Glyphs of a text kept to compare: a line whose glyphs are all kept redraws only the glyphs
+  // that changed, any other line all its ink.
+  static constexpr std::size_t kMostGlyphs = 96;
   // Frames drawn in turn (a ring of buffers) whose cards are kept.
   static constexpr std::size_t kMostFrames = 3;
-  void Update(std::string_view text, const RgbaColor& background, std::span<std::uint8_t> frame,
-              std::initializer_list<PixelRect> toRestore);
+  PixelRect Update(std::string_view text, const RgbaColor& background, std::span<std::uint8_t> frame,
+                   std::initializer_list<PixelRect> toRestore);
 
   // Forgets what `frame` holds, for a frame written by others since: the next Update into it
   // draws the whole card.
@@ -60,19 +65,27 @@ class Nv12TextRenderer {
   Canvas2D canvas_;
   std::unique_ptr<TextFormat> subtitleFormat_;
 
+  // A text laid out: its lines and their glyphs, line after line (as many as were kept).
+  struct LaidText {
+    std::string_view Text;
+    std::span<const CanvasTextLine> Lines;
+    std::span<const CanvasGlyph> Glyphs;
+  };
   // A card as drawn: its background and its text laid out in lines.
   struct Card {
     RgbaColor Background;
     std::string Text;
     std::array<CanvasTextLine, kMostLines> Lines{};
     int LineCount = 0;  // all of them; the first kMostLines are in Lines
+    std::array<CanvasGlyph, kMostGlyphs> Glyphs{};
+    std::size_t GlyphCount = 0;  // those of Glyphs kept
 
-    void Set(const RgbaColor& background, std::string_view text, const std::array<CanvasTextLine, kMostLines>& lines,
-             int lineCount);
-    std::span<const CanvasTextLine> Laid() const;
+    void Set(const RgbaColor& background, const LaidText& laid, int lineCount);
+    LaidText Laid() const;
     // Whether an Update on `background` may redraw only what changed from this card.
     bool Fits(const RgbaColor& background) const;
   };
+  static PixelRect ChangedInk(const LaidText& before, const LaidText& now);
   // What a frame of an Update holds: its card, and the areas the caller draws over.
   struct KeptFrame {
     const std::uint8_t* Frame = nullptr;
@@ -85,6 +98,9 @@ class Nv12TextRenderer {
   Card canvasCard_;
   bool canvasHoldsCard_ = false;
   std::array<KeptFrame, kMostFrames> kept_{};
+  // Where an Update lays its text out.
+  std::array<CanvasTextLine, kMostLines> laidLines_{};
+  std::array<CanvasGlyph, kMostGlyphs> laidGlyphs_{};
 };
 
 }  // namespace pelmorant

@@ -282,27 +282,57 @@ CanvasSize Canvas2D::MeasureText(std::string_view text, const TextFormat& format
 
 int Canvas2D::TextCentredLines(std::string_view text, const TextFormat& format, const CanvasBox& box,
                                std::span<CanvasTextLine> lines) {
+  return TextCentredLines(text, format, box, lines, {});
+}
+
+int Canvas2D::TextCentredLines(std::string_view text, const TextFormat& format, const CanvasBox& box,
+                               std::span<CanvasTextLine> lines, std::span<CanvasGlyph> glyphs) {
   const CentredLayout& layout = surface_->Centred(text, format.font_->Description, box);
   const auto pixels = [](int units) { return static_cast<double>(units) / PANGO_SCALE; };
+  // The pixels of an ink rectangle at (x, y) in layout units, with one more all round.
+  const auto inkArea = [&](const PangoRectangle& ink, int x, int y) -> CanvasArea {
+    if (ink.width <= 0 || ink.height <= 0) return {};
+    const int x0 = static_cast<int>(std::floor(box.X + pixels(x + ink.x))) - 1;
+    const int y0 = static_cast<int>(std::floor(layout.Top + pixels(y + ink.y))) - 1;
+    const int x1 = static_cast<int>(std::ceil(box.X + pixels(x + ink.x + ink.width))) + 1;
+    const int y1 = static_cast<int>(std::ceil(layout.Top + pixels(y + ink.y + ink.height))) + 1;
+    return {x0, y0, x1 - x0, y1 - y0};
+  };
   PangoLayoutIter* iterator = pango_layout_get_iter(layout.Layout);
   int count = 0;
+  std::size_t glyphCount = 0;
   do {
     if (count < static_cast<int>(lines.size())) {
       const PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iterator);
       PangoRectangle ink, logical;
       pango_layout_iter_get_line_extents(iterator, &ink, &logical);
+      const int baseline = pango_layout_iter_get_baseline(iterator);
       CanvasTextLine& out = lines[static_cast<std::size_t>(count)];
       out.Start = line->start_index;
       out.Length = line->length;
       out.X = box.X + pixels(logical.x);
-      out.Baseline = layout.Top + pixels(pango_layout_iter_get_baseline(iterator));
-      out.Ink = {};
-      if (ink.width > 0 && ink.height > 0) {
-        const int x0 = static_cast<int>(std::floor(box.X + pixels(ink.x))) - 1;
-        const int y0 = static_cast<int>(std::floor(layout.Top + pixels(ink.y))) - 1;
-        const int x1 = static_cast<int>(std::ceil(box.X + pixels(ink.x + ink.width))) + 1;
-        const int y1 = static_cast<int>(std::ceil(layout.Top + pixels(ink.y + ink.height))) + 1;
-        out.Ink = {x0, y0, x1 - x0, y1 - y0};
+      out.Baseline = layout.Top + pixels(baseline);
+      out.Ink = inkArea(ink, 0, 0);
+      out.Glyphs = 0;
+      // The runs in the order they are drawn, left to right, each glyph at the run's start plus
+      // the widths before it and its own offset (the texts carry no attributes that shift runs).
+      int runX = logical.x, runIndex = 0;
+      for (const GSList* runs = line->runs; runs; runs = runs->next, ++runIndex) {
+        const auto* run = static_cast<const PangoLayoutRun*>(runs->data);
+        PangoFont* font = run->item->analysis.font;
+        int x = runX;
+        for (int i = 0; i < run->glyphs->num_glyphs; ++i, ++out.Glyphs, ++glyphCount) {
+          const PangoGlyphInfo& glyph = run->glyphs->glyphs[i];
+          if (glyphCount < glyphs.size()) {
+            PangoRectangle glyphInk;
+            pango_font_get_glyph_extents(font, glyph.glyph, &glyphInk, nullptr);
+            const int gx = x + glyph.geometry.x_offset, gy = baseline + glyph.geometry.y_offset;
+            glyphs[glyphCount] = {glyph.glyph, font, runIndex, box.X + pixels(gx), layout.Top + pixels(gy),
+                                  inkArea(glyphInk, gx, gy)};
+          }
+          x += glyph.geometry.width;
+        }
+        runX = x;
       }
     }
     ++count;

@@ -44,6 +44,23 @@ struct CanvasTextLine {
   double X = 0;
   double Baseline = 0;
   CanvasArea Ink;
+  int Glyphs = 0;  // how many glyphs it draws
+};
+
+// One glyph of a line as DrawTextCentred draws it: which glyph of which font, where its origin
+// lies (in pixels, exactly) and the pixels it may change, rounded out as a line's are. Two equal
+// glyphs change the same pixels the same way.
+struct CanvasGlyph {
+  std::uint32_t Glyph = 0;
+  const void* Font = nullptr;  // the font's identity, the same while the canvas's fonts keep the font
+  int Run = 0;                 // the line's runs are drawn one after another, each its glyphs at once
+  double X = 0;
+  double Y = 0;
+  CanvasArea Ink;
+
+  bool operator==(const CanvasGlyph& other) const {
+    return Glyph == other.Glyph && Font == other.Font && Run == other.Run && X == other.X && Y == other.Y;
+  }
 };
 
 // A picture in premultiplied BGRA (4 bytes a pixel: blue, green, red, alpha) that text, shapes
@@ -96,6 +113,9 @@ class Canvas2D {
   // `lines`; returns how many there are.
   int TextCentredLines(std::string_view text, const TextFormat& format, const CanvasBox& box,
                        std::span<CanvasTextLine> lines);
+  // The same, and the glyphs of those lines, line after line, into `glyphs` as far as it holds them.
+  int TextCentredLines(std::string_view text, const TextFormat& format, const CanvasBox& box,
+                       std::span<CanvasTextLine> lines, std::span<CanvasGlyph> glyphs);
 
   // Fills the shape in the colour (see PremultipliedBgra) over what is there.
   void Fill(const CanvasShape& shape, const RgbaColor& color);

@@ -192,10 +192,11 @@ TEST_F(Nv12TextRendererTest, RefusesBadArguments) {
 }
 
 // A run of Updates into kept frames gives, call after call, the bytes a whole Render gives:
-// texts of other widths, lines changing alone or moving with another line, lines added and
+// texts of other widths, a glyph changing inside a line, pairs that kern, letters that touch,
+// texts of more glyphs than the renderer compares, lines changing alone or moving with another line, lines added and
 // removed, wrapping, no text, areas drawn over and restored, a change of background, frames drawn
 // in turn as a ring of buffers is, one more frame than the renderer keeps, and a frame written by
-// others and forgotten.
+// others and forgotten. Each Update changes no byte outside the part of the frame it reports.
 TEST_F(Nv12TextRendererTest, UpdatesGiveTheBytesOfAWholeRender) {
   struct Step {
     std::string Text;
@@ -209,6 +210,11 @@ TEST_F(Nv12TextRendererTest, UpdatesGiveTheBytesOfAWholeRender) {
       {"Pelmorant test pattern\nframe 11", kTestPatternBackground, 0, false},
       {"Pelmorant test pattern\nframe 1000000", kTestPatternBackground, 0, false},
       {"Pelmorant test pattern\nframe 1000001", kTestPatternBackground, 0, false},
+      {"Pelmorant test pattern\nframe 1070001", kTestPatternBackground, 0, false},
+      {"Pelmorant test pattern\nframe 1070001 AVAV", kTestPatternBackground, 0, false},
+      {"Pelmorant test pattern\nframe 1070001 AWAV", kTestPatternBackground, 0, false},
+      {"Pelmorant test pattern\nfrarne 1070001 AWAV", kTestPatternBackground, 0, false},
+      {"Pelmorant test pattern\nframe 1000001", kTestPatternBackground, 0, false},
       {"Pelmorant test pattern!\nframe 1000001", kTestPatternBackground, 0, false},
       {"Pelmorant test pattern!\nframe 1000001\nthird", kTestPatternBackground, 0, false},
       {"Pelmorant test pattern!\nframe 1000001", kTestPatternBackground, 0, false},
@@ -217,6 +223,9 @@ TEST_F(Nv12TextRendererTest, UpdatesGiveTheBytesOfAWholeRender) {
       {"1\n2\n3\n4\n5\n6\n7\n8\n0", kTestPatternBackground, 0, false},
       {"W", kTestPatternBackground, 0, false},
       {std::string(60, 'W') + " gjpqy", kTestPatternBackground, 0, false},
+      {std::string(60, 'W') + " gjpqy " + std::string(50, 'i') + "\nframe 1", kTestPatternBackground, 0, false},
+      {std::string(60, 'W') + " gjpqy " + std::string(50, 'i') + "\nframe 2", kTestPatternBackground, 0, false},
+      {std::string(60, 'W') + " gjpqy " + std::string(49, 'i') + "l\nframe 2", kTestPatternBackground, 0, false},
       {"Offline", kPlaceholderBackground, 0, false},
       {"Offline again", kPlaceholderBackground, 1, false},
       {"Offline at last", kPlaceholderBackground, 0, false},
@@ -237,7 +246,8 @@ TEST_F(Nv12TextRendererTest, UpdatesGiveTheBytesOfAWholeRender) {
                                                    std::vector<std::uint8_t>(kNv12FrameBytes, 0x5A),
                                                    std::vector<std::uint8_t>(kNv12FrameBytes, 0x77)};
   std::vector<std::uint8_t> expected(kNv12FrameBytes);
-  const PixelRect drawnOver{101, 861, 49, 219};
+  // One area away from the text, which holds the background alone, and one across it.
+  const PixelRect drawnOver{101, 861, 49, 219}, acrossText{901, 501, 60, 41};
   for (std::size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(i);
     const Step& step = steps[i];
@@ -246,12 +256,25 @@ TEST_F(Nv12TextRendererTest, UpdatesGiveTheBytesOfAWholeRender) {
       std::fill(frame.begin(), frame.end(), 0x11);
       renderer.Forget(frame);
     }
-    renderer.Update(step.Text, step.Background, frame, {drawnOver});
+    const std::vector<std::uint8_t> before = frame;
+    const PixelRect written = renderer.Update(step.Text, step.Background, frame, {drawnOver, acrossText});
     reference.Render(step.Text, step.Background, expected);
     EXPECT_TRUE(frame == expected);
+    // Every byte it changed lies in the part it says it wrote.
+    const auto inside = [&](int x, int y) {
+      return x >= written.X && x < written.X + written.Width && y >= written.Y && y < written.Y + written.Height;
+    };
+    for (std::size_t at = 0; at < kNv12FrameBytes; ++at) {
+      if (frame[at] == before[at]) continue;
+      const bool luma = at < kNv12LumaBytes;
+      const int x = int(at % kNv12Pitch), y = luma ? int(at / kNv12Pitch) : 2 * int((at - kNv12LumaBytes) / kNv12Pitch);
+      ASSERT_TRUE(inside(x, y)) << x << "," << y << " outside " << written.ToString();
+    }
     // Drawn over, as a caller does between calls; the next Update puts the card back.
-    for (int y = drawnOver.Y; y < drawnOver.Y + drawnOver.Height; ++y) {
-      std::fill_n(frame.begin() + std::ptrdiff_t(y) * kNv12Pitch + drawnOver.X, drawnOver.Width, 235);
+    for (const PixelRect& area : {drawnOver, acrossText}) {
+      for (int y = area.Y; y < area.Y + area.Height; ++y) {
+        std::fill_n(frame.begin() + std::ptrdiff_t(y) * kNv12Pitch + area.X, area.Width, 235);
+      }
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <span>
 #include <string>
 
 #include "platform/canvas/FontFamilies.h"
@@ -139,6 +140,49 @@ TEST_F(Canvas2DTest, EachCentredTextIsLaidOutForItsOwnTextFontAndBox) {
     EXPECT_EQ(lines[0].Baseline, freshLines[0].Baseline);
     EXPECT_TRUE(std::equal(kept.Pixels().begin(), kept.Pixels().end(), fresh.Pixels().begin()));
   }
+}
+
+// The glyphs of the centred lines: each line's in order, left to right along its baseline, and
+// every pixel the text changes inside the ink of a glyph of its line.
+TEST_F(Canvas2DTest, CentredLinesNameTheGlyphsThatDrawTheirInk) {
+  const TextFormat format(kUiFontFamily, 96);
+  const CanvasBox box{0, 0, 1920, 1080};
+  const std::string text = "Pelmorant test pattern\nframe 1234567 AVAW gjpqy";
+  Canvas2D canvas(1920, 1080);
+  canvas.Clear(kBlack);
+  canvas.DrawTextCentred(text, format, box, kWhite);
+  std::array<CanvasTextLine, 3> lines{};
+  std::array<CanvasGlyph, 64> glyphs{};
+  ASSERT_EQ(canvas.TextCentredLines(text, format, box, lines, glyphs), 2);
+  ASSERT_GT(lines[0].Glyphs, 0);
+  ASSERT_GT(lines[1].Glyphs, 0);
+  ASSERT_LE(std::size_t(lines[0].Glyphs + lines[1].Glyphs), glyphs.size());
+  const std::span<const CanvasGlyph> all(glyphs);
+  const std::span<const CanvasGlyph> ofLine[2] = {all.first(std::size_t(lines[0].Glyphs)),
+                                                  all.subspan(std::size_t(lines[0].Glyphs), std::size_t(lines[1].Glyphs))};
+  const auto inside = [](const CanvasArea& area, int x, int y) {
+    return x >= area.X && x < area.X + area.Width && y >= area.Y && y < area.Y + area.Height;
+  };
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ofLine[i].front().X, lines[i].X);
+    for (std::size_t k = 0; k < ofLine[i].size(); ++k) {
+      EXPECT_EQ(ofLine[i][k].Y, lines[i].Baseline);
+      if (k > 0) EXPECT_GT(ofLine[i][k].X, ofLine[i][k - 1].X);
+    }
+  }
+  int inked = 0;
+  for (int y = 0; y < 1080; ++y) {
+    for (int x = 0; x < 1920; ++x) {
+      if (PixelAt(canvas, x, y)[1] == 0) continue;
+      ++inked;
+      const int line = inside(lines[0].Ink, x, y) ? 0 : 1;
+      ASSERT_TRUE(std::any_of(ofLine[line].begin(), ofLine[line].end(),
+                              [&](const CanvasGlyph& glyph) { return inside(glyph.Ink, x, y); }))
+          << x << "," << y;
+    }
+  }
+  EXPECT_GT(inked, 10000);
 }
 
 TEST_F(Canvas2DTest, LineBreaksStackCentredLines) {
