@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "support/StillWriter.h"
+#include "support/GoldenPictures.h"
 
 namespace pelmorant {
 namespace {
@@ -28,10 +27,8 @@ bool SameColour(std::uint32_t a, std::uint32_t b) {
   return true;
 }
 
-// Saves the card over mid-grey where PELMORANT_TEST_PICTURES names a folder.
-void SaveCard(const std::string& name, const MarkupCardRenderer::Picture& picture) {
-  const char* folder = std::getenv("PELMORANT_TEST_PICTURES");
-  if (folder == nullptr) return;
+// The card over mid-grey, as straight opaque BGRA, matched with its golden picture.
+::testing::AssertionResult CardMatchesGolden(const std::string& name, const MarkupCardRenderer::Picture& picture) {
   std::vector<std::uint8_t> over(picture.Pixels.size());
   for (std::size_t i = 0; i < over.size(); i += 4) {
     for (int c = 0; c < 3; ++c) {
@@ -39,11 +36,12 @@ void SaveCard(const std::string& name, const MarkupCardRenderer::Picture& pictur
     }
     over[i + 3] = 255;
   }
-  testing::WritePng(std::filesystem::path(folder) / (name + ".png"), picture.Width, picture.Height, over);
+  return testing::MatchesGolden("Pelmorant.App/windows/golden", name, picture.Width, picture.Height, over);
 }
 
 struct CardCase {
   const char* Name;
+  std::string Text;
   double Scale;
   std::vector<std::string> Buttons;
   std::int32_t Width;
@@ -56,13 +54,15 @@ struct CardCase {
 TEST(MarkupCardRendererTest, TheCardAndItsButtonsFollowTheLayoutAtEachScale) {
   const std::string request = "Ada (unverified) wants to mark up your screen";
   const std::vector<CardCase> cases = {
-      {"markup-card-request-scale-1", 1, {"Allow", "Deny"}, 340, 14, {{110, 214}, {222, 326}}, 32},
-      {"markup-card-request-scale-1.5", 1.5, {"Allow", "Deny"}, 510, 21, {{165, 321}, {333, 489}}, 48},
-      {"markup-card-notice-scale-1", 1, {"Close"}, 340, 14, {{222, 326}}, 32},
+      {"markup-card-request-scale-1", request, 1, {"Allow", "Deny"}, 340, 14, {{110, 214}, {222, 326}}, 32},
+      {"markup-card-request-scale-1.5", request, 1.5, {"Allow", "Deny"}, 510, 21, {{165, 321}, {333, 489}}, 48},
+      {"markup-card-notice-scale-1", "You removed Ada", 1, {"Close"}, 340, 14, {{222, 326}}, 32},
+      {"markup-card-notice-markup-left-scale-1.5", "Ada left Markup", 1.5, {"Clear markup", "Close"}, 510, 21,
+       {{165, 321}, {333, 489}}, 48},
   };
   for (const auto& c : cases) {
-    const auto picture = MarkupCardRenderer::Render(request, c.Scale, c.Buttons);
-    SaveCard(c.Name, picture);
+    const auto picture = MarkupCardRenderer::Render(c.Text, c.Scale, c.Buttons);
+    EXPECT_TRUE(CardMatchesGolden(c.Name, picture));
     EXPECT_EQ(picture.Width, c.Width) << c.Name;
     ASSERT_EQ(picture.Pixels.size(), static_cast<std::size_t>(picture.Width) * picture.Height * 4) << c.Name;
     ASSERT_EQ(picture.Buttons.size(), c.Columns.size()) << c.Name;
@@ -98,7 +98,7 @@ TEST(MarkupCardRendererTest, ALongTextWrapsWithinTheCardAndPushesTheButtonsDown)
   EXPECT_EQ(three.Width, 340);
   EXPECT_GT(three.Buttons[0].Top - one.Buttons[0].Top, 2 * 14);
   EXPECT_GT(three.Height - one.Height, 2 * 14);
-  SaveCard("markup-card-notice-long", three);
+  EXPECT_TRUE(CardMatchesGolden("markup-card-notice-long", three));
 }
 
 TEST(MarkupCardRendererTest, ToBoxTruncatesTheTopLeftAndRoundsTheBottomRightUp) {
