@@ -83,6 +83,14 @@ StillPicture DecodeStillBytes(std::span<const std::uint8_t> file, const std::fil
   return DecodeFirstFrame(file, name, pixelCap, 0);
 }
 
+StillPicture DecodeJpegBytes(std::span<const std::uint8_t> file, const std::filesystem::path& name,
+                             std::int64_t pixelCap) {
+  if (!StartsWith(file, 0, "\xff\xd8\xff")) {
+    throw PictureError("Could not read the picture " + name.string() + ": it is not a JPEG picture.");
+  }
+  return DecodeFirstFrame(file, name, pixelCap, 0);
+}
+
 namespace {
 
 StillPicture DecodeFirstFrame(std::span<const std::uint8_t> file, const std::filesystem::path& path,

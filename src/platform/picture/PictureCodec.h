@@ -61,5 +61,10 @@ StillPicture DecodeStill(const std::filesystem::path& path, std::int64_t pixelCa
 StillPicture DecodeStillBytes(std::span<const std::uint8_t> file, const std::filesystem::path& name,
                               std::int64_t pixelCap = kPixelCap);
 
+// A JPEG picture held in `file`, as DecodeStillBytes, for bytes from outside whose sender sends
+// only JPEG: any other contents are refused (PictureError) before a decoder sees them.
+StillPicture DecodeJpegBytes(std::span<const std::uint8_t> file, const std::filesystem::path& name,
+                             std::int64_t pixelCap = kPixelCap);
+
 }  // namespace PictureCodec
 }  // namespace pelmorant

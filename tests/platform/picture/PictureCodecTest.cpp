@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 
 #include "platform/core/PlatformError.h"
@@ -122,6 +123,31 @@ TEST(PictureCodecTest, PicturesOverThePixelCapAreRefusedBeforeDecoding) {
                                   ": it is 3x2 pixels, more than the 5 pixels a picture may have.");
     }
     EXPECT_EQ(PictureCodec::DecodeStill(folder / name, 6).Width, 3) << name;
+  }
+}
+
+TEST(PictureCodecTest, JpegBytesAloneAreDecodedAndOtherPicturesRefusedUnread) {
+  const testing::TempFolder folder;
+  testing::WriteJpeg(folder / "p.jpg", 3, 2, 0, 0, 255);
+  testing::WritePng(folder / "p.png", 3, 2, kPixels);
+  const auto bytesOf = [&](const char* name) {
+    const std::string text = testing::ReadText(folder / name);
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+  };
+  const StillPicture jpeg = PictureCodec::DecodeJpegBytes(bytesOf("p.jpg"), "sent");
+  EXPECT_EQ((std::array{jpeg.Width, jpeg.Height}), (std::array{3, 2}));
+  EXPECT_GT(jpeg.Bgra[0], 240);
+  try {
+    PictureCodec::DecodeJpegBytes(bytesOf("p.png"), "sent");
+    ADD_FAILURE() << "the PNG was decoded";
+  } catch (const PictureError& error) {
+    EXPECT_STREQ(error.what(), "Could not read the picture sent: it is not a JPEG picture.");
+  }
+  try {
+    PictureCodec::DecodeJpegBytes(bytesOf("p.jpg"), "sent", 5);
+    ADD_FAILURE() << "the JPEG over the cap was decoded";
+  } catch (const PictureError& error) {
+    EXPECT_EQ(error.Code(), EFBIG);
   }
 }
 
