@@ -69,7 +69,7 @@ class ProxyV2Forwarder {
       sockets_.push_back(client);
       sockets_.push_back(relay);
       if (connect(relay, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-          write(relay, header.data(), header.size()) != static_cast<ssize_t>(header.size())) {
+          send(relay, header.data(), header.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(header.size())) {
         shutdown(client, SHUT_RDWR);
         continue;
       }
@@ -84,7 +84,8 @@ class ProxyV2Forwarder {
       const ssize_t count = read(from, buffer, sizeof buffer);
       if (count <= 0) break;
       for (ssize_t sent = 0; sent < count;) {
-        const ssize_t written = write(to, buffer + sent, static_cast<std::size_t>(count - sent));
+        // A peer that closed first must not end the test program with SIGPIPE.
+        const ssize_t written = send(to, buffer + sent, static_cast<std::size_t>(count - sent), MSG_NOSIGNAL);
         if (written <= 0) {
           shutdown(from, SHUT_RDWR);
           return;
