@@ -115,6 +115,19 @@ class RewriteWindowTest : public ::testing::Test {
     if (name && folder) picture.save(QString::fromLocal8Bit(folder) + "/" + QString::fromLatin1(name) + ".png");
     return picture;
   }
+  // Saves the window as NAME-light, then, with the program switched to the dark skin while it is
+  // open, checks that it follows and saves NAME-dark; the light skin is back after.
+  void PicturesInBothSkins(const std::string& name) {
+    Picture((name + "-light").c_str());
+    testing::FakeDesktopAppearance desktop;
+    WindowSkin skin(engine_, desktop);
+    skin.ApplyAppearance({AppearanceStyle::Solid, AppearanceMode::Dark});
+    EXPECT_EQ(owner_->Window().color(), QColor(0x0E, 0x10, 0x14));
+    EXPECT_LT(ColourAt("RewriteRoot", QPointF(0, -owner_->Window().height() / 2 + 18)).lightness(), 60);
+    EXPECT_GT(Item("RewriteStatus")->property("color").value<QColor>().lightness(), 110);
+    Picture((name + "-dark").c_str());
+    skin.ApplyAppearance({AppearanceStyle::Solid, AppearanceMode::Light});
+  }
 
   [[maybe_unused]] bool applicationMade_ = (EnsureGuiApplication(), true);
   ManualDispatcher ui_;
@@ -446,7 +459,10 @@ TEST_F(RewriteWindowTest, AResultShowsWhatChangedTheOriginalAndTheButtonsInEditM
   EXPECT_TRUE(model_->EditMode());
   EXPECT_EQ(Text("RewriteStatus"), "Click a button to remove it. Click Edit again when done.");
   EXPECT_EQ(Item("RewriteChip0")->property("checkable").toBool(), false);
-  Picture("text-rewrite-edit-mode-light");
+  PicturesInBothSkins("text-rewrite-edit-mode");
+  EXPECT_EQ(ColourAt("RewriteEditToggle", QPointF(-Item("RewriteEditToggle")->width() / 2 + 6, 0)),
+            QColor(0x2F, 0x6B, 0xEB))
+      << "the pressed Edit toggle is the accent colour again in the light skin";
   Click(*Item("RewriteChip1"));
   EXPECT_EQ(*stored_.Presets, std::vector<std::string>{"Shorter"}) << "a click in edit mode removes the button";
   Click(*Item("RewriteChip0"));
@@ -459,7 +475,7 @@ TEST_F(RewriteWindowTest, AResultShowsWhatChangedTheOriginalAndTheButtonsInEditM
 TEST_F(RewriteWindowTest, WithoutAModelOnlyTheHeaderStatusAndButtonsShow) {
   Open(std::nullopt, true, "Rewrite needs a text model. Download one in Settings › System.");
   EXPECT_TRUE(Shows("RewriteOpenSettingsButton"));
-  Picture("text-rewrite-no-model-light");
+  PicturesInBothSkins("text-rewrite-no-model");
   Click(*Item("RewriteOpenSettingsButton"));
   EXPECT_EQ(settingsOpened_, 1);
   EXPECT_FALSE(model_->IsOpen());
