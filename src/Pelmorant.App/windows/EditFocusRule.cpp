@@ -1,6 +1,7 @@
 #include "Pelmorant.App/windows/EditFocusRule.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 #include <QQuickWindow>
 
 namespace pelmorant {
@@ -35,8 +36,15 @@ bool EditFocusRule::eventFilter(QObject* watched, QEvent* event) {
   }
   const QPointF at = static_cast<QMouseEvent*>(event)->scenePosition();
   if (!area_->contains(area_->mapFromScene(at))) return false;
-  const QQuickItem* source = DeepestAt(area_, at);
-  if (!press || !IsInButton(source)) FocusEditTimeline(press ? QStringLiteral("press") : QStringLiteral("release"), source);
+  QQuickItem* source = DeepestAt(area_, at);
+  if (press) {
+    if (!IsInButton(source)) FocusEditTimeline(QStringLiteral("press"), source);
+    return false;
+  }
+  // After the release is handled: a button that loses the focus first lets go of its click.
+  QMetaObject::invokeMethod(
+      this, [this, source = QPointer<QQuickItem>(source)] { FocusEditTimeline(QStringLiteral("release"), source); },
+      Qt::QueuedConnection);
   return false;
 }
 

@@ -13,10 +13,10 @@ class QQuickWindow;
 namespace pelmorant {
 
 // The Video tab's main area hands the keyboard focus to its timeline: a press anywhere on it does
-// unless it began on a button, and a release there does too, also over a button. It watches the
-// window's own pointer events, so it sees presses and releases that an item of the area takes
-// for itself. Each move is logged twice, as it happens and after the event was handled. UI thread
-// only.
+// unless it began on a button, and a release there does too, also over a button, once the release
+// was handled (so the button still clicks). It watches the window's own pointer events, so it sees
+// presses and releases that an item of the area takes for itself. Each move is logged twice, as it
+// happens and after the event was handled. UI thread only.
 class EditFocusRule final : public QObject {
  public:
   using LogLine = std::function<void(const std::string&)>;

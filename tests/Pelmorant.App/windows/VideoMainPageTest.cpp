@@ -369,8 +369,10 @@ TEST_F(VideoMainPageTest, APressOnThePageFocusesTheTimelineUnlessOnAButton) {
   Mouse(QEvent::MouseButtonPress, onButton, Qt::LeftButton);
   EXPECT_FALSE(Focused("EditTimelineView"));
   Mouse(QEvent::MouseButtonRelease, onButton, Qt::NoButton);
-  EXPECT_TRUE(Focused("EditTimelineView"));
   Settle();
+  EXPECT_TRUE(Focused("EditTimelineView"));
+  // The button clicked all the same.
+  EXPECT_TRUE(vm_->EditPlaying());
 }
 
 // Each toolbar button is enabled exactly while the view model allows its command.
@@ -400,6 +402,32 @@ TEST_F(VideoMainPageTest, TheToolbarFollowsTheViewModelsStates) {
     for (std::size_t i = 0; i < buttons.size(); ++i) EXPECT_EQ(Read(buttons[i], "enabled").toBool(), test.Enabled[i]) << buttons[i];
   }
   EXPECT_EQ(Read("EditPlayGlyph", "glyph").toString(), QString(QChar(0xE768)));
+}
+
+// Playback stops whenever the Video tab leaves the screen: hidden, minimised or another tab.
+TEST_F(VideoMainPageTest, PlayingStopsWhenTheTabOrTheWindowGoesOffScreen) {
+  OnVideoWithFakeEngine();
+  PlaceClipAndPicture();
+  const struct {
+    const char* Name;
+    std::function<void()> Hide;
+    std::function<void()> Show;
+  } cases[] = {
+      {"hidden", [this] { Window().hide(); }, [this] { Window().show(); }},
+      {"minimised", [this] { Window().showMinimized(); }, [this] { Window().showNormal(); }},
+      {"another tab", [this] { Click("RailPhoto"); }, [this] { Click("RailVideo"); }},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.Name);
+    Click("EditPlayButton");
+    ASSERT_TRUE(vm_->EditPlaying());
+    test.Hide();
+    Settle();
+    EXPECT_FALSE(vm_->EditPlaying());
+    test.Show();
+    Settle();
+    ASSERT_TRUE(RunEventsUntil([&] { return Window().isExposed(); }));
+  }
 }
 
 TEST_F(VideoMainPageTest, WithoutAProjectThePreviewSaysSoAndTheToolbarIsOff) {
