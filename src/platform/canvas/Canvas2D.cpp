@@ -65,10 +65,21 @@ struct TextLayout {
 
 // A text laid out and the top of its block, as DrawTextCentred places it.
 struct CentredLayout : TextLayout {
-  double Top;
+  double Top = 0;
 
   CentredLayout(PangoContext* context, std::string_view text, const PangoFontDescription* font, const CanvasBox& box)
       : TextLayout(context, text, font, box.Width, PANGO_ALIGN_CENTER) {
+    PlaceIn(box);
+  }
+
+  // Another text in the same font and box, laid out as a new layout of it would be.
+  void SetText(std::string_view text, const CanvasBox& box) {
+    pango_layout_set_text(Layout, text.data(), static_cast<int>(text.size()));
+    PlaceIn(box);
+  }
+
+ private:
+  void PlaceIn(const CanvasBox& box) {
     const PangoRectangle logical = Logical();
     Top = box.Y + (box.Height - static_cast<double>(logical.height) / PANGO_SCALE) / 2 -
           static_cast<double>(logical.y) / PANGO_SCALE;
@@ -171,19 +182,23 @@ struct Canvas2D::Surface {
   }
 
   // The text laid out centred in the box; the same layout again for the same text, font and box,
-  // as a caller that asks for a text's lines and then draws it does.
+  // as a caller that asks for a text's lines and then draws it does. Another text in the same
+  // font and box keeps the layout object and sets only its text.
   const CentredLayout& Centred(std::string_view text, const PangoFontDescription* font, const CanvasBox& box) {
-    const bool same = centred_ && centredText_ == text && pango_font_description_equal(centredFont_, font) &&
-                      centredBox_.X == box.X && centredBox_.Y == box.Y && centredBox_.Width == box.Width &&
-                      centredBox_.Height == box.Height;
-    if (!same) {
+    const bool sameFrame = centred_ && pango_font_description_equal(centredFont_, font) && centredBox_.X == box.X &&
+                           centredBox_.Y == box.Y && centredBox_.Width == box.Width &&
+                           centredBox_.Height == box.Height;
+    if (sameFrame && centredText_ == text) return *centred_;
+    if (sameFrame) {
+      centred_->SetText(text, box);
+    } else {
       centred_.reset();
       centred_ = std::make_unique<CentredLayout>(Context, text, font, box);
-      centredText_.assign(text);
       if (centredFont_) pango_font_description_free(centredFont_);
       centredFont_ = pango_font_description_copy(font);
       centredBox_ = box;
     }
+    centredText_.assign(text);
     return *centred_;
   }
 

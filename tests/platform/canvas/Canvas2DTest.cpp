@@ -111,8 +111,8 @@ TEST_F(Canvas2DTest, TextIsCentredInItsBox) {
   }
 }
 
-// A canvas that laid out one text before draws the next, of another text, font or box, as a
-// fresh canvas draws it, and gives the same lines for it.
+// A canvas that laid out one text before draws the next, of another text (wrapped or in lines),
+// font or box, as a fresh canvas draws it, and gives the same lines for it.
 TEST_F(Canvas2DTest, EachCentredTextIsLaidOutForItsOwnTextFontAndBox) {
   const TextFormat large(kUiFontFamily, 96), small(kUiFontFamily, 40);
   struct Case {
@@ -124,6 +124,7 @@ TEST_F(Canvas2DTest, EachCentredTextIsLaidOutForItsOwnTextFontAndBox) {
       {"frame 9", &large, {0, 0, 640, 360}},    {"frame 10", &large, {0, 0, 640, 360}},
       {"frame 10", &small, {0, 0, 640, 360}},   {"frame 10", &small, {20, 10, 600, 300}},
       {"frame 10", &small, {20, 10, 600, 300}}, {"frame 10", &large, {0, 0, 640, 360}},
+      {"wrapping words wrapping words", &large, {0, 0, 640, 360}}, {"frame\n11", &large, {0, 0, 640, 360}},
   };
   Canvas2D kept(640, 360);
   for (const Case& c : cases) {
@@ -136,8 +137,11 @@ TEST_F(Canvas2DTest, EachCentredTextIsLaidOutForItsOwnTextFontAndBox) {
     fresh.Clear(kBlack);
     fresh.DrawTextCentred(c.Text, *c.Format, c.Box, kWhite);
     EXPECT_EQ(count, fresh.TextCentredLines(c.Text, *c.Format, c.Box, freshLines));
-    EXPECT_EQ(lines[0].X, freshLines[0].X);
-    EXPECT_EQ(lines[0].Baseline, freshLines[0].Baseline);
+    for (int i = 0; i < std::min(count, 2); ++i) {
+      EXPECT_EQ(lines[i].X, freshLines[i].X);
+      EXPECT_EQ(lines[i].Baseline, freshLines[i].Baseline);
+      EXPECT_EQ(lines[i].Length, freshLines[i].Length);
+    }
     EXPECT_TRUE(std::equal(kept.Pixels().begin(), kept.Pixels().end(), fresh.Pixels().begin()));
   }
 }
