@@ -11,14 +11,10 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
-#include <cstdio>
+
+#include "PrintLine.h"
 
 namespace {
-
-void Print(const QString& line) {
-  std::printf("%s\n", line.toUtf8().constData());
-  std::fflush(stdout);
-}
 
 class DropTarget : public QWidget {
  public:
@@ -26,16 +22,16 @@ class DropTarget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (!painted_) Print("ready");
+    if (!painted_) PrintLine("ready");
     painted_ = true;
   }
   void dragEnterEvent(QDragEnterEvent* event) override {
-    Print("entered " + event->mimeData()->formats().join(' '));
+    PrintLine("entered " + event->mimeData()->formats().join(' '));
     event->acceptProposedAction();
   }
   void dragMoveEvent(QDragMoveEvent* event) override {
     event->acceptProposedAction();
-    Print("over");
+    PrintLine("over");
   }
   void dropEvent(QDropEvent* event) override {
     const QMimeData& data = *event->mimeData();
@@ -46,9 +42,9 @@ class DropTarget : public QWidget {
     QStringList urls;
     for (const QUrl& url : data.urls()) urls.append(url.toString());
     event->acceptProposedAction();
-    Print("dropped formats=" + data.formats().join(',') + " urls=" + urls.join(',') +
-          " png=" + QString::number(png.size()) + " action=" + QString::number(event->dropAction()) +
-          " possible=" + QString::number(event->possibleActions().toInt()));
+    PrintLine("dropped formats=" + data.formats().join(',') + " urls=" + urls.join(',') +
+              " png=" + QString::number(png.size()) + " action=" + QString::number(event->dropAction()) +
+              " possible=" + QString::number(event->possibleActions().toInt()));
   }
 
  private:

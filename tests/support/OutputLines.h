@@ -47,4 +47,11 @@ class OutputLines {
   std::vector<std::string> lines_;
 };
 
+// How many of `lines` start with `start`.
+inline std::size_t CountStarting(const std::vector<std::string>& lines, std::string_view start) {
+  std::size_t count = 0;
+  for (const std::string& line : lines) count += line.starts_with(start) ? 1 : 0;
+  return count;
+}
+
 }  // namespace pelmorant::testing

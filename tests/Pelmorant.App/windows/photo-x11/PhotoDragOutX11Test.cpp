@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <QImage>
 #include <QUrl>
@@ -12,9 +11,8 @@
 #include "Pelmorant.App/windows/photo/PhotoOptionsViewScene.h"
 #include "platform/process/ChildProcess.h"
 #include "support/OutputLines.h"
-#include "support/ScopedEnvironment.h"
-#include "support/SpawnedProgram.h"
-#include "support/X11GuiApplication.h"
+#include "support/X11QuickApplication.h"
+#include "support/XdoHand.h"
 
 namespace pelmorant::testing {
 namespace {
@@ -23,46 +21,10 @@ namespace {
 // xdotool onto the test program "droppeer", which reads the drop's data as any program would.
 class PhotoDragOutX11Test : public PhotoOptionsViewScene {
  protected:
-  static void SetUpTestSuite() {
-    // No session bus: the platform's accessibility bridge then finds none at once, where asking
-    // the private display for one leaks inside libdbus.
-    environment_ = new ScopedEnvironment(
-        {{"QT_QUICK_BACKEND", "software"}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}});
-    display_ = new X11GuiApplication("pelmorant-photo-drag-tests");
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    delete environment_;
-  }
+  static void SetUpTestSuite() { display_ = new X11QuickApplication("pelmorant-photo-drag-tests"); }
+  static void TearDownTestSuite() { delete display_; }
 
-  // Runs xdotool with these words and waits for it.
-  static void XDoTool(const std::vector<std::string>& words) {
-    SpawnedProgram tool("/usr/bin/xdotool", words);
-    EXPECT_EQ(tool.Wait(), 0) << words.front();
-  }
-  // Whether a program owns the selection that carries a drag's data: a drag is under way.
-  static bool Dragging() {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const char name[] = "XdndSelection";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-    xcb_get_selection_owner_reply_t* owner =
-        atom ? xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr)
-             : nullptr;
-    const bool owned = owner && owner->owner != XCB_NONE;
-    free(owner);
-    free(atom);
-    xcb_disconnect(connection);
-    return owned;
-  }
-  static std::size_t Count(const std::vector<std::string>& lines, const std::string& start) {
-    std::size_t count = 0;
-    for (const std::string& line : lines) count += line.starts_with(start) ? 1 : 0;
-    return count;
-  }
-
-  static inline ScopedEnvironment* environment_ = nullptr;
-  static inline X11GuiApplication* display_ = nullptr;
+  static inline X11QuickApplication* display_ = nullptr;
 };
 
 TEST_F(PhotoDragOutX11Test, TheTileDraggedOntoAnotherProgramGivesItThePicturesPng) {
@@ -89,7 +51,7 @@ TEST_F(PhotoDragOutX11Test, TheTileDraggedOntoAnotherProgramGivesItThePicturesPn
       ChildProcess::Start({.Program = PELMORANT_DROP_PEER,
                            .Arguments = {"--at", "600", "100", "300", "300", "--png-to", received.string()}},
                           peerLines.Handler());
-  ASSERT_TRUE(peerLines.WaitUntil([](const auto& lines) { return Count(lines, "ready") > 0; }));
+  ASSERT_TRUE(peerLines.WaitUntil([](const auto& lines) { return CountStarting(lines, "ready") > 0; }));
 
   QQuickItem* surface = Item("DragOutSurface");
   ASSERT_NE(surface, nullptr);
@@ -99,27 +61,22 @@ TEST_F(PhotoDragOutX11Test, TheTileDraggedOntoAnotherProgramGivesItThePicturesPn
   // last one brought about, as the panel writes the file before the drag starts.
   bool handDone = false;
   std::thread hand([&] {
-    const auto at = [](int x, int y) {
-      return std::vector<std::string>{"mousemove", std::to_string(x), std::to_string(y)};
-    };
-    XDoTool(at(tile.x(), tile.y()));
-    XDoTool({"mousedown", "1"});
-    XDoTool(at(tile.x() + 20, tile.y() + 20));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Dragging() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    XdoHand::MoveTo(tile.x(), tile.y());
+    XdoHand::Press();
+    XdoHand::MoveTo(tile.x() + 20, tile.y() + 20);
+    XdoHand::WaitForDrag();
     // Two places answered: the answer to the first reached the panel before it sent the second,
     // so the drop is known to be taken when the button goes up.
-    for (int step = 0; step < 40 && Count(peerLines.Lines(), "over") < 2; ++step) {
-      XDoTool(at(740 + step, 240));
-      peerLines.WaitUntil([&](const auto& lines) { return Count(lines, "over") > static_cast<std::size_t>(step > 0); },
-                          std::chrono::milliseconds(500));
+    for (int step = 0; step < 40 && CountStarting(peerLines.Lines(), "over") < 2; ++step) {
+      XdoHand::MoveTo(740 + step, 240);
+      peerLines.WaitUntil(
+          [&](const auto& lines) { return CountStarting(lines, "over") > static_cast<std::size_t>(step > 0); },
+          std::chrono::milliseconds(500));
     }
-    XDoTool({"mouseup", "1"});
+    XdoHand::Release();
     handDone = true;
   });
-  const bool dropped = RunEventsUntil([&] { return Count(peerLines.Lines(), "dropped") > 0; });
+  const bool dropped = RunEventsUntil([&] { return CountStarting(peerLines.Lines(), "dropped") > 0; });
   hand.join();
   ASSERT_TRUE(handDone);
   ASSERT_TRUE(dropped);
