@@ -4,9 +4,11 @@
 // background tool beside that job.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 #include <vector>
 
@@ -166,7 +168,7 @@ class KeptRemoverAi final : public pelmorant::IPhotoAi {
     return service_.DownloadAsync(tool, std::move(progress));
   }
   pelmorant::Task<std::unique_ptr<pelmorant::IPhotoRemover>> LoadAsync(pelmorant::PhotoAiTool tool,
-                                                                      std::filesystem::path model) override {
+                                                                       std::filesystem::path model) override {
     pelmorant::Task<std::unique_ptr<pelmorant::IPhotoRemover>> loading = service_.LoadAsync(tool, std::move(model));
     kept_ = co_await std::move(loading);
     co_return std::make_unique<Shared>(kept_);
@@ -189,8 +191,8 @@ class KeptRemoverAi final : public pelmorant::IPhotoAi {
 
   static pelmorant::ModelFile Present(const std::filesystem::path& file) {
     const std::string bytes = pelmorant::testing::ReadText(file);
-    return pelmorant::ModelFile{"the stand-in model", "http://127.0.0.1:9/unused", pelmorant::testing::Sha256Text(bytes),
-                                static_cast<std::int64_t>(bytes.size()), file};
+    return pelmorant::ModelFile{"the stand-in model", "http://127.0.0.1:9/unused",
+                                pelmorant::testing::Sha256Text(bytes), static_cast<std::int64_t>(bytes.size()), file};
   }
 
   std::filesystem::path model_;
@@ -198,10 +200,19 @@ class KeptRemoverAi final : public pelmorant::IPhotoAi {
   std::shared_ptr<pelmorant::IPhotoRemover> kept_;
 };
 
+// The median of `values`.
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 // The photo editor's background removal of the 4000 x 3000 picture (RunAiAsync to its end: its
 // checks, the present model's check, the removal and the undo step; the size estimate it starts is
 // served after the timing) beside the bare removal of the same remover on the same pixels, in the
-// same run: "ms" is the editor's, "bareMs" the bare removal's, "xBare" their ratio (goal 1.1).
+// same run, taking turns at going first: "ms" is the editor's median, "bareMs" the bare removal's,
+// "xBare" their ratio (goal 1.1). On a loaded machine the removal itself swings by tens of
+// milliseconds from one run to the next, so medians stand for each side, and "xBareMean", the
+// ratio of the means, shows how far single slow runs move it.
 void BM_PhotoRunAi(benchmark::State& state) {
   using pelmorant::bench::RunOnUi;
   using pelmorant::bench::SettlePhoto;
@@ -210,7 +221,8 @@ void BM_PhotoRunAi(benchmark::State& state) {
   {
     const auto png = pelmorant::PhotoCodec::Encode(pelmorant::PhotoPixels(AiPicture(), kAiWidth, kAiHeight),
                                                    pelmorant::PhotoFormat::Png, 100);
-    std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    std::ofstream(source, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
   }
   auto ui = std::make_shared<pelmorant::ManualDispatcher>();
   auto pool = std::make_shared<pelmorant::ThreadPool>(2, "photo AI bench");
@@ -233,27 +245,34 @@ void BM_PhotoRunAi(benchmark::State& state) {
   photo->Undo();
   SettlePhoto(*ui, photo);
 
-  double ours = 0, bare = 0;
+  std::vector<double> ours, bare;
+  const auto timed = [](const auto& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
   for (auto _ : state) {
     const pelmorant::PhotoPixels pixels = photo->Committed()->Pixels;
-    auto start = std::chrono::steady_clock::now();
-    run();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    ours += seconds;
+    const auto runBare = [&] {
+      bare.push_back(timed([&] {
+        const auto result = pelmorant::SyncWait(ai->Kept().RemoveAsync(pixels, nullptr));
+        benchmark::DoNotOptimize(result->data());
+      }));
+    };
+    const bool bareFirst = ours.size() % 2 == 1;
+    if (bareFirst) runBare();
+    ours.push_back(timed(run));
+    state.SetIterationTime(ours.back());
     photo->Undo();
     SettlePhoto(*ui, photo);
-
-    start = std::chrono::steady_clock::now();
-    const auto result = pelmorant::SyncWait(ai->Kept().RemoveAsync(pixels, nullptr));
-    bare += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    benchmark::DoNotOptimize(result->data());
+    if (!bareFirst) runBare();
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ms"] = ours / n * 1e3;
-  state.counters["bareMs"] = bare / n * 1e3;
-  state.counters["xBare"] = ours / bare;
+  const auto sum = [](const std::vector<double>& values) { return std::accumulate(values.begin(), values.end(), 0.0); };
+  state.counters["ms"] = Median(ours) * 1e3;
+  state.counters["bareMs"] = Median(bare) * 1e3;
+  state.counters["xBare"] = Median(ours) / Median(bare);
+  state.counters["xBareMean"] = sum(ours) / sum(bare);
 }
-BENCHMARK(BM_PhotoRunAi)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_PhotoRunAi)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
