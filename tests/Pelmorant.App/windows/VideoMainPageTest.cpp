@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,7 +149,8 @@ TEST_F(VideoMainPageTest, TheUpperPicturesFrameSitsOnItAndACornerDragResizesItIn
   auto* preview = qobject_cast<EditPreviewView*>(Item("EditPreviewView"));
   vm_->SeekEditPreview(TimeSpan(kTicksPerSecond));
   Run(vm_->PendingWork());
-  ASSERT_TRUE(RunEventsUntil([&] { return preview->Picture() && preview->Picture()->Time >= TimeSpan(kTicksPerSecond); }));
+  ASSERT_TRUE(
+      RunEventsUntil([&] { return preview->Picture() && preview->Picture()->Time >= TimeSpan(kTicksPerSecond); }));
   const int shownFrame = int(preview->Picture()->Time.count() * 30 / kTicksPerSecond);
   EXPECT_FALSE(Shows("EditOverlayFrame"));
   vm_->SelectEditSegment(SegmentOf("Red"));
@@ -168,7 +170,8 @@ TEST_F(VideoMainPageTest, TheUpperPicturesFrameSitsOnItAndACornerDragResizesItIn
   const QRgb inside = pixel(OnFrame(frame.width() / 2, frame.height() / 2));
   EXPECT_GT(qRed(inside), 200);
   EXPECT_LT(qGreen(inside), 60);
-  const QPointF pictureCentre = OnLayer(mapping.Left() + 1280 * mapping.Scale() / 2, mapping.Top() + 700 * mapping.Scale());
+  const QPointF pictureCentre =
+      OnLayer(mapping.Left() + 1280 * mapping.Scale() / 2, mapping.Top() + 700 * mapping.Scale());
   EXPECT_NEAR(FrameOf(pixel(pictureCentre)), shownFrame, 1);
   // The bars beside the letterboxed picture are black.
   if (mapping.Left() > 4) {
@@ -316,7 +319,8 @@ TEST_F(VideoMainPageTest, AVolumeDragChangesOnceAndAKeyAtOnce) {
   const double left = slider->property("leftPadding").toDouble();
   const double track = slider->property("availableWidth").toDouble();
   const auto at = [&](double percent) {
-    return slider->mapToScene(QPointF(left + handle->width() / 2 + (track - handle->width()) * percent / 200.0, slider->height() / 2));
+    return slider->mapToScene(
+        QPointF(left + handle->width() / 2 + (track - handle->width()) * percent / 200.0, slider->height() / 2));
   };
   const std::size_t steps = UndoSteps();
   Mouse(QEvent::MouseButtonPress, at(20), Qt::LeftButton);
@@ -348,17 +352,26 @@ TEST_F(VideoMainPageTest, APressOnThePageFocusesTheTimelineUnlessOnAButton) {
 
   // A press on the preview: the timeline takes the focus, logged as it happens and after.
   logged_.clear();
+  // Only the focus lines: other work of the page may log meanwhile on a busy machine.
+  const auto focusLines = [this] {
+    std::vector<std::string> lines;
+    std::copy_if(logged_.begin(), logged_.end(), std::back_inserter(lines),
+                 [](const std::string& line) { return line.starts_with("Edit focus: "); });
+    return lines;
+  };
   QQuickItem* preview = Item("EditPreviewArea");
   const QPointF middle = preview->mapToScene(QPointF(preview->width() / 2, preview->height() / 2));
   Mouse(QEvent::MouseButtonPress, middle, Qt::LeftButton);
   EXPECT_TRUE(Focused("EditTimelineView"));
-  ASSERT_EQ(logged_.size(), 1u);
-  EXPECT_EQ(logged_[0].rfind("Edit focus: press on ", 0), 0u) << logged_[0];
-  EXPECT_NE(logged_[0].find(", timeline took focus: True, focused: "), std::string::npos) << logged_[0];
-  EXPECT_NE(logged_[0].find("EditTimelineView"), std::string::npos) << logged_[0];
+  std::vector<std::string> lines = focusLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("Edit focus: press on ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(", timeline took focus: True, focused: "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("EditTimelineView"), std::string::npos) << lines[0];
   Settle();
-  ASSERT_EQ(logged_.size(), 2u);
-  EXPECT_EQ(logged_[1].rfind("Edit focus: after the press, focused: ", 0), 0u) << logged_[1];
+  lines = focusLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].rfind("Edit focus: after the press, focused: ", 0), 0u) << lines[1];
   Mouse(QEvent::MouseButtonRelease, middle, Qt::NoButton);
   Settle();
 
@@ -378,8 +391,8 @@ TEST_F(VideoMainPageTest, APressOnThePageFocusesTheTimelineUnlessOnAButton) {
 // Each toolbar button is enabled exactly while the view model allows its command.
 TEST_F(VideoMainPageTest, TheToolbarFollowsTheViewModelsStates) {
   OnVideoWithFakeEngine();
-  const std::vector<const char*> buttons = {"EditPlayButton",   "EditSplitButton",  "EditJoinButton", "EditDeleteButton",
-                                            "EditLinkButton",   "EditUnlinkButton", "EditFitButton"};
+  const std::vector<const char*> buttons = {"EditPlayButton", "EditSplitButton",  "EditJoinButton", "EditDeleteButton",
+                                            "EditLinkButton", "EditUnlinkButton", "EditFitButton"};
   struct Case {
     const char* Name;
     std::function<void()> Prepare;
@@ -387,11 +400,14 @@ TEST_F(VideoMainPageTest, TheToolbarFollowsTheViewModelsStates) {
   };
   const std::vector<Case> cases = {
       {"an empty project", [] {}, {false, false, false, false, false, false, false}},
-      {"a clip and a picture, nothing selected", [this] { PlaceClipAndPicture(); },
+      {"a clip and a picture, nothing selected",
+       [this] { PlaceClipAndPicture(); },
        {true, false, false, false, false, false, false}},
-      {"the playhead inside the clip", [this] { vm_->SeekEditPreview(TimeSpan(kTicksPerSecond)); },
+      {"the playhead inside the clip",
+       [this] { vm_->SeekEditPreview(TimeSpan(kTicksPerSecond)); },
        {true, true, false, false, false, false, false}},
-      {"the clip selected", [this] { vm_->SelectEditSegment(SegmentOf("Numbered")); },
+      {"the clip selected",
+       [this] { vm_->SelectEditSegment(SegmentOf("Numbered")); },
        {true, true, false, true, false, true, false}},
       {"zoomed in", [this] { vm_->ZoomEditTimeline(4, 10, 1000); }, {true, true, false, true, false, true, true}},
   };
@@ -399,7 +415,8 @@ TEST_F(VideoMainPageTest, TheToolbarFollowsTheViewModelsStates) {
     SCOPED_TRACE(test.Name);
     test.Prepare();
     Settle();
-    for (std::size_t i = 0; i < buttons.size(); ++i) EXPECT_EQ(Read(buttons[i], "enabled").toBool(), test.Enabled[i]) << buttons[i];
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+      EXPECT_EQ(Read(buttons[i], "enabled").toBool(), test.Enabled[i]) << buttons[i];
   }
   EXPECT_EQ(Read("EditPlayGlyph", "glyph").toString(), QString(QChar(0xE768)));
 }
@@ -438,8 +455,8 @@ TEST_F(VideoMainPageTest, WithoutAProjectThePreviewSaysSoAndTheToolbarIsOff) {
   EXPECT_TRUE(Shows("EditEmptyText"));
   EXPECT_EQ(Read("EditEmptyText", "text").toString(), QStringLiteral("No Project is open."));
   EXPECT_FALSE(Shows("EditPreviewView"));
-  for (const char* button : {"EditPlayButton", "EditSplitButton", "EditJoinButton", "EditDeleteButton", "EditLinkButton",
-                             "EditUnlinkButton", "EditFitButton"}) {
+  for (const char* button : {"EditPlayButton", "EditSplitButton", "EditJoinButton", "EditDeleteButton",
+                             "EditLinkButton", "EditUnlinkButton", "EditFitButton"}) {
     EXPECT_FALSE(Read(button, "enabled").toBool()) << button;
   }
   EXPECT_FALSE(Shows("EditSilencesButton"));
