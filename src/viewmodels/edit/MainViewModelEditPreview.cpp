@@ -156,9 +156,10 @@ Task<> MainViewModel::LoadEditPreviewAsync(std::shared_ptr<IEditEngine> engine, 
     SetErrorMessage("The preview could not be built: " + ExceptionMessage(failure));
     co_return;
   }
-  if (SameEditTimeline(loaded, edit_.PreviewProject) && edit_.Playhead > TimeSpan::zero()) {
-    SeekEditPreview(edit_.Playhead);
-  }
+  if (!SameEditTimeline(loaded, edit_.PreviewProject)) co_return;
+  if (edit_.Playhead > TimeSpan::zero()) SeekEditPreview(edit_.Playhead);
+  // Playing asked for while the preview was being built: the new preview starts paused.
+  if (edit_.Playing) Track(PlayAfterSeeksAsync(engine, edit_.LastSeek));
 }
 
 }  // namespace pelmorant

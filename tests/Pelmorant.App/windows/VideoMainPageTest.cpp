@@ -219,7 +219,6 @@ TEST_F(VideoMainPageTest, TheUpperPicturesFrameSitsOnItAndACornerDragResizesItIn
   EXPECT_EQ(BoxValue("EditOverlayWidthBox"), resized.Width);
 
   // Playing, then quitting: the preview lets go before the engine closes and paints no more.
-  Run(vm_->PendingWork());
   const TimeSpan paused = preview->Picture()->Time;
   ASSERT_FALSE(vm_->EditPlaying());
   vm_->ToggleEditPlayback();

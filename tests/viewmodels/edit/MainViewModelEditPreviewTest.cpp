@@ -78,6 +78,25 @@ TEST_F(EditTimelineTest, PlaybackReportsWaitWhileASeekOrALoadRuns) {
   EXPECT_EQ(vm_->EditPlayhead(), TimelineSeconds(7));
 }
 
+// Play pressed while the preview is built again after an edit: the built preview starts paused,
+// so it is told to play once it stands at the playhead.
+TEST_F(EditTimelineTest, PlayPressedWhileThePreviewIsBuiltPlaysOnceItIsBuilt) {
+  TwoPlacedClips();
+  Run(vm_->PendingWork());
+  vm_->SeekEditPreview(TimelineSeconds(2));
+  Run(vm_->PendingWork());
+  editEngine_->HoldLoads = true;
+  ASSERT_TRUE(vm_->PlaceEditFootage(*FootageRow(first_)));
+  ui_->RunUntil([&] { return editEngine_->HeldLoads() == 1; });
+  vm_->ToggleEditPlayback();
+  ASSERT_TRUE(vm_->EditPlaying());
+  editEngine_->Calls.clear();
+  editEngine_->FinishLoad();
+  Run(vm_->PendingWork());
+  EXPECT_EQ(editEngine_->Calls, (std::vector<std::string>{"Seek " + std::to_string(TimelineSeconds(2).count()), "Play"}));
+  EXPECT_TRUE(vm_->EditPlaying());
+}
+
 TEST_F(EditTimelineTest, AnotherProjectStartsAtZeroWithTheWholeEditInView) {
   TwoPlacedClips();
   const std::string first = vm_->OpenProject()->Id;
