@@ -30,6 +30,7 @@
 #include "Pelmorant.App/windows/OverlaysPanel.h"
 #include "Pelmorant.App/windows/PreviewCanvas.h"
 #include "Pelmorant.App/windows/PresentTab.h"
+#include "Pelmorant.App/windows/MarkupSections.h"
 #include "Pelmorant.App/windows/RecordingTab.h"
 #include "Pelmorant.App/windows/RegisterWindows.h"
 #include "Pelmorant.App/windows/SettingsPage.h"
@@ -118,6 +119,9 @@ MainWindow::MainWindow(QQmlEngine& engine, bool testMode, std::unique_ptr<Deskto
       this);
   recording_ = new RecordingTab(this, [this] { SelectTab(TabIndex("Video")); });
   present_ = new PresentTab(this);
+  // Nothing is found while the markup loads: its first layout already reports sizes.
+  markup_ = new MarkupSections(
+      this, [this](const char* name) { return window_ ? Element(QString::fromLatin1(name)) : nullptr; });
   text_ = new TextTab(this, [this] { OpenSystemSettings(); });
   overlays_ = new OverlaysPanel(this, [this] { Focus(Element(QStringLiteral("PreviewFrame"))); });
   canvas_ = new PreviewCanvas(
@@ -424,6 +428,7 @@ void MainWindow::Attach(std::shared_ptr<MainViewModel> viewModel, std::shared_pt
   preview_->Attach(engine_);
   recording_->Attach(viewModel_);
   present_->Attach(viewModel_);
+  markup_->AttachMarkupGuest(viewModel_);
   text_->Attach(viewModel_);
   overlays_->Attach(viewModel_);
   colours_->Attach(viewModel_);
@@ -650,6 +655,8 @@ void MainWindow::ShowPhoto() {
 }
 
 QObject* MainWindow::PresentHandlers() const { return present_; }
+
+QObject* MainWindow::MarkupHandlers() const { return markup_; }
 
 QObject* MainWindow::TextHandlers() const { return text_; }
 

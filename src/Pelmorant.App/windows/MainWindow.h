@@ -33,6 +33,7 @@ class PelmorantEngine;
 class PhotoViewModel;
 class PreviewPresenter;
 class PresentTab;
+class MarkupSections;
 class TextTab;
 class VideoSidePage;
 class CameraPanel;
@@ -66,6 +67,8 @@ class MainWindow final : public QObject {
   Q_PROPERTY(QObject* recording READ RecordingHandlers CONSTANT)
   // The Present tab's colour rows and handlers.
   Q_PROPERTY(QObject* present READ PresentHandlers CONSTANT)
+  // The Present tab's Markup stretches: the guest stage, joining and hosting.
+  Q_PROPERTY(QObject* markup READ MarkupHandlers CONSTANT)
   // The Text tab's handlers.
   Q_PROPERTY(QObject* text READ TextHandlers CONSTANT)
   // The Overlays tab's handlers.
@@ -145,6 +148,7 @@ class MainWindow final : public QObject {
   QObject* PreviewHandlers() const;
   QObject* RecordingHandlers() const;
   QObject* PresentHandlers() const;
+  QObject* MarkupHandlers() const;
   QObject* TextHandlers() const;
   QObject* OverlaysHandlers() const;
   QObject* CanvasHandlers() const;
@@ -160,6 +164,7 @@ class MainWindow final : public QObject {
   ClipsPanel& Clips() const { return *clips_; }
   OverlaysPanel& Overlays() const { return *overlays_; }
   PreviewCanvas& Canvas() const { return *canvas_; }
+  MarkupSections& Markup() const { return *markup_; }
   ColourRows& Colours() const { return *colours_; }
   PreviewPresenter& Preview() const { return *preview_; }
 
@@ -253,6 +258,7 @@ class MainWindow final : public QObject {
   PreviewPresenter* preview_ = nullptr;
   RecordingTab* recording_ = nullptr;
   PresentTab* present_ = nullptr;
+  MarkupSections* markup_ = nullptr;
   TextTab* text_ = nullptr;
   OverlaysPanel* overlays_ = nullptr;
   PreviewCanvas* canvas_ = nullptr;

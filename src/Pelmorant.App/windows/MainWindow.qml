@@ -107,10 +107,13 @@ SkinnedWindow {
             width: Math.min(parent.width - 48, 560)
             main: window.main
         }
-        Item {
+        // The guest view while it fills the screen: the window moves it here and back.
+        Rectangle {
             objectName: "GuestFullScreenLayer"
             anchors.fill: parent
             visible: false
+            color: Skin.skinBackground
+            Keys.onPressed: event => event.accepted = window.main.markup.OnGuestFullScreenKeyDown(event.key)
         }
         ToastBar {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -257,11 +257,13 @@ RowLayout {
                         main: root.main
                     }
                 }
-                Item {
+                PresentMarkup {
                     objectName: "PresentBoard"
                     y: parent.height / 2
                     width: parent.width
                     height: parent.height / 2
+                    vm: root.vm
+                    main: root.main
                 }
             }
         }

@@ -91,7 +91,7 @@ TEST_F(PresentPanelTest, AGuestsColourIsFaintAndChoosingItLeavesTheRingOnTheOldS
                               R"({"from":2,"t":"join","name":"Bo","v":1})"}) {
     relay->Last().Text(message);
   }
-  EXPECT_TRUE(RunEventsUntil([&] { return vm.MarkupGuests()->Count() == 2; }));
+  EXPECT_TRUE(testing::RunEventsUntil([&] { return vm.MarkupGuests()->Count() == 2; }));
   vm.AllowGuest(1);
   vm.AllowGuest(2);
   ASSERT_EQ(vm.GuestColors(), (std::vector<InkColor>{InkColor::Yellow, InkColor::Green}));
