@@ -10,6 +10,7 @@
 #include "Pelmorant.App/windows/photo/PhotoView.h"
 #include "engine/photo/PhotoImagingService.h"
 #include "platform/process/ChildProcess.h"
+#include "support/ImagesLoading.h"
 #include "support/MemoryClipboard.h"
 #include "support/OutputLines.h"
 #include "support/StillWriter.h"
@@ -30,6 +31,7 @@ class PhotoDropX11Test : public MainWindowScene {
   // The strip's thumbnails go while the window still draws: Qt frees a destroyed picture's
   // texture at the next frame, and a window's items go after its last one.
   void TearDown() override {
+    RunEventsUntil([this] { return !ImagesLoading(*Window().contentItem()); });
     Item("Strip")->setProperty("model", QVariant());
     Settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -25,6 +25,7 @@
 #include "Pelmorant.App/windows/photo/PhotoView.h"
 #include "engine/photo/PhotoImagingService.h"
 #include "model/core/ThreadPool.h"
+#include "support/ImagesLoading.h"
 #include "support/ManualTimeProvider.h"
 #include "support/MemoryClipboard.h"
 #include "support/QmlScene.h"
@@ -112,6 +113,7 @@ class PhotoViewScene : public ::testing::Test {
 
   ~PhotoViewScene() override {
     pool_->Release();
+    if (root_) RunEventsUntil([this] { return !ImagesLoading(*root_); });
     view_.reset();
     root_.reset();
     RunEventsUntil([this] { return photo_.use_count() == 1; });
