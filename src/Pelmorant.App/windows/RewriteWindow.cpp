@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -60,23 +61,37 @@ RewriteWindow* RewriteWindow::Show(QQmlEngine& engine, std::shared_ptr<RewriteWi
 }
 
 RewriteWindow* RewriteWindow::MakeAhead(QQmlEngine& engine, std::shared_ptr<RewriteWindowModel> standIn, Setup setup) {
-  return Make(engine, std::move(standIn), std::move(setup));
+  RewriteWindow* owner = Make(engine, std::move(standIn), std::move(setup));
+  // The window on the display too, unmapped until it opens.
+  owner->window_->create();
+  return owner;
 }
 
 void RewriteWindow::TakeShown() {
   shownText_ = model_->Text();
   shownInstruction_ = model_->Instruction();
   announced_ = model_->Status();
-  shownPresets_ = Presets();
-  shownChoices_ = HotkeyChoices();
-  shownAuto_ = AutoPreset();
-  shownEditMode_ = EditMode();
+}
+
+void RewriteWindow::NotifyChanged() {
+  const QMetaObject& meta = staticMetaObject;
+  static const int list = meta.indexOfProperty("hotkeyChoices"), row = meta.indexOfProperty("hotkeyChoice");
+  told_.resize(meta.propertyCount());
+  for (int index = meta.propertyOffset(); index < meta.propertyCount(); ++index) {
+    const QMetaProperty property = meta.property(index);
+    QVariant value = property.read(this);
+    if (value == told_[index]) continue;
+    if (index == list) told_[row] = QVariant();
+    told_[index] = std::move(value);
+    property.notifySignal().invoke(this);
+  }
 }
 
 RewriteWindow* RewriteWindow::Make(QQmlEngine& engine, std::shared_ptr<RewriteWindowModel> model, Setup setup) {
   RegisterWindows();
   auto* owner = new RewriteWindow(std::move(model), std::move(setup));
   owner->TakeShown();
+  owner->NotifyChanged();
   QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Pelmorant/Windows/RewriteWindow.qml")));
   QObject* made = component.isReady()
                       ? component.createWithInitialProperties({{"owner", QVariant::fromValue<QObject*>(owner)}})
@@ -103,8 +118,7 @@ void RewriteWindow::Open(std::shared_ptr<RewriteWindowModel> model) {
     // A window made ahead: everything it shows comes from the model of this opening.
     model_ = std::move(model);
     TakeShown();
-    emit buttonsChanged();
-    emit changed();
+    NotifyChanged();
     emit textReplaced(Q(shownText_));
     emit instructionReplaced(Q(shownInstruction_));
   }
@@ -201,17 +215,7 @@ void RewriteWindow::OnModelChanged() {
     shownInstruction_ = model_->Instruction();
     emit instructionReplaced(Q(shownInstruction_));
   }
-  const QStringList presets = Presets(), choices = HotkeyChoices();
-  const QString autoPreset = AutoPreset();
-  if (presets != shownPresets_ || choices != shownChoices_ || autoPreset != shownAuto_ ||
-      EditMode() != shownEditMode_) {
-    shownPresets_ = presets;
-    shownChoices_ = choices;
-    shownAuto_ = autoPreset;
-    shownEditMode_ = EditMode();
-    emit buttonsChanged();
-  }
-  emit changed();
+  NotifyChanged();
   // Screen readers hear a new status politely: as the window's new name.
   if (model_->Status() != announced_) {
     announced_ = model_->Status();

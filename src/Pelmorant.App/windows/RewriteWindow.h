@@ -4,11 +4,13 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantList>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/core/Event.h"
 #include "viewmodels/text/RewriteWindowModel.h"
@@ -28,29 +30,31 @@ namespace pelmorant {
 // later for the model of its opening. UI thread only.
 class RewriteWindow final : public QObject {
   Q_OBJECT
-  Q_PROPERTY(bool hasSession READ HasSession NOTIFY changed)
-  Q_PROPERTY(bool needsModel READ NeedsModel NOTIFY changed)
-  Q_PROPERTY(QString badge READ Badge NOTIFY changed)
-  Q_PROPERTY(QString status READ Status NOTIFY changed)
-  Q_PROPERTY(QString countLine READ CountLine NOTIFY changed)
-  Q_PROPERTY(bool busy READ Busy NOTIFY changed)
-  Q_PROPERTY(bool copyShown READ CopyShown NOTIFY changed)
-  Q_PROPERTY(QString cancelLabel READ CancelLabel NOTIFY changed)
-  Q_PROPERTY(QString putBackLabel READ PutBackLabel NOTIFY changed)
-  Q_PROPERTY(QString putBackTooltip READ PutBackTooltip NOTIFY changed)
-  Q_PROPERTY(bool originalShown READ OriginalShown NOTIFY changed)
-  Q_PROPERTY(QString originalText READ OriginalText NOTIFY changed)
-  Q_PROPERTY(bool explanationShown READ ExplanationShown NOTIFY changed)
-  Q_PROPERTY(bool explaining READ Explaining NOTIFY changed)
-  Q_PROPERTY(QString explanationText READ ExplanationText NOTIFY changed)
-  Q_PROPERTY(bool explain READ Explain NOTIFY changed)
-  Q_PROPERTY(QStringList picked READ PickedList NOTIFY changed)
-  Q_PROPERTY(int hotkeyChoice READ HotkeyChoice NOTIFY changed)
-  // The prompt buttons: they are rebuilt only when these change.
-  Q_PROPERTY(QStringList presets READ Presets NOTIFY buttonsChanged)
-  Q_PROPERTY(QString autoPreset READ AutoPreset NOTIFY buttonsChanged)
-  Q_PROPERTY(bool editMode READ EditMode NOTIFY buttonsChanged)
-  Q_PROPERTY(QStringList hotkeyChoices READ HotkeyChoices NOTIFY buttonsChanged)
+  // Each property tells of its own changes, so that a change of the model re-evaluates only the
+  // bindings of what it changed.
+  Q_PROPERTY(bool hasSession READ HasSession NOTIFY hasSessionChanged)
+  Q_PROPERTY(bool needsModel READ NeedsModel NOTIFY needsModelChanged)
+  Q_PROPERTY(QString badge READ Badge NOTIFY badgeChanged)
+  Q_PROPERTY(QString status READ Status NOTIFY statusChanged)
+  Q_PROPERTY(QString countLine READ CountLine NOTIFY countLineChanged)
+  Q_PROPERTY(bool busy READ Busy NOTIFY busyChanged)
+  Q_PROPERTY(bool copyShown READ CopyShown NOTIFY copyShownChanged)
+  Q_PROPERTY(QString cancelLabel READ CancelLabel NOTIFY cancelLabelChanged)
+  Q_PROPERTY(QString putBackLabel READ PutBackLabel NOTIFY putBackLabelChanged)
+  Q_PROPERTY(QString putBackTooltip READ PutBackTooltip NOTIFY putBackTooltipChanged)
+  Q_PROPERTY(bool originalShown READ OriginalShown NOTIFY originalShownChanged)
+  Q_PROPERTY(QString originalText READ OriginalText NOTIFY originalTextChanged)
+  Q_PROPERTY(bool explanationShown READ ExplanationShown NOTIFY explanationShownChanged)
+  Q_PROPERTY(bool explaining READ Explaining NOTIFY explainingChanged)
+  Q_PROPERTY(QString explanationText READ ExplanationText NOTIFY explanationTextChanged)
+  Q_PROPERTY(bool explain READ Explain NOTIFY explainChanged)
+  // The lists come before the choices made in them, which are told after them.
+  Q_PROPERTY(QStringList presets READ Presets NOTIFY presetsChanged)
+  Q_PROPERTY(QString autoPreset READ AutoPreset NOTIFY autoPresetChanged)
+  Q_PROPERTY(bool editMode READ EditMode NOTIFY editModeChanged)
+  Q_PROPERTY(QStringList hotkeyChoices READ HotkeyChoices NOTIFY hotkeyChoicesChanged)
+  Q_PROPERTY(QStringList picked READ PickedList NOTIFY pickedChanged)
+  Q_PROPERTY(int hotkeyChoice READ HotkeyChoice NOTIFY hotkeyChoiceChanged)
 
  public:
   struct Setup {
@@ -130,8 +134,28 @@ class RewriteWindow final : public QObject {
   Q_INVOKABLE void chooseHotkey(int index) { model_->ChooseHotkey(index); }
 
  signals:
-  void changed();
-  void buttonsChanged();
+  void hasSessionChanged();
+  void needsModelChanged();
+  void badgeChanged();
+  void statusChanged();
+  void countLineChanged();
+  void busyChanged();
+  void copyShownChanged();
+  void cancelLabelChanged();
+  void putBackLabelChanged();
+  void putBackTooltipChanged();
+  void originalShownChanged();
+  void originalTextChanged();
+  void explanationShownChanged();
+  void explainingChanged();
+  void explanationTextChanged();
+  void explainChanged();
+  void pickedChanged();
+  void hotkeyChoiceChanged();
+  void presetsChanged();
+  void autoPresetChanged();
+  void editModeChanged();
+  void hotkeyChoicesChanged();
   // The model replaced the box's text (a rewrite, the history, a saved button).
   void textReplaced(const QString& text);
   void instructionReplaced(const QString& text);
@@ -139,8 +163,11 @@ class RewriteWindow final : public QObject {
  private:
   RewriteWindow(std::shared_ptr<RewriteWindowModel> model, Setup setup);
   static RewriteWindow* Make(QQmlEngine& engine, std::shared_ptr<RewriteWindowModel> model, Setup setup);
-  // Takes what the boxes and buttons show from the model.
+  // Takes what the boxes show and the status from the model.
   void TakeShown();
+  // Sends the change notice of each property whose value is not the one last told, in their
+  // order; a new hotkey list also tells its row again, as the list resets the row it shows.
+  void NotifyChanged();
   bool eventFilter(QObject* watched, QEvent* event) override;
   // The window's keys; true when the key was used.
   bool OnKey(const QKeyEvent& key);
@@ -156,11 +183,10 @@ class RewriteWindow final : public QObject {
   const Setup setup_;
   QQuickWindow* window_ = nullptr;
   SubscriptionToken changedToken_ = 0, focusToken_ = 0, closeToken_ = 0, activateToken_ = 0;
-  // What the boxes show, the buttons as last drawn and the status last announced.
+  // What the boxes show and the status last announced.
   std::string shownText_, shownInstruction_, announced_;
-  QStringList shownPresets_, shownChoices_;
-  QString shownAuto_;
-  bool shownEditMode_ = false;
+  // The properties' values last told, by property index.
+  std::vector<QVariant> told_;
   bool opened_ = false;
   bool closing_ = false;
 };

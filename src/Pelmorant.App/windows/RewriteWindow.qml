@@ -85,6 +85,9 @@ SkinnedWindow {
         property string kept
         signal edited(string text)
         onTextChanged: {
+            // The owner's own text, put in by a replacement.
+            if (text === kept)
+                return
             const cut = window.owner.excess(kept, text, limit)
             if (cut.length === 2) {
                 remove(cut[0], cut[1])
