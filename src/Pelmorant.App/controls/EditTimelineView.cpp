@@ -78,10 +78,15 @@ void EditTimelineView::Attach(const std::shared_ptr<MainViewModel>& viewModel) {
   Unsubscribe();
   viewModel_ = viewModel;
   if (viewModel) {
-    propertyToken_ = viewModel->SubscribePropertyChanged(
-        [this](Observable&, const PropertyChangedEventArgs& args) { OnViewModelChanged(args.PropertyName); });
+    propertyToken_ = viewModel->SubscribePropertyChanged([this](Observable&, const PropertyChangedEventArgs& args) {
+      ++notices_;
+      OnViewModelChanged(args.PropertyName);
+    });
     tracksList_ = viewModel->EditTracks();
-    tracksToken_ = tracksList_->SubscribeListChanged([this](const ListChange&) { QueueRedraw(); });
+    tracksToken_ = tracksList_->SubscribeListChanged([this](const ListChange&) {
+      ++notices_;
+      QueueRedraw();
+    });
   }
   Redraw();
 }

@@ -80,6 +80,8 @@ class EditTimelineView : public QQuickPaintedItem {
   EditTimelineMark& Playhead() const { return *playhead_; }
   // How often the canvas was painted.
   int PaintCount() const { return paints_; }
+  // How many notices of the view model and of its track rows reached the view.
+  int NoticeCount() const { return notices_; }
   const EditTimelinePictures& Pictures() const { return pictures_; }
   void paint(QPainter* painter) override;
 
@@ -206,6 +208,7 @@ class EditTimelineView : public QQuickPaintedItem {
   double stripTop_ = EditTimelineMetrics::kRulerHeight;
   bool redrawQueued_ = false;
   int paints_ = 0;
+  int notices_ = 0;
   EditTimelinePictures pictures_;
 
   std::optional<EditSegmentDrag> segmentDrag_;

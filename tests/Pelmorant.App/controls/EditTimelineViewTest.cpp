@@ -183,6 +183,35 @@ TEST_F(EditTimelineViewTest, APlayheadMoveAndADragNeverPaintTheCanvasAndABurstPa
   EXPECT_EQ(view_->PaintCount(), before + 1);
 }
 
+TEST_F(EditTimelineViewTest, AnotherAttachLeavesOneSubscriptionAndADestroyedViewHearsNothing) {
+  // The window attached the view once already; two more attaches replace that subscription.
+  view_->Attach(vm_);
+  view_->Attach(vm_);
+  int properties = 0;
+  int lists = 0;
+  const SubscriptionToken propertyToken =
+      Vm().SubscribePropertyChanged([&](Observable&, const PropertyChangedEventArgs&) { ++properties; });
+  const SubscriptionToken listToken = Vm().EditTracks()->SubscribeListChanged([&](const ListChange&) { ++lists; });
+  const int before = view_->NoticeCount();
+  Vm().SeekEditPreview(TimelineViewSeconds(3));
+  ShowRow(SegmentsOf(0));
+  ASSERT_GT(properties, 0);
+  ASSERT_GT(lists, 0);
+  EXPECT_EQ(view_->NoticeCount() - before, properties + lists) << "each notice reaches the view once";
+  EXPECT_NEAR(view_->Playhead().x() + EditTimelineMark::kMarkerWidth / 2, 96 + 3 * 64, 1e-6);
+
+  // Notices after the view is gone reach nothing (AddressSanitizer would report a call into it).
+  delete view_;
+  view_ = nullptr;
+  Vm().SeekEditPreview(TimelineViewSeconds(5));
+  ShowRow(SegmentsOf(0));
+  Vm().SetEditZoom(TimelineViewSeconds(8), TimeSpan::zero());
+  Settle();
+  EXPECT_GT(lists, 1);
+  Vm().UnsubscribePropertyChanged(propertyToken);
+  Vm().EditTracks()->UnsubscribeListChanged(listToken);
+}
+
 TEST_F(EditTimelineViewTest, AClickSelectsAndSavesNothingWhileFourPixelsStartADrag) {
   const std::optional<Project> before = Vm().OpenProject();
   Press(200, 40);
