@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 #include <cmath>
 
+#include "Pelmorant.App/controls/EditTimelineLine.h"
 #include "Pelmorant.App/controls/EditTimelinePictures.h"
 
 namespace pelmorant {
@@ -19,6 +20,17 @@ EditTimelineMark::EditTimelineMark(QQuickItem* parent, Kind kind, EditTimelinePi
   setAcceptedMouseButtons(Qt::NoButton);
   setAcceptHoverEvents(false);
   setAntialiasing(true);
+  if (kind == Kind::Playhead) {
+    // Drawn under the triangle, so that only the triangle is a picture.
+    line_ = new EditTimelineLine(this);
+    line_->setZ(-1);
+    line_->setX(kMarkerHalfWidth - kLineWidth / 2);
+    line_->setWidth(kLineWidth);
+  }
+}
+
+void EditTimelineMark::SetLineHeight(double height) {
+  if (line_) line_->setHeight(height);
 }
 
 void EditTimelineMark::SetKind(Kind kind) {
@@ -32,6 +44,7 @@ void EditTimelineMark::SetColors(const QColor& accent, const QColor& text, const
   accent_ = accent;
   text_ = text;
   background_ = background;
+  if (line_) line_->SetColor(accent);
   update();
 }
 
@@ -40,8 +53,6 @@ void EditTimelineMark::paint(QPainter* painter) {
   const QRectF box(0, 0, width(), height());
   switch (kind_) {
     case Kind::Playhead: {
-      // The item is the marker's width; the line runs down its middle.
-      painter->fillRect(QRectF(kMarkerHalfWidth - 1, 0, 2, height()), accent_);
       painter->setRenderHint(QPainter::Antialiasing);
       painter->setPen(Qt::NoPen);
       painter->setBrush(accent_);

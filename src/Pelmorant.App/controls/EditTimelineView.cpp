@@ -169,8 +169,8 @@ void EditTimelineView::PlacePlayhead() {
   if (!place.Visible) return;
   playhead_->setX(place.X - EditTimelineMark::kMarkerWidth / 2);
   playhead_->setY(0);
-  playhead_->setSize(
-      QSizeF(EditTimelineMark::kMarkerWidth, std::max(EditTimelineMark::kMarkerHeight, place.Line.Height)));
+  playhead_->setSize(QSizeF(EditTimelineMark::kMarkerWidth, EditTimelineMark::kMarkerHeight));
+  playhead_->SetLineHeight(std::max(EditTimelineMark::kMarkerHeight, place.Line.Height));
 }
 
 double EditTimelineView::XOf(TimeSpan time) const {

@@ -158,10 +158,14 @@ TEST_F(EditTimelineViewTest, APlayheadMoveAndADragNeverPaintTheCanvasAndABurstPa
   Picture("timeline-before");
   const int paints = view_->PaintCount();
   Vm().SeekEditPreview(TimelineViewSeconds(4));
-  Picture("timeline-playhead");
+  const QImage moved = Picture("timeline-playhead");
   EXPECT_EQ(view_->PaintCount(), paints);
   EXPECT_TRUE(view_->Playhead().isVisible());
   EXPECT_NEAR(view_->Playhead().x() + 6, 96 + 4 * 64, 1e-6);
+  // The line runs down from the triangle over the rows.
+  const QColor accent = view_->property("accentColor").value<QColor>();
+  EXPECT_TRUE(Near(PixelAt(moved, 96 + 4 * 64, 4), accent));
+  EXPECT_TRUE(Near(PixelAt(moved, 96 + 4 * 64, 60), accent)) << PixelAt(moved, 96 + 4 * 64, 60).name().toStdString();
 
   Press(300, 40);
   Picture("timeline-pressed");
