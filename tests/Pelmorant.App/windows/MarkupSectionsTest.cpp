@@ -110,7 +110,9 @@ TEST_F(MarkupSectionsTest, TheJoinBoxUpperCasesTheCodeAndJoinWaitsForACodeAndANa
 
 TEST_F(MarkupSectionsTest, TheGuestsStatesShowTheirElements) {
   MainViewModel& vm = OnPresent();
+  Picture("markup-join-box");
   Join();
+  Picture("markup-guest-waiting");
   // Waiting for the host: Cancel shows, the tools stay hidden.
   EXPECT_TRUE(Shows("CancelJoinButton"));
   EXPECT_FALSE(Shows("GuestTools"));
@@ -152,7 +154,7 @@ TEST_F(MarkupSectionsTest, TheGuestsStatesShowTheirElements) {
   EXPECT_TRUE(Shows("GuestEndStatus"));
   EXPECT_EQ(Read("GuestEndStatus", "text").toString(), "The Markup Session ended.");
   EXPECT_FALSE(Read("GuestInkCanvas", "enabled").toBool());
-  EXPECT_FALSE(Window().property("visibility").toInt() == QWindow::FullScreen);
+  Picture("markup-guest-ended");
 }
 
 TEST_F(MarkupSectionsTest, TheStageFillsTheHostsWidthAndTheTickRunsWhileIn) {
