@@ -239,8 +239,8 @@ TEST(MarkupRelayShardTest, CodesAndSessionsCarryTheShard) {
 
 TEST(MarkupRelayProxyTest, LimitsCountTheAddressTheBalancerReports) {
   RelayUnderTest relay(std::nullopt, "127.0.0.1");
-  testing::ProxyV2Forwarder first(relay.Port(), {192, 0, 2, 1});
-  testing::ProxyV2Forwarder second(relay.Port(), {192, 0, 2, 2});
+  testing::ProxyV2Forwarder first(relay.Port(), std::array<std::uint8_t, 4>{192, 0, 2, 1});
+  testing::ProxyV2Forwarder second(relay.Port(), std::array<std::uint8_t, 4>{192, 0, 2, 2});
   MarkupRelayClient viaFirst{*WebAddress::Parse("ws://127.0.0.1:" + std::to_string(first.Port())),
                              [](const std::string&) {}};
   MarkupRelayClient viaSecond{*WebAddress::Parse("ws://127.0.0.1:" + std::to_string(second.Port())),

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -15,11 +16,12 @@
 namespace pelmorant::testing {
 
 // A load balancer in miniature: it accepts on 127.0.0.1, connects each client to the relay,
-// sends the PROXY protocol v2 header naming `source` as the client's address, then copies bytes
-// both ways.
+// sends the PROXY protocol v2 header naming `source` as the client's address (none: no header, a
+// plain forwarder), then copies bytes both ways until Cut.
 class ProxyV2Forwarder {
  public:
-  ProxyV2Forwarder(std::uint16_t target, std::array<std::uint8_t, 4> source) : target_(target), source_(source) {
+  ProxyV2Forwarder(std::uint16_t target, std::optional<std::array<std::uint8_t, 4>> source)
+      : target_(target), source_(source) {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address = Loopback(0);
     socklen_t length = sizeof address;
@@ -45,6 +47,12 @@ class ProxyV2Forwarder {
 
   std::uint16_t Port() const { return port_; }
 
+  // Cuts every connection made so far, as a lost network does: no closing handshake.
+  void Cut() {
+    std::lock_guard lock(mutex_);
+    for (const int fd : sockets_) shutdown(fd, SHUT_RDWR);
+  }
+
  private:
   static sockaddr_in Loopback(std::uint16_t port) {
     sockaddr_in address{};
@@ -62,14 +70,14 @@ class ProxyV2Forwarder {
       sockaddr_in address = Loopback(target_);
       std::array<std::uint8_t, 28> header{0x0D, 0x0A, 0x0D, 0x0A, 0x00, 0x0D, 0x0A, 0x51, 0x55, 0x49,
                                           0x54, 0x0A, 0x21, 0x11, 0x00, 0x0C};
-      std::copy(source_.begin(), source_.end(), header.begin() + 16);
+      if (source_) std::copy(source_->begin(), source_->end(), header.begin() + 16);
       header[20] = 127;
       header[23] = 1;
       std::lock_guard lock(mutex_);
       sockets_.push_back(client);
       sockets_.push_back(relay);
       if (connect(relay, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-          send(relay, header.data(), header.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(header.size())) {
+          (source_ && send(relay, header.data(), header.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(header.size()))) {
         shutdown(client, SHUT_RDWR);
         continue;
       }
@@ -97,7 +105,7 @@ class ProxyV2Forwarder {
   }
 
   std::uint16_t target_;
-  std::array<std::uint8_t, 4> source_;
+  std::optional<std::array<std::uint8_t, 4>> source_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
   std::thread accepter_;

@@ -116,6 +116,9 @@ void BubbleFollower::OnMenu(MainViewModel& viewModel, std::int32_t id) {
     case BubbleMenu::kSnapToCorner:
       viewModel.SetBubbleSnapToCorner(!settings.SnapToCorner);
       return;
+    case BubbleMenu::kStopSharing:
+      viewModel.StopMarkup();
+      return;
     default:
       return;
   }

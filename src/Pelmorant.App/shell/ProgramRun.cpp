@@ -17,6 +17,7 @@
 #include "Pelmorant.App/bindings/RegisterBindings.h"
 #include "Pelmorant.App/controls/CapturePickerWindow.h"
 #include "Pelmorant.App/services/EditEngineAdapter.h"
+#include "Pelmorant.App/services/MarkupPicturesService.h"
 #include "Pelmorant.App/services/SoundLevelsAdapter.h"
 #include "Pelmorant.App/services/VideoBlurrerAdapter.h"
 #include "Pelmorant.App/services/VideoShrinkerAdapter.h"
@@ -48,6 +49,7 @@
 #include "engine/live/CameraLiveSource.h"
 #include "engine/live/ClipLiveSource.h"
 #include "engine/live/SyntheticLiveSource.h"
+#include "engine/markup/MarkupRelayClient.h"
 #include "engine/photo/PhotoImagingService.h"
 #include "engine/photo/PhotoAiService.h"
 #include "engine/photo/PhotoMarkPainter.h"
@@ -173,6 +175,13 @@ void ProgramRun::Launch() {
           },
       .ShowWindow = [this] { ShowWindow(); },
       .OpenInPhoto = [this](const std::string& path) { return OpenInPhotoAsync(path); }});
+  markup_.emplace(MarkupShell::Setup{
+      .Log = [this](const std::string& line) { app_.Log(line); },
+      .Cards = {.PostToUi = [this](std::function<void()> work) { app_.Ui()->Post(std::move(work)); },
+                .Log = [this](const std::string& line) { app_.Log(line); },
+                .Exclusion = CreateCaptureExclusion()},
+      .Ink = &*ink_,
+      .Quitting = &app_.Quitting()});
   hotkeys_.emplace(ShellHotkeys::Setup{.TestRun = options_.TestPattern,
                                        .Log = [this](const std::string& line) { app_.Log(line); },
                                        .Ui = app_.Ui(),
@@ -505,6 +514,9 @@ Task<> ProgramRun::AttachViewModelAsync(std::shared_ptr<PelmorantEngine> engine)
           .Ui = app_.Ui(),
           .Pool = SharedPool()}),
       nullptr);
+  viewModel->SetMarkupServices(
+      std::make_shared<MarkupRelayClient>(MarkupRelayClient::FromEnvironment(log), log),
+      std::make_shared<MarkupPicturesService>(log));
   viewModel->SetDefaultSnapshotFolder(
       (options_.TestPattern ? dataFolder / "snapshots" : KnownFolders::Pictures() / "Pelmorant").string());
   viewModel->SetSystemRows(SystemRowsWithModels());
@@ -527,6 +539,7 @@ Task<> ProgramRun::AttachViewModelAsync(std::shared_ptr<PelmorantEngine> engine)
   }
   viewModel->ScreenInkRequested.Subscribe([this](ScreenInkCommand command) { ink_->Requested(command); });
   ink_->Apply(viewModel->ScreenInk());
+  markup_->Attach(viewModel);
   hotkeys_->Attach(viewModel, *engine);
   window_->Attach(viewModel, engine);
   follower_->UpdateTray(TrayState::Of(*viewModel));
@@ -536,6 +549,7 @@ Task<> ProgramRun::AttachViewModelAsync(std::shared_ptr<PelmorantEngine> engine)
 
 // Keeps the tray, the border and face watching in step with the view model.
 void ProgramRun::OnViewModelChanged(std::string_view property) {
+  if (markup_) markup_->OnViewModelChanged(property);
   if (!viewModel_ || !follower_) return;
   for (const FollowedPart part : ViewModelFollower::PartsFollowing(property)) {
     switch (part) {
@@ -626,6 +640,22 @@ Task<> ProgramRun::QuitAsync() {
                    }});
   steps.push_back({.Name = "letting the Stand-In border go", .Run = [this]() -> Task<> {
                      border_.Hide();
+                     co_return;
+                   }});
+  steps.push_back({.Name = "letting the shared window go", .Run = [this]() -> Task<> {
+                     markup_->DisposeFollower();
+                     co_return;
+                   }});
+  steps.push_back({.Name = "stopping Markup", .Run = [this]() -> Task<> {
+                     markup_->StopMarkup();
+                     co_return;
+                   }});
+  steps.push_back({.Name = "stopping the Markup request timer", .Run = [this]() -> Task<> {
+                     markup_->StopTimer();
+                     co_return;
+                   }});
+  steps.push_back({.Name = "closing the Markup cards", .Run = [this]() -> Task<> {
+                     markup_->DisposeCards();
                      co_return;
                    }});
   steps.push_back({.Name = "closing Screen Ink", .Run = [this]() -> Task<> {

@@ -16,6 +16,7 @@
 #include "Pelmorant.App/shell/AppOptions.h"
 #include "Pelmorant.App/shell/BubbleFollower.h"
 #include "Pelmorant.App/shell/ErrorBox.h"
+#include "Pelmorant.App/shell/MarkupShell.h"
 #include "Pelmorant.App/shell/NamedEventThread.h"
 #include "Pelmorant.App/shell/QuitSteps.h"
 #include "Pelmorant.App/shell/ScreenInkShell.h"
@@ -178,6 +179,8 @@ class ProgramRun {
   std::optional<ShellRewriter> rewrite_;
   // Before the hotkeys and the view model, which use it.
   std::optional<ScreenInkShell> ink_;
+  // After Screen Ink, to which it hands the guests' marks.
+  std::optional<MarkupShell> markup_;
   // Before the view model, whose events it follows.
   std::optional<ShellHotkeys> hotkeys_;
   std::shared_ptr<MainViewModel> viewModel_;

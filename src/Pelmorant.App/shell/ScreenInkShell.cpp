@@ -41,6 +41,10 @@ std::shared_ptr<ScreenInkSet> ScreenInkShell::Ink() {
     std::shared_ptr<ScreenInkSet> set = setup_.Open(settings_);
     Subscribe(set);
     set->SetWheels(wheels_);
+    set->FollowTarget(followed_, followedHidden_);
+    set->ShowGuestMarkup(guestMarkup_);
+    set->ShowGuestOverlay(guestOverlay_);
+    if (mirrorHostInk_) set->MirrorHostInk(true);
     set_ = std::move(set);
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
@@ -71,6 +75,9 @@ void ScreenInkShell::Subscribe(const std::shared_ptr<ScreenInkSet>& set) {
   set->Wheeled.Subscribe([this, weak](InkWheel wheel, std::int32_t steps, bool writing) {
     if (weak.lock())
       WithViewModel([=](MainViewModel& viewModel) { viewModel.StepScreenInk(wheel, steps, writing); });
+  });
+  set->HostInkChanged.Subscribe([this, weak](const std::vector<std::string>& messages) {
+    if (weak.lock()) WithViewModel([messages](MainViewModel& viewModel) { viewModel.SendHostInk(messages); });
   });
   set->Failed.Subscribe([this, weak, failing](const std::string& message) {
     if (!weak.lock()) return;
@@ -127,6 +134,49 @@ void ScreenInkShell::Apply(const ScreenInkSettings& settings) {
     set = set_;
   }
   if (set) set->Apply(settings);
+}
+
+void ScreenInkShell::ShowGuestMarkup(GuestList<GuestStroke> strokes) {
+  {
+    std::lock_guard lock(lock_);
+    guestMarkup_ = strokes;
+  }
+  const bool any = !strokes->empty();
+  if (const std::shared_ptr<ScreenInkSet> set = any ? Ink() : Opened()) set->ShowGuestMarkup(std::move(strokes));
+}
+
+void ScreenInkShell::ShowGuestOverlay(GuestOverlay overlay) {
+  {
+    std::lock_guard lock(lock_);
+    guestOverlay_ = overlay;
+  }
+  const bool any = !overlay.Texts->empty() || !overlay.Pointers->empty();
+  if (const std::shared_ptr<ScreenInkSet> set = any ? Ink() : Opened()) set->ShowGuestOverlay(std::move(overlay));
+}
+
+void ScreenInkShell::AddGuestMoments(GuestMoments moments) {
+  if (const std::shared_ptr<ScreenInkSet> set = moments.IsEmpty() ? Opened() : Ink()) {
+    set->AddGuestMoments(std::move(moments));
+  }
+}
+
+void ScreenInkShell::MirrorHostInk(bool on) {
+  {
+    std::lock_guard lock(lock_);
+    mirrorHostInk_ = on;
+  }
+  if (const std::shared_ptr<ScreenInkSet> set = on ? Ink() : Opened()) set->MirrorHostInk(on);
+}
+
+void ScreenInkShell::FollowTarget(std::optional<InkRect> target, bool hidden) {
+  std::shared_ptr<ScreenInkSet> set;
+  {
+    std::lock_guard lock(lock_);
+    followed_ = target;
+    followedHidden_ = hidden;
+    set = set_;
+  }
+  if (set) set->FollowTarget(target, hidden);
 }
 
 void ScreenInkShell::SetWheels(const HotkeySettings& hotkeys) {

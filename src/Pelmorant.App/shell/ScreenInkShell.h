@@ -71,6 +71,15 @@ class ScreenInkShell {
   // cancelled, when another choice is under way, or when Screen Ink cannot be opened.
   Task<std::optional<PixelRect>> ChoosePartOfScreen();
 
+  // A hosted Markup Session on the host's screen: the guests' marks (shown on the open set, and
+  // opening one when they hold anything), the mirroring of the host's own ink and the shared
+  // target's place. The last of each is kept and given again to a set opened later.
+  void ShowGuestMarkup(GuestList<GuestStroke> strokes);
+  void ShowGuestOverlay(GuestOverlay overlay);
+  void AddGuestMoments(GuestMoments moments);
+  void MirrorHostInk(bool on);
+  void FollowTarget(std::optional<InkRect> target, bool hidden);
+
   // The quit: the open set is closed, later disposed (waiting for its windows at most 2 s);
   // a pending part choice ends with none.
   void Close();
@@ -102,6 +111,12 @@ class ScreenInkShell {
   ScreenInkSettings settings_;
   HotkeySettings wheels_;
   std::shared_ptr<PartChoice> pendingChoice_;
+  // The Markup state a newly opened set is given.
+  GuestList<GuestStroke> guestMarkup_ = EmptyGuestList<GuestStroke>();
+  GuestOverlay guestOverlay_;
+  bool mirrorHostInk_ = false;
+  std::optional<InkRect> followed_;
+  bool followedHidden_ = false;
   std::atomic<bool> hiddenForGrab_{false};
 };
 

@@ -75,6 +75,9 @@ HotkeyService::Actions ShellHotkeys::ActionTable() {
     PostToViewModel(ui, quitting, weak,
                     [](MainViewModel& viewModel) { viewModel.Track(viewModel.StartOrStopScreenRecordingAsync()); });
   };
+  actions[HotkeyAction::StopMarkup] = [ui = setup_.Ui, quitting = setup_.Quitting, weak = viewModel_] {
+    PostToViewModel(ui, quitting, weak, [](MainViewModel& viewModel) { viewModel.StopMarkup(); });
+  };
   actions[HotkeyAction::Fade] = [ui = setup_.Ui, quitting = setup_.Quitting, weak = viewModel_] {
     PostToViewModel(ui, quitting, weak, [](MainViewModel& viewModel) { viewModel.SetFade(!viewModel.Fade()); });
   };

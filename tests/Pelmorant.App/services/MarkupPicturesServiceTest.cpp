@@ -14,6 +14,7 @@
 #include "platform/screen/CaptureCandidates.h"
 #include "support/BgraPixels.h"
 #include "support/CommandOutput.h"
+#include "support/DisplayCandidates.h"
 #include "support/PrivateXServer.h"
 #include "support/TempFolder.h"
 #include "support/TestDesktop.h"
@@ -131,17 +132,6 @@ const std::vector<std::uint8_t>& LastPicture(const std::vector<RecordingConnecti
   return none;
 }
 
-CaptureCandidate DisplayCandidate() {
-  const auto display = CaptureCandidates::Displays().front();
-  CaptureCandidate candidate;
-  candidate.Handle = display.Handle;
-  candidate.Target.Name = "Screen 1";
-  candidate.Target.Monitor = display.Device;
-  candidate.Target.Width = display.Width;
-  candidate.Target.Height = display.Height;
-  return candidate;
-}
-
 CaptureCandidate WindowCandidate(std::uint64_t window, std::string name) {
   CaptureCandidate candidate;
   candidate.Handle = window;
@@ -172,7 +162,7 @@ TEST(MarkupPicturesServiceTest, AStillDisplaySendsOnePictureWithAspectShowingIts
   desktop.MovePointer(400, 300);
   desktop.Sync();
   Sharing sharing;
-  auto feed = sharing.Start(DisplayCandidate());
+  auto feed = sharing.Start(testing::FirstDisplayCandidate());
   EXPECT_EQ(sharing.log, (std::vector<std::string>{"Markup: sending pictures of the display 'Screen 1'."}));
   auto sent = sharing.connection->WaitForPictures(1);
   EXPECT_EQ(TextsOf(sent), (std::vector<std::string>{MarkupWire::Aspect(640, 480, 1), "<picture>"}));
@@ -234,7 +224,7 @@ TEST(MarkupPicturesServiceTest, AWideDisplayArrivesAt1280WideWithItsOwnSizeAndTh
   desktop.MovePointer(0, 0);
   desktop.Sync();
   Sharing sharing;
-  auto feed = sharing.Start(DisplayCandidate());
+  auto feed = sharing.Start(testing::FirstDisplayCandidate());
   const auto sent = sharing.connection->WaitForPictures(1);
   EXPECT_EQ(TextsOf(sent), (std::vector<std::string>{MarkupWire::Aspect(2560, 1440, 1.5f), "<picture>"}));
   const auto picture = DecodeWithFfmpeg(LastPicture(sent));
@@ -276,7 +266,7 @@ TEST(MarkupPicturesServiceTest, DisposeWhileAPictureIsEncodedSendsNothingAfterIt
   const std::uint32_t colours[] = {kShareRed, kShareBlue, kShareGreen, kShareWhite};
   for (int round = 0; round < 4; ++round) {
     Sharing sharing;
-    auto feed = sharing.Start(DisplayCandidate());
+    auto feed = sharing.Start(testing::FirstDisplayCandidate());
     sharing.connection->WaitForPictures(1);
     // A changed screen starts the next encode at once (a second picture is due after 0.2 s at
     // the latest); the feed ends at a different point of it each round.

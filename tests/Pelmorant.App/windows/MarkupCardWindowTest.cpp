@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/core/ManualDispatcher.h"
+#include "support/MarkupCardProbe.h"
 #include "support/PrivateXServer.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestDesktop.h"
@@ -29,23 +30,10 @@ class RefusingExclusion final : public CaptureExclusion {
   bool Exclude(std::uintptr_t) override { return false; }
 };
 
-// Frees an xcb reply at the end of its scope.
-template <typename T>
-struct Reply {
-  T* Value;
-  explicit Reply(T* value) : Value(value) {}
-  ~Reply() { std::free(Value); }
-  T* operator->() const { return Value; }
-  explicit operator bool() const { return Value != nullptr; }
-};
+using testing::Reply;
 
 class MarkupCardWindowTest : public ::testing::Test {
  protected:
-  MarkupCardWindowTest() : c_(xcb_connect(nullptr, nullptr)) {
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-  }
-  ~MarkupCardWindowTest() override { xcb_disconnect(c_); }
-
   MarkupCardWindow::Shell CardShell() {
     return {.PostToUi = [this](std::function<void()> work) { ui_.Post(std::move(work)); },
             .Log = [this](const std::string& line) { log_.push_back(line); },
@@ -57,12 +45,10 @@ class MarkupCardWindowTest : public ::testing::Test {
                             [this](std::int32_t button) { clicks_.push_back(button); }, shell_);
   }
 
-  // The card's place and size on the screen.
-  xcb_rectangle_t Geometry(const MarkupCardWindow& card) {
-    Reply geometry(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, static_cast<xcb_window_t>(*card.WindowId())),
-                                          nullptr));
-    return {geometry->x, geometry->y, geometry->width, geometry->height};
-  }
+  xcb_rectangle_t Geometry(const MarkupCardWindow& card) const { return probe_.Geometry(card); }
+  bool ShowsItsFill(const MarkupCardWindow& card) const { return probe_.ShowsItsFill(card); }
+  void Click(int x, int y) const { probe_.Click(x, y); }
+  void Sync() const { probe_.Sync(); }
 
   std::string ClassOf(const MarkupCardWindow& card) {
     Reply property(xcb_get_property_reply(
@@ -72,37 +58,6 @@ class MarkupCardWindowTest : public ::testing::Test {
                        static_cast<std::size_t>(xcb_get_property_value_length(property.Value)));
   }
 
-  // Whether the card's window comes to hold its picture: the dark grey fill beside the text,
-  // premultiplied (waits at most 20 s). The card's own connection places, maps and paints it:
-  // until the server did that, the window is still 1x1 at the origin or not yet viewable, so its
-  // place is read again at each look.
-  bool ShowsItsFill(const MarkupCardWindow& card) {
-    const auto window = static_cast<xcb_window_t>(*card.WindowId());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      const xcb_rectangle_t placed = Geometry(card);
-      if (placed.width <= 4) continue;
-      Reply image(xcb_get_image_reply(
-          c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 4, static_cast<std::int16_t>(placed.height / 2), 1, 1, ~0u),
-          nullptr));
-      if (!image) continue;  // not viewable yet
-      const std::uint8_t* pixel = xcb_get_image_data(image.Value);
-      if (pixel[0] == 31 && pixel[1] == 31 && pixel[2] == 31 && pixel[3] == 245) return true;
-    }
-    return false;
-  }
-
-  // A left click at (x, y) on the screen through XTest.
-  void Click(int x, int y) {
-    xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<std::int16_t>(x),
-                        static_cast<std::int16_t>(y), 0);
-    xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, root_, 0, 0, 0);
-    xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, root_, 0, 0, 0);
-    Sync();
-  }
-
-  void Sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
-
   void SetDpi(int dpi) {
     const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,
@@ -111,8 +66,9 @@ class MarkupCardWindowTest : public ::testing::Test {
   }
 
   testing::PrivateXServer server_{1280, 720};
-  xcb_connection_t* c_;
-  xcb_window_t root_ = 0;
+  testing::MarkupCardProbe probe_;
+  xcb_connection_t* c_ = probe_.Connection();
+  xcb_window_t root_ = probe_.Root();
   ManualDispatcher ui_;
   std::vector<std::string> log_;
   std::vector<std::int32_t> clicks_;
@@ -154,7 +110,7 @@ TEST_F(MarkupCardWindowTest, AReleaseOnAButtonCallsBackOnceOnTheUiThreadAndElsew
   card.Show(kRequest, kAllowDeny, std::nullopt, false, 0);
   ASSERT_TRUE(ShowsItsFill(card)) << "placed and shown before the clicks";
   const xcb_rectangle_t placed = Geometry(card);
-  const int buttonsMiddle = placed.y + placed.height - 14 - 16;
+  const int buttonsMiddle = probe_.ButtonsMiddle(card);
   Click(placed.x + 218, buttonsMiddle);  // between the buttons
   Click(placed.x + 30, placed.y + 20);   // on the text
   Click(placed.x + 160, buttonsMiddle);  // Allow
