@@ -340,6 +340,11 @@ TEST_F(VideoMainPageTest, AVolumeDragChangesOnceAndAKeyAtOnce) {
   Settle();
   EXPECT_EQ(vm_->EditSegmentVolume(), dragged + 1);
   EXPECT_EQ(UndoSteps(), steps + 2);
+
+  // Undone, the slider the user moved shows the view model's volume again.
+  ASSERT_TRUE(vm_->StepEdit(true));
+  Settle();
+  EXPECT_EQ(Read("EditVolumeSlider", "value").toDouble(), dragged);
 }
 
 TEST_F(VideoMainPageTest, APressOnThePageFocusesTheTimelineUnlessOnAButton) {
