@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/BenchUtil.h"
+#include "bench/MarkupBenchMessages.h"
 #include "model/markup/MarkupGuestWire.h"
 #include "model/markup/MarkupPictures.h"
 #include "model/markup/MarkupSession.h"
@@ -14,18 +15,6 @@
 
 namespace pelmorant::bench {
 namespace {
-
-// A "pts" of 1,000 points spread over the picture, as a guest draws it.
-std::string GuestPts(std::int32_t from, std::int32_t id) {
-  std::vector<InkPoint> points;
-  unsigned seed = 12345;
-  for (int i = 0; i < 1'000; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    points.push_back({static_cast<float>(seed % 10'000) / 10'000, static_cast<float>(i) / 1'000});
-  }
-  std::string members = MarkupWire::Guest::Pts(id, points);
-  return "{\"from\":" + std::to_string(from) + "," + members.substr(1);
-}
 
 // One guest message of 1,000 points with 50,000 points held, then the strokes handed to Screen
 // Ink. The work also starts and clears the stroke each time (two short messages), so the held
@@ -39,16 +28,9 @@ void BM_MarkupSessionReceivePts(benchmark::State& state) {
   for (std::int32_t id = 1; id <= 4; ++id) DrawStroke(session, 1, id, 10'000);
   DrawStroke(session, 1, 5, 8'999);  // 48,999 held, and 1,001 below
   const std::string down = FromGuest(2, testing::Down(1));
-  const std::string pts = GuestPts(2, 1);
+  const std::string pts = SpreadGuestPts(2, 1);
   const std::string clear = FromGuest(2, R"("t":"clear")");
-  const auto work = [&] {
-    session.Receive(down, testing::kSessionT0);
-    session.Receive(pts, testing::kSessionT0);
-    GuestList<GuestStroke> markup = session.Markup();
-    benchmark::DoNotOptimize(markup);
-    session.Receive(clear, testing::kSessionT0);
-    (void)session.TakeMoments();
-  };
+  const auto work = [&] { HostSessionRound(session, down, pts, clear); };
   for (auto _ : state) work();
   session.Receive(down, testing::kSessionT0);
   session.Receive(pts, testing::kSessionT0);
