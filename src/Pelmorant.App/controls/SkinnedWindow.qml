@@ -1,16 +1,21 @@
 import QtQuick
 
 // A window of the program in the skin's colours: its background, and the standard controls in it
-// drawn in the skin's colours, dimmed while disabled.
+// drawn in the skin's colours, dimmed while disabled. The colours that differ while disabled are
+// set on the active and inactive groups by name: a colour set for every group would also
+// overwrite the disabled one.
 Window {
     color: Skin.skinBackground
     palette.window: Skin.skinBackground
-    palette.windowText: Skin.skinText
+    palette.active.windowText: Skin.skinText
+    palette.inactive.windowText: Skin.skinText
     palette.base: Skin.skinSurface
     palette.alternateBase: Skin.skinSurface2
-    palette.text: Skin.skinText
+    palette.active.text: Skin.skinText
+    palette.inactive.text: Skin.skinText
     palette.button: Skin.skinSurface2
-    palette.buttonText: Skin.skinText
+    palette.active.buttonText: Skin.skinText
+    palette.inactive.buttonText: Skin.skinText
     palette.light: Skin.skinSelected
     palette.midlight: Skin.skinSurface2
     palette.mid: Skin.skinBorder

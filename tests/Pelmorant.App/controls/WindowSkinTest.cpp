@@ -141,6 +141,35 @@ TEST_F(WindowSkinTest, TheSystemModeFollowsTheDesktopsColourScheme) {
   EXPECT_EQ(SkinProperty(scene_.Engine(), "skinBackground").rgba(), 0xFFEEF0F5u);
 }
 
+// The program's windows draw a disabled button's text in the muted colour and an enabled one's in
+// the text colour, in every skin the window switches to while open.
+TEST_F(WindowSkinTest, ASkinnedWindowDimsTheTextOfDisabledControls) {
+  QQmlComponent component(&scene_.Engine());
+  component.setData(R"(
+      import QtQuick
+      import QtQuick.Controls.Basic
+      import Pelmorant.Controls
+      SkinnedWindow {
+          width: 200; height: 100
+          Button { objectName: "Off"; text: "Off"; enabled: false }
+          Button { objectName: "On"; y: 50; text: "On" }
+      })",
+                    QUrl(QStringLiteral("qrc:/tests/SkinnedButtons.qml")));
+  const std::unique_ptr<QObject> window(component.create());
+  ASSERT_TRUE(window) << component.errorString().toStdString();
+  const auto textColour = [&](const char* name) {
+    const auto* button = window->findChild<QQuickItem*>(name);
+    return qvariant_cast<QObject*>(button->property("contentItem"))->property("color").value<QColor>();
+  };
+  for (const bool dark : {false, true, false}) {
+    skin_->ApplyAppearance({AppearanceStyle::Solid, dark ? AppearanceMode::Dark : AppearanceMode::Light});
+    scene_.Settle();
+    SCOPED_TRACE(dark ? "dark" : "light");
+    EXPECT_EQ(textColour("Off"), SkinProperty(scene_.Engine(), "skinMuted"));
+    EXPECT_EQ(textColour("On"), SkinProperty(scene_.Engine(), "skinText"));
+  }
+}
+
 TEST_F(WindowSkinTest, AGoneSkinLeavesTheDesktopAndTheQueueAlone) {
   desktop_.Change({true, false});
   skin_.reset();
