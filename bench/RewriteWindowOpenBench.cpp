@@ -127,58 +127,75 @@ double BestTimedSeconds(const Before& before, const Timed& timed, const After& a
   return best;
 }
 
-// Opening the rewrite window the way the shell does after its first opening: the window was made
-// ahead, hidden, once the last one closed; from the opening until its first frame shows the text,
-// as a multiple of making, showing and drawing a bare window with one text area holding that text.
-// Closing is timed in neither. "aheadMs" is the processor time of making a window ahead, spent
-// while the UI thread is idle after a close.
-void BM_RewriteWindowOpenMadeAhead(benchmark::State& state) {
+// Opening the rewrite window the way the shell does after its first opening: in the kept window,
+// hidden since the last closing and set back while the UI thread was idle; from the opening until
+// its first frame shows the text. As a multiple of two bare windows with one text area, measured
+// the same way in the same run: "xBareWindow", made, shown and drawn with the text; "xBareKept",
+// one bare window kept hidden, given the text, shown and drawn. Closing is timed in none of them;
+// "closeUs" is the processor time of closing the kept window and setting it back.
+void BM_RewriteWindowOpenKept(benchmark::State& state) {
   Scene scene;
   RewriteWindowMaker maker(scene.Engine, {});
   bool shown = true;
   std::shared_ptr<RewriteWindowModel> model;
-  // The last close made the next window ahead; the first opening's is made here.
-  const auto makeAhead = [&] {
-    maker.MakeAhead(scene.Fakes.Services);
-    model = scene.Model();
-  };
+  const auto newModel = [&] { model = scene.Model(); };
   const auto open = [&] { shown = Scene::Drawn(*maker.Show(model)) && shown; };
-  // Closes the window; the idle time after it makes the next one.
+  // Closes the window; the idle time after it sets the window back.
   const auto close = [&] {
     model->Close();
     Settle();
     Settle();
-    if (!maker.HasWindowAhead()) state.SkipWithError("no window was made ahead after a close");
   };
+  // The first opening makes the kept window.
+  newModel();
+  open();
+  close();
   for (auto _ : state) {
     state.PauseTiming();
-    makeAhead();
+    newModel();
     state.ResumeTiming();
     open();
     state.PauseTiming();
     close();
+    if (!maker.HasWindowWaiting()) state.SkipWithError("the window was not kept after a close");
     state.ResumeTiming();
   }
-  const double openSeconds = BestTimedSeconds(makeAhead, open, close);
+  const double openSeconds = BestTimedSeconds(newModel, open, close);
+  const double closeSeconds = BestTimedSeconds(
+      [&] {
+        newModel();
+        open();
+      },
+      close, [] {});
   std::unique_ptr<QQuickWindow> bare;
   const double bareSeconds = BestTimedSeconds([] {}, [&] { bare = scene.BareShown(); },
                                               [&] {
                                                 bare.reset();
                                                 Settle();
                                               });
-  RewriteWindow* ahead = nullptr;
-  const double aheadSeconds =
-      BestTimedSeconds([] {}, [&] { ahead = RewriteWindow::MakeAhead(scene.Engine, scene.Model(), {}); },
-                       [&] {
-                         delete ahead;
-                         Settle();
-                       });
+  // The kept bare window: hidden with an empty text, then given the text and shown.
+  bare = scene.BareShown();
+  const double bareKeptSeconds = BestTimedSeconds(
+      [&] {
+        bare->hide();
+        bare->setProperty("shown", QString());
+        Settle();
+      },
+      [&] {
+        bare->setProperty("shown", QString::fromLatin1(kText));
+        bare->show();
+        bare->grabWindow();
+      },
+      [] {});
   state.counters["us"] = openSeconds * 1e6;
+  state.counters["closeUs"] = closeSeconds * 1e6;
+  state.counters["bareUs"] = bareSeconds * 1e6;
+  state.counters["bareKeptUs"] = bareKeptSeconds * 1e6;
   state.counters["xBareWindow"] = openSeconds / bareSeconds;
-  state.counters["aheadMs"] = aheadSeconds * 1e3;
+  state.counters["xBareKept"] = openSeconds / bareKeptSeconds;
   if (!shown) state.SkipWithError("the window did not show the text");
 }
-BENCHMARK(BM_RewriteWindowOpenMadeAhead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RewriteWindowOpenKept)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pelmorant::bench

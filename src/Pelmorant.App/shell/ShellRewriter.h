@@ -30,8 +30,8 @@ class TextRewriter;
 
 // Rewrite with AI in the shell: the language-model server, the text engine and rewriter over it,
 // the window in front, the focused-field reader and the selection rewriter, each made on first
-// use and kept for the run; the rewriter's windows are RewriteWindows in the shell's QML engine,
-// each made ahead of its opening but the first.
+// use and kept for the run; the rewriter's windows open in one RewriteWindow in the shell's QML
+// engine, made at the first opening and kept hidden between openings.
 // UI thread.
 class ShellRewriter {
  public:
@@ -82,7 +82,7 @@ class ShellRewriter {
   std::unique_ptr<ForegroundWindow> foreground_;
   std::unique_ptr<FocusedField> focus_;
   std::unique_ptr<SelectionRewriter> selection_;
-  // Destroyed first: its window made ahead runs on the rewriter's services.
+  // Destroyed first: its kept window runs on the rewriter's services.
   std::unique_ptr<RewriteWindowMaker> windows_;
 };
 

@@ -8,8 +8,11 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickTextDocument>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
@@ -51,17 +54,18 @@ QVariantList RewriteWindow::Excess(const QString& before, const QString& after, 
   return {keep, end};
 }
 
-RewriteWindow::RewriteWindow(std::shared_ptr<RewriteWindowModel> model, Setup setup)
-    : model_(std::move(model)), setup_(std::move(setup)) {}
+RewriteWindow::RewriteWindow(std::shared_ptr<RewriteWindowModel> model, Setup setup, bool kept)
+    : model_(std::move(model)), setup_(std::move(setup)), kept_(kept) {}
 
 RewriteWindow* RewriteWindow::Show(QQmlEngine& engine, std::shared_ptr<RewriteWindowModel> model, Setup setup) {
-  RewriteWindow* owner = Make(engine, model, std::move(setup));
+  RewriteWindow* owner = Make(engine, model, std::move(setup), false);
   owner->Open(std::move(model));
   return owner;
 }
 
-RewriteWindow* RewriteWindow::MakeAhead(QQmlEngine& engine, std::shared_ptr<RewriteWindowModel> standIn, Setup setup) {
-  RewriteWindow* owner = Make(engine, std::move(standIn), std::move(setup));
+std::unique_ptr<RewriteWindow> RewriteWindow::MakeKept(QQmlEngine& engine, std::shared_ptr<RewriteWindowModel> model,
+                                                       Setup setup) {
+  std::unique_ptr<RewriteWindow> owner(Make(engine, std::move(model), std::move(setup), true));
   // The window on the display too, unmapped until it opens.
   owner->window_->create();
   return owner;
@@ -87,9 +91,10 @@ void RewriteWindow::NotifyChanged() {
   }
 }
 
-RewriteWindow* RewriteWindow::Make(QQmlEngine& engine, std::shared_ptr<RewriteWindowModel> model, Setup setup) {
+RewriteWindow* RewriteWindow::Make(QQmlEngine& engine, std::shared_ptr<RewriteWindowModel> model, Setup setup,
+                                   bool kept) {
   RegisterWindows();
-  auto* owner = new RewriteWindow(std::move(model), std::move(setup));
+  auto* owner = new RewriteWindow(std::move(model), std::move(setup), kept);
   owner->TakeShown();
   owner->NotifyChanged();
   QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Pelmorant/Windows/RewriteWindow.qml")));
@@ -112,16 +117,18 @@ RewriteWindow* RewriteWindow::Make(QQmlEngine& engine, std::shared_ptr<RewriteWi
 }
 
 void RewriteWindow::Open(std::shared_ptr<RewriteWindowModel> model) {
-  if (opened_) return;
-  opened_ = true;
+  if (IsOpen()) return;
+  Reset();
+  open_ = true;
   if (model != model_) {
-    // A window made ahead: everything it shows comes from the model of this opening.
+    // Everything the window shows comes from the model of this opening.
     model_ = std::move(model);
     TakeShown();
     NotifyChanged();
     emit textReplaced(Q(shownText_));
     emit instructionReplaced(Q(shownInstruction_));
   }
+  openedStatus_ = model_->Status();
   RewriteWindowModel& events = *model_;
   changedToken_ = events.Changed.Subscribe([this] { OnModelChanged(); });
   focusToken_ = events.FocusWanted.Subscribe([this](RewriteFocus focus) { OnFocusWanted(focus); });
@@ -131,25 +138,52 @@ void RewriteWindow::Open(std::shared_ptr<RewriteWindowModel> model) {
   window_->show();
   Activate();
   // Desktops ignore a request for a window not yet on screen: ask again once it has drawn.
-  QObject::connect(
+  drawnOnce_ = QObject::connect(
       window_, &QQuickWindow::frameSwapped, this, [this] { Activate(); },
       static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
-  // Once the window has its content: the focus, and a rewrite that runs at once.
+  // Once the window has its content: the focus, and a rewrite that runs at once. Only for the
+  // model of this opening: the window may have closed and opened again before it runs.
   QMetaObject::invokeMethod(
       this,
-      [this] {
-        if (!closing_) model_->Loaded();
+      [this, opening = std::weak_ptr<RewriteWindowModel>(model_)] {
+        if (IsOpen() && opening.lock() == model_) model_->Loaded();
       },
       Qt::QueuedConnection);
 }
 
-RewriteWindow::~RewriteWindow() {
-  if (opened_) {
-    model_->Changed.Unsubscribe(changedToken_);
-    model_->FocusWanted.Unsubscribe(focusToken_);
-    model_->CloseWanted.Unsubscribe(closeToken_);
-    model_->ActivateWanted.Unsubscribe(activateToken_);
+void RewriteWindow::Detach() {
+  model_->Changed.Unsubscribe(changedToken_);
+  model_->FocusWanted.Unsubscribe(focusToken_);
+  model_->CloseWanted.Unsubscribe(closeToken_);
+  model_->ActivateWanted.Unsubscribe(activateToken_);
+  QObject::disconnect(drawnOnce_);
+}
+
+void RewriteWindow::Reset() {
+  if (!resetDue_) return;
+  resetDue_ = false;
+  // A stand-in with an empty text: the body and the prompt buttons stay made. It keeps the status
+  // the last opening began with, which the next one most likely begins with too, so that the
+  // status line is laid out anew only when it differs.
+  RewriteSession standIn;
+  standIn.Status = openedStatus_;
+  model_ = RewriteWindowModel::Make(model_->Services(), std::move(standIn), std::nullopt, std::nullopt, false);
+  TakeShown();
+  NotifyChanged();
+  emit textReplaced(QString());
+  emit instructionReplaced(QString());
+  QMetaObject::invokeMethod(window_, "resetView");
+  // Setting a box's text clears its undo, but not when the text was already the same.
+  for (const char* name : {"RewriteTextBox", "RewriteInstructionBox"}) {
+    const QQuickItem* box = Element(QString::fromLatin1(name));
+    if (const auto* document = box ? box->property("textDocument").value<QQuickTextDocument*>() : nullptr) {
+      document->textDocument()->clearUndoRedoStacks();
+    }
   }
+}
+
+RewriteWindow::~RewriteWindow() {
+  if (IsOpen()) Detach();
   if (window_) {
     window_->removeEventFilter(this);
     delete window_;
@@ -232,17 +266,32 @@ void RewriteWindow::OnFocusWanted(RewriteFocus focus) {
 }
 
 void RewriteWindow::OnCloseWanted() {
-  if (closing_) return;
-  closing_ = true;
-  window_->close();
-  deleteLater();
+  if (!open_) return;
+  open_ = false;
+  Detach();
+  if (!kept_) {
+    window_->close();
+    deleteLater();
+    return;
+  }
+  window_->hide();
+  // What a new window shows, made ready while the UI thread is idle.
+  resetDue_ = true;
+  QTimer::singleShot(0, this, [this] { Reset(); });
 }
 
 bool RewriteWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched != window_) return false;
   if (event->type() == QEvent::KeyPress) return OnKey(static_cast<const QKeyEvent&>(*event));
-  // The frame's close button, or the desktop closing the window.
-  if (event->type() == QEvent::Close && !closing_) model_->Close();
+  // The frame's close button, or the desktop closing the window. A kept window only hides, keeping
+  // its place on the display.
+  if (event->type() == QEvent::Close && open_) {
+    model_->Close();
+    if (kept_) {
+      event->ignore();
+      return true;
+    }
+  }
   return false;
 }
 
@@ -296,7 +345,7 @@ void RewriteWindow::Place() {
 }
 
 void RewriteWindow::Activate() {
-  if (closing_) return;
+  if (!open_) return;
   window_->requestActivate();
   if (setup_.Activate) setup_.Activate(static_cast<std::uint32_t>(window_->winId()));
 }

@@ -25,9 +25,11 @@ namespace pelmorant {
 // The "Rewrite with AI" window of one rewrite window model (RewriteWindow.qml): made, placed on
 // the screen of the window the text came from, shown on top and activated; it shows the model's
 // state and hands the user's actions to it. Escape, Ctrl+Enter and the text box's Ctrl+Z, Ctrl+Y
-// and Ctrl+Shift+Z are its own. Closing it by any means closes the model; it deletes itself
-// after it closed. A window may also be made ahead, hidden over a stand-in model, and opened
-// later for the model of its opening. UI thread only.
+// and Ctrl+Shift+Z are its own. Closing it by any means closes the model. A window made by Show
+// deletes itself after it closed; a kept one hides, lets go of the model and, once the UI thread
+// is idle, shows what a new window would (a stand-in model, empty boxes without undo, no list or
+// menu open, scrolled to the top), to be opened again for the model of the next opening.
+// UI thread only.
 class RewriteWindow final : public QObject {
   Q_OBJECT
   // Each property tells of its own changes, so that a change of the model re-evaluates only the
@@ -70,13 +72,17 @@ class RewriteWindow final : public QObject {
   static constexpr int kInstructionLimit = 500;
 
   // Makes, places, shows and activates the window of `model` in `engine` (in which the controls
-  // are registered). Throws std::runtime_error when the markup does not load.
+  // are registered); it deletes itself after it closed. Throws std::runtime_error when the markup
+  // does not load.
   static RewriteWindow* Show(QQmlEngine& engine, std::shared_ptr<RewriteWindowModel> model, Setup setup);
-  // Makes the window hidden over `standIn`, to be opened later with Open. Throws as Show.
-  static RewriteWindow* MakeAhead(QQmlEngine& engine, std::shared_ptr<RewriteWindowModel> standIn, Setup setup);
-  // Opens a window made ahead for `model`: it shows the model's state, and is placed, shown and
-  // activated as Show does. Once only.
+  // Makes a kept window hidden over `model`, on the display but unmapped, to be opened with Open
+  // and again after each closing. Throws as Show.
+  static std::unique_ptr<RewriteWindow> MakeKept(QQmlEngine& engine, std::shared_ptr<RewriteWindowModel> model,
+                                                 Setup setup);
+  // Opens the window for `model`: it shows the model's state, and is placed, shown and activated.
+  // Nothing while it is open.
   void Open(std::shared_ptr<RewriteWindowModel> model);
+  bool IsOpen() const { return open_; }
   ~RewriteWindow() override;
 
   QQuickWindow& Window() const { return *window_; }
@@ -161,8 +167,12 @@ class RewriteWindow final : public QObject {
   void instructionReplaced(const QString& text);
 
  private:
-  RewriteWindow(std::shared_ptr<RewriteWindowModel> model, Setup setup);
-  static RewriteWindow* Make(QQmlEngine& engine, std::shared_ptr<RewriteWindowModel> model, Setup setup);
+  RewriteWindow(std::shared_ptr<RewriteWindowModel> model, Setup setup, bool kept);
+  static RewriteWindow* Make(QQmlEngine& engine, std::shared_ptr<RewriteWindowModel> model, Setup setup, bool kept);
+  // Stops hearing the model of the opening.
+  void Detach();
+  // A kept window after its closing: what a new window shows, over a stand-in model.
+  void Reset();
   // Takes what the boxes show and the status from the model.
   void TakeShown();
   // Sends the change notice of each property whose value is not the one last told, in their
@@ -185,10 +195,15 @@ class RewriteWindow final : public QObject {
   SubscriptionToken changedToken_ = 0, focusToken_ = 0, closeToken_ = 0, activateToken_ = 0;
   // What the boxes show and the status last announced.
   std::string shownText_, shownInstruction_, announced_;
+  // The status the last opening began with.
+  std::string openedStatus_;
   // The properties' values last told, by property index.
   std::vector<QVariant> told_;
-  bool opened_ = false;
-  bool closing_ = false;
+  const bool kept_;
+  QMetaObject::Connection drawnOnce_;
+  bool open_ = false;
+  // A kept window closed and not yet shown what a new one shows.
+  bool resetDue_ = false;
 };
 
 }  // namespace pelmorant

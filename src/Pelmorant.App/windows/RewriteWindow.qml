@@ -8,7 +8,8 @@ import Pelmorant.Controls
 // Explain choice, the status line and the buttons. `owner` (RewriteWindow, C++) holds the state
 // and takes every action; the keys that act on the whole window are its own too. What the window
 // does not show when it opens (what changed, the original, the chip menu, the rings and the
-// buttons of a result or a missing model) is made the first time it shows.
+// buttons of a result or a missing model) is made the first time it shows. A window kept between
+// openings is set back by resetView before each.
 SkinnedWindow {
     id: window
     required property QtObject owner
@@ -104,6 +105,8 @@ SkinnedWindow {
         visible: active && wanted
         onWantedChanged: if (wanted) active = true
         Component.onCompleted: if (wanted) active = true
+        // Lets go of what was made, to be made again when next wanted.
+        function drop() { active = false }
     }
 
     // The context menu of the chip it was opened on.
@@ -172,6 +175,19 @@ SkinnedWindow {
             // The hotkey list is open.
             readonly property bool listOpen: hotkeyChoice.popup.visible
             spacing: 14
+
+            // As the content is when made: no list open, the parts made later not made, the body
+            // and the text box scrolled to their start.
+            function resetView() {
+                hotkeyChoice.popup.close()
+                for (const later of [ringLater, settingsLater, copyLater, explanationLater, originalLater])
+                    later.drop()
+                for (const view of [scroller, textScroller]) {
+                    view.contentItem.cancelFlick()
+                    view.contentItem.contentX = 0
+                    view.contentItem.contentY = 0
+                }
+            }
 
             Connections {
                 target: window.owner
@@ -302,6 +318,7 @@ SkinnedWindow {
                     }
 
                     ScrollView {
+                        id: textScroller
                         Layout.fillWidth: true
                         Layout.minimumHeight: 110
                         Layout.maximumHeight: 200
@@ -318,6 +335,7 @@ SkinnedWindow {
                     }
 
                     Later {
+                        id: explanationLater
                         Layout.fillWidth: true
                         wanted: window.owner.explanationShown
                         sourceComponent: Expander {
@@ -359,6 +377,7 @@ SkinnedWindow {
                     }
 
                     Later {
+                        id: originalLater
                         Layout.fillWidth: true
                         wanted: window.owner.originalShown
                         sourceComponent: Expander {
@@ -630,6 +649,7 @@ SkinnedWindow {
                     spacing: 8
                     // The ring keeps its place while it is not running.
                     Later {
+                        id: ringLater
                         Layout.preferredWidth: 16
                         Layout.preferredHeight: 16
                         wanted: window.owner.busy
@@ -640,6 +660,7 @@ SkinnedWindow {
                         }
                     }
                     Later {
+                        id: settingsLater
                         Layout.minimumWidth: 100
                         wanted: window.owner.needsModel
                         sourceComponent: Button {
@@ -649,6 +670,7 @@ SkinnedWindow {
                         }
                     }
                     Later {
+                        id: copyLater
                         Layout.minimumWidth: 100
                         wanted: window.owner.copyShown
                         sourceComponent: Button {
@@ -679,6 +701,16 @@ SkinnedWindow {
                 }
             }
         }
+    }
+
+    // As the window is when made, for its next opening: no menu or list open, the focus on no
+    // element, the content at its start.
+    function resetView() {
+        if (chipMenu !== null)
+            chipMenu.close()
+        if (content.item !== null)
+            content.item.resetView()
+        contentItem.forceActiveFocus()
     }
 
     function openChipMenu(chip) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,10 +12,12 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Pelmorant.App/controls/RegisterControls.h"
@@ -48,16 +51,15 @@ class RewriteWindowTest : public ::testing::Test {
     Settle();
   }
 
-  // Opens the window of a new model: made as it opens, or, `madeAhead`, the window the maker made
-  // ahead (hidden, before the model).
+  // Opens the window of a new model: made as it opens, or, `kept`, in the maker's kept window (made
+  // at its first opening, hidden after each).
   RewriteWindow& Open(std::optional<RewriteSession> session, bool needsModel = false,
-                      std::optional<std::string> message = std::nullopt, bool madeAhead = false) {
+                      std::optional<std::string> message = std::nullopt, bool kept = false) {
     if (model_) model_->Close();
     Settle();
-    if (madeAhead) maker_.MakeAhead(services_);
     model_ =
         RewriteWindowModel::Make(services_, std::move(session), std::move(message), foreground_.InFront, needsModel);
-    owner_ = madeAhead ? maker_.Show(model_) : RewriteWindow::Show(engine_, model_, setup_);
+    owner_ = kept ? maker_.Show(model_) : RewriteWindow::Show(engine_, model_, setup_);
     Settle();
     return *owner_;
   }
@@ -177,12 +179,15 @@ TEST_F(RewriteWindowTest, TheWindowShowsItsElementsForEachKindOfOpening) {
       {"a session without a chosen model", Session("hello world"), false, std::nullopt, 600, 700, false, "Cancel"},
       {"no model ready", std::nullopt, true, "Small 1B", 480, 260, false, "Close"},
   };
-  for (const bool madeAhead : {false, true}) {
+  // Made as it opens; then in the kept window twice over, so that each kind of opening follows
+  // another kind in the same window.
+  for (const char* opening : {"made as it opens", "the kept window", "the kept window again"}) {
+    const bool kept = opening != std::string("made as it opens");
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.Name) + (madeAhead ? ", made ahead" : ", made as it opens"));
+      SCOPED_TRACE(std::string(c.Name) + ", " + opening);
       modelName_ = c.ModelName;
-      RewriteWindow& window = Open(c.Session, c.NeedsModel,
-                                   c.NeedsModel ? std::optional<std::string>("Get a model.") : std::nullopt, madeAhead);
+      RewriteWindow& window =
+          Open(c.Session, c.NeedsModel, c.NeedsModel ? std::optional<std::string>("Get a model.") : std::nullopt, kept);
       EXPECT_EQ(window.Window().width(), c.Width);
       EXPECT_EQ(window.Window().height(), c.Height);
       EXPECT_EQ(window.Window().title(), "Rewrite with AI");
@@ -221,18 +226,22 @@ TEST_F(RewriteWindowTest, TheWindowShowsItsElementsForEachKindOfOpening) {
   EXPECT_GT(activations_, 0);
 }
 
-TEST_F(RewriteWindowTest, AWindowMadeAheadShowsOnlyItsOwnOpeningAndTheNextIsMadeAfterItCloses) {
-  maker_.MakeAhead(services_);
-  ASSERT_TRUE(maker_.HasWindowAhead());
-  // The settings change between making the window and opening it.
+TEST_F(RewriteWindowTest, TheKeptWindowShowsOnlyItsOwnOpeningAndWaitsHiddenAfterItCloses) {
+  Open(Session("an earlier text"), false, std::nullopt, true);
+  RewriteWindow* const kept = owner_;
+  model_->Close();
+  Settle();
+  ASSERT_TRUE(maker_.HasWindowWaiting());
+  // The settings change between the openings.
   stored_ = Presets({"Formal"}, "Formal");
   textEngine_.Hold = true;
   Open(Session("hello world"), false, std::nullopt, true);
-  EXPECT_FALSE(maker_.HasWindowAhead()) << "the window made ahead is the one that opened";
+  EXPECT_EQ(owner_, kept) << "the same window opens again";
+  EXPECT_FALSE(maker_.HasWindowWaiting());
   EXPECT_TRUE(owner_->Window().isVisible());
   EXPECT_EQ(owner_->Window().width(), 600);
   EXPECT_EQ(Text("RewriteTextBox"), "hello world");
-  EXPECT_FALSE(Item("RewriteTextBox")->property("canUndo").toBool()) << "no undo back to the empty stand-in";
+  EXPECT_FALSE(Item("RewriteTextBox")->property("canUndo").toBool()) << "no undo back to the earlier opening";
   EXPECT_TRUE(Shows("RewriteChip0"));
   EXPECT_FALSE(Shows("RewriteChip1"));
   EXPECT_TRUE(Item("RewriteChip0")->property("checked").toBool()) << "the automatic button is pressed";
@@ -246,9 +255,88 @@ TEST_F(RewriteWindowTest, AWindowMadeAheadShowsOnlyItsOwnOpeningAndTheNextIsMade
 
   Key(Qt::Key_Escape);
   EXPECT_FALSE(model_->IsOpen());
-  EXPECT_TRUE(owner_.isNull());
+  ASSERT_FALSE(owner_.isNull()) << "the kept window stays made";
+  EXPECT_FALSE(owner_->Window().isVisible());
+  EXPECT_TRUE(maker_.HasWindowWaiting());
+  const std::weak_ptr<RewriteWindowModel> closed = model_;
+  model_.reset();
   Settle();
-  EXPECT_TRUE(maker_.HasWindowAhead()) << "the next window is made once the UI thread is idle after the close";
+  EXPECT_TRUE(closed.expired()) << "the hidden window lets go of the closed opening";
+  EXPECT_EQ(Shown("RewriteTextBox"), "");
+}
+
+TEST_F(RewriteWindowTest, ASecondOpeningOfTheKeptWindowShowsWhatTheFirstShowed) {
+  // A caret that does not blink, so that two pictures of a focused box are alike.
+  struct SteadyCaret {
+    SteadyCaret() { QGuiApplication::styleHints()->setCursorFlashTime(0); }
+    ~SteadyCaret() { QGuiApplication::styleHints()->setCursorFlashTime(flashTime); }
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+  } steadyCaret;
+  stored_.Explain = true;
+  // What the window shows, in words and in pixels.
+  const auto shownNow = [this] {
+    const QQuickItem* focused = owner_->Window().activeFocusItem();
+    const QObject* list = Item("RewriteHotkeyChoice")->property("popup").value<QObject*>();
+    const QObject* menu = owner_->Window().findChild<QObject*>("RewriteChipMenu");
+    const QObject* scroller = Item("RewriteScroller")->property("contentItem").value<QObject*>();
+    std::vector<std::string> shown;
+    for (const char* name :
+         {"RewriteTextBox", "RewriteInstructionBox", "RewriteStatus", "RewriteCountLine", "RewriteCancelButton"}) {
+      shown.push_back(std::string(name) + "=" + Text(name));
+    }
+    for (const char* name : {"RewriteExplanation", "RewriteOriginal", "RewriteOriginalBox", "RewriteCopyButton",
+                             "RewriteProgress", "RewriteOpenSettingsButton"}) {
+      shown.push_back(std::string(name) + (Shows(name) ? " shown" : " not shown"));
+    }
+    for (const char* name : {"RewriteTextBox", "RewriteInstructionBox"}) {
+      for (const char* history : {"canUndo", "canRedo"}) {
+        shown.push_back(std::string(name) + "." + history + "=" + (Item(name)->property(history).toBool() ? "1" : "0"));
+      }
+    }
+    shown.push_back("focus=" + (focused ? focused->objectName().toStdString() : std::string()));
+    shown.push_back(std::string("list ") + (list->property("visible").toBool() ? "open" : "closed"));
+    shown.push_back(std::string("menu ") + (menu && menu->property("visible").toBool() ? "open" : "closed"));
+    shown.push_back("scrolled=" + scroller->property("contentY").toString().toStdString());
+    const QRect place = owner_->Window().geometry();
+    shown.push_back("place=" + std::to_string(place.x()) + "," + std::to_string(place.y()) + " " +
+                    std::to_string(place.width()) + "x" + std::to_string(place.height()));
+    return std::pair(shown, Picture(nullptr));
+  };
+  const auto open = [this] { Open(Session("Teh quick brown fox."), false, std::nullopt, true); };
+  open();
+  const auto [firstShown, firstPicture] = shownNow();
+  RewriteWindow* const kept = owner_;
+
+  // A rewrite with its explanation, the original unfolded; typing and its undo in both boxes;
+  // the window made smaller and scrolled; the list and the chip menu left open.
+  textEngine_.Replies.push_back(Result<TextAnswer>::Success({"The quick brown fox.", false}));
+  textEngine_.Replies.push_back(Result<TextAnswer>::Success({"\"Teh\" became \"The\": a spelling fix.", false}));
+  Key(Qt::Key_Return, Qt::ControlModifier);
+  Click(*Item("RewriteOriginalHeader"));
+  ASSERT_TRUE(Shows("RewriteOriginalBox"));
+  Focus("RewriteTextBox");
+  Key(Qt::Key_Exclam, {}, "!");
+  Focus("RewriteInstructionBox");
+  Key(Qt::Key_A, {}, "a");
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_EQ(Shown("RewriteInstructionBox"), "");
+  ASSERT_TRUE(Item("RewriteInstructionBox")->property("canRedo").toBool());
+  owner_->Window().resize(500, 300);
+  Settle();
+  QObject* scroller = Item("RewriteScroller")->property("contentItem").value<QObject*>();
+  scroller->setProperty("contentY", 120);
+  QMetaObject::invokeMethod(&owner_->Window(), "openChipMenu",
+                            Q_ARG(QVariant, QVariant::fromValue<QObject*>(Item("RewriteChip0"))));
+  Item("RewriteHotkeyChoice")->property("popup").value<QObject*>()->setProperty("visible", true);
+  Settle();
+  ASSERT_NE(shownNow().first, firstShown) << "the changes show before the window closes";
+  model_->Close();
+
+  open();
+  const auto [secondShown, secondPicture] = shownNow();
+  EXPECT_EQ(owner_, kept);
+  EXPECT_EQ(secondShown, firstShown);
+  EXPECT_EQ(secondPicture, firstPicture) << "the second opening looks as the first did";
 }
 
 TEST_F(RewriteWindowTest, TheBoxesKeepWhatFitsOfAnInsertionPastTheirLimit) {
