@@ -302,41 +302,47 @@ TEST_F(RewriteWindowTest, ASecondOpeningOfTheKeptWindowShowsWhatTheFirstShowed) 
                     std::to_string(place.width()) + "x" + std::to_string(place.height()));
     return std::pair(shown, Picture(nullptr));
   };
-  const auto open = [this] { Open(Session("Teh quick brown fox."), false, std::nullopt, true); };
-  open();
+  const auto session = [] { return Session("Teh quick brown fox."); };
+  Open(session(), false, std::nullopt, true);
   const auto [firstShown, firstPicture] = shownNow();
   RewriteWindow* const kept = owner_;
 
-  // A rewrite with its explanation, the original unfolded; typing and its undo in both boxes;
-  // the window made smaller and scrolled; the list and the chip menu left open.
-  textEngine_.Replies.push_back(Result<TextAnswer>::Success({"The quick brown fox.", false}));
-  textEngine_.Replies.push_back(Result<TextAnswer>::Success({"\"Teh\" became \"The\": a spelling fix.", false}));
-  Key(Qt::Key_Return, Qt::ControlModifier);
-  Click(*Item("RewriteOriginalHeader"));
-  ASSERT_TRUE(Shows("RewriteOriginalBox"));
-  Focus("RewriteTextBox");
-  Key(Qt::Key_Exclam, {}, "!");
-  Focus("RewriteInstructionBox");
-  Key(Qt::Key_A, {}, "a");
-  Key(Qt::Key_Z, Qt::ControlModifier);
-  ASSERT_EQ(Shown("RewriteInstructionBox"), "");
-  ASSERT_TRUE(Item("RewriteInstructionBox")->property("canRedo").toBool());
-  owner_->Window().resize(500, 300);
-  Settle();
-  QObject* scroller = Item("RewriteScroller")->property("contentItem").value<QObject*>();
-  scroller->setProperty("contentY", 120);
-  QMetaObject::invokeMethod(&owner_->Window(), "openChipMenu",
-                            Q_ARG(QVariant, QVariant::fromValue<QObject*>(Item("RewriteChip0"))));
-  Item("RewriteHotkeyChoice")->property("popup").value<QObject*>()->setProperty("visible", true);
-  Settle();
-  ASSERT_NE(shownNow().first, firstShown) << "the changes show before the window closes";
-  model_->Close();
-
-  open();
-  const auto [secondShown, secondPicture] = shownNow();
-  EXPECT_EQ(owner_, kept);
-  EXPECT_EQ(secondShown, firstShown);
-  EXPECT_EQ(secondPicture, firstPicture) << "the second opening looks as the first did";
+  // Opened again once the UI thread was idle after the closing, then at once after it.
+  for (const bool idleBetween : {true, false}) {
+    SCOPED_TRACE(idleBetween ? "opened after idle time" : "opened at once after the closing");
+    // A rewrite with its explanation, the original unfolded; typing and its undo in both boxes;
+    // the window made smaller and scrolled; the list and the chip menu left open.
+    textEngine_.Replies.push_back(Result<TextAnswer>::Success({"The quick brown fox.", false}));
+    textEngine_.Replies.push_back(Result<TextAnswer>::Success({"\"Teh\" became \"The\": a spelling fix.", false}));
+    Key(Qt::Key_Return, Qt::ControlModifier);
+    Click(*Item("RewriteOriginalHeader"));
+    ASSERT_TRUE(Shows("RewriteOriginalBox"));
+    Focus("RewriteTextBox");
+    Key(Qt::Key_Exclam, {}, "!");
+    Focus("RewriteInstructionBox");
+    Key(Qt::Key_A, {}, "a");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(Shown("RewriteInstructionBox"), "");
+    ASSERT_TRUE(Item("RewriteInstructionBox")->property("canRedo").toBool());
+    owner_->Window().resize(500, 300);
+    Settle();
+    QObject* scroller = Item("RewriteScroller")->property("contentItem").value<QObject*>();
+    scroller->setProperty("contentY", 120);
+    QMetaObject::invokeMethod(&owner_->Window(), "openChipMenu",
+                              Q_ARG(QVariant, QVariant::fromValue<QObject*>(Item("RewriteChip0"))));
+    Item("RewriteHotkeyChoice")->property("popup").value<QObject*>()->setProperty("visible", true);
+    Settle();
+    ASSERT_NE(shownNow().first, firstShown) << "the changes show before the window closes";
+    model_->Close();
+    if (idleBetween) Settle();
+    model_ = RewriteWindowModel::Make(services_, session(), std::nullopt, foreground_.InFront, false);
+    owner_ = maker_.Show(model_);
+    Settle();
+    const auto [secondShown, secondPicture] = shownNow();
+    EXPECT_EQ(owner_, kept);
+    EXPECT_EQ(secondShown, firstShown);
+    EXPECT_EQ(secondPicture, firstPicture) << "the second opening looks as the first did";
+  }
 }
 
 TEST_F(RewriteWindowTest, TheBoxesKeepWhatFitsOfAnInsertionPastTheirLimit) {
