@@ -44,7 +44,7 @@ double SecondsOfSha256sum(const fs::path& path) {
   const auto start = std::chrono::steady_clock::now();
   FILE* pipe = popen(("sha256sum '" + path.string() + "' > /dev/null").c_str(), "r");
   if (pipe != nullptr) pclose(pipe);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return pelmorant::bench::SecondsSince(start);
 }
 
 void BM_AddOnInstall200MB(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/BenchUtil.h"
 #include "bench/MediaBenchUtil.h"
 #include "engine/audio/AudioCapture.h"
 #include "engine/audio/ScreenRecordingProbe.h"
@@ -49,7 +50,7 @@ void BM_AudioCaptureThreadShare(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(10));
     const std::int64_t after = ThreadCpuNanoseconds("Pelmorant audio");
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall = pelmorant::bench::SecondsSince(start);
     started.Capture->Stop();
     state.SetIterationTime(wall);
     state.counters["cpuShare"] = 100.0 * double(after - before) * 1e-9 / wall;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -70,6 +71,11 @@ std::vector<Set> MakeSets(int count, Make make) {
   sets.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) sets.push_back(make());
   return sets;
+}
+
+// Wall seconds from `start`, a reading of the steady clock, until now.
+inline double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Processor seconds of the calling thread: what Google Benchmark's times and rates use.

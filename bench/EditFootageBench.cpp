@@ -8,6 +8,7 @@
 
 #include "Pelmorant.App/services/EditEngineAdapter.h"
 #include "bench/BenchEngine.h"
+#include "bench/BenchUtil.h"
 #include "bench/MediaBenchUtil.h"
 #include "model/core/ManualDispatcher.h"
 #include "model/core/ThreadPool.h"
@@ -47,7 +48,7 @@ double FfmpegTwentyThumbnailsSeconds() {
     RunFfmpeg("-ss 1 -i " + Quote(clip) + " -frames:v 1 -s 160x90 " +
               Quote(MediaFolder() / ("ffmpeg-" + std::to_string(i++) + ".jpg")));
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return SecondsSince(start);
 }
 
 // The main view model adding the twenty clips to a new project, from the call until every
@@ -82,7 +83,7 @@ void BM_EditAddTwentyClipsUntilThumbnailed(benchmark::State& state) {
       const auto start = std::chrono::steady_clock::now();
       StartDetached(vm->AddEditFootageAsync(clips, false), [](std::exception_ptr) {});
       ui->RunUntil(thumbnailed);
-      ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      ours = SecondsSince(start);
       state.SetIterationTime(ours);
       ffmpeg = FfmpegTwentyThumbnailsSeconds();
       ui->RunPending();

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchUtil.h"
 #include "bench/MediaBenchUtil.h"
 #include "engine/edit/EditEngine.h"
 #include "engine/edit/PreviewPlayer.h"
@@ -87,7 +88,7 @@ void BM_EditPausedSeek1080p(benchmark::State& state) {
     const double target = kPreviewBenchSeekTargets[seconds.size() % 2];
     const auto start = std::chrono::steady_clock::now();
     pelmorant::SyncWait(engine.SeekAsync(PreviewBenchTime(target)));
-    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    seconds.push_back(pelmorant::bench::SecondsSince(start));
     state.SetIterationTime(seconds.back());
   }
   const Cost ffmpeg =

@@ -13,6 +13,7 @@
 
 #include "Pelmorant.App/services/EditEngineAdapter.h"
 #include "bench/BenchEngine.h"
+#include "bench/BenchUtil.h"
 #include "bench/MediaBenchUtil.h"
 #include "model/core/ManualDispatcher.h"
 #include "model/core/ThreadPool.h"
@@ -20,12 +21,12 @@
 #include "model/edit/Timeline.h"
 #include "model/time/Clock.h"
 #include "model/time/TimeProvider.h"
-#include "viewmodels/preferences/AppPreferences.h"
 #include "tests/support/PrivateSoundServer.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestEngineHost.h"
 #include "viewmodels/main/MainViewModel.h"
+#include "viewmodels/preferences/AppPreferences.h"
 
 namespace pelmorant::bench {
 namespace {
@@ -35,8 +36,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kTimelineBenchSegments = 500;
 
 TimeSpan TimelineBenchSeconds(double seconds) { return TimeSpan(std::llround(seconds * double(kTicksPerSecond))); }
-
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -170,9 +169,10 @@ BENCHMARK(BM_EditMoveAndUndoIn500Segments)->UseManualTime()->Unit(benchmark::kMi
 const std::filesystem::path& ScrubBenchClip() {
   static const std::filesystem::path clip = [] {
     const std::filesystem::path path = MediaFolder() / "scrub.mp4";
-    RunFfmpeg("-f lavfi -i testsrc2=s=1920x1080:r=30:d=10 -pix_fmt yuv420p -c:v libx264 -preset veryfast -g 60 "
-              "-keyint_min 60 -sc_threshold 0 " +
-              Quote(path));
+    RunFfmpeg(
+        "-f lavfi -i testsrc2=s=1920x1080:r=30:d=10 -pix_fmt yuv420p -c:v libx264 -preset veryfast -g 60 "
+        "-keyint_min 60 -sc_threshold 0 " +
+        Quote(path));
     return path;
   }();
   return clip;

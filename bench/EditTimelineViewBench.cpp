@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Pelmorant.App/controls/EditTimelineView.h"
+#include "bench/BenchUtil.h"
 #include "bench/BenchWindow.h"
 #include "model/edit/ProjectFiles.h"
 #include "model/time/Ticks.h"
@@ -35,8 +36,6 @@ constexpr int kViewBenchSegmentsPerTrack = 50;
 constexpr int kViewBenchThumbnails = 60;
 
 TimeSpan ViewBenchSeconds(double seconds) { return TimeSpan(std::llround(seconds * double(kTicksPerSecond))); }
-
-double ViewBenchSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 BindBytes ViewBenchThumbnail(int index) {
   QImage image(96, 54, QImage::Format_RGB32);
@@ -186,13 +185,13 @@ void BM_EditTimelineViewRedraw(benchmark::State& state) {
       scene.View->Redraw();
       scene.View->paint(&painter);
     }
-    paints += ViewBenchSince(paintStart);
+    paints += SecondsSince(paintStart);
     const Clock::time_point fillStart = Clock::now();
     {
       QPainter painter(&canvas);
       painter.fillRect(canvas.rect(), QColor(0xEE, 0xF0, 0xF5));
     }
-    fills += ViewBenchSince(fillStart);
+    fills += SecondsSince(fillStart);
     benchmark::DoNotOptimize(canvas.constBits());
   }
   state.counters["xFillRect"] = paints / fills;
@@ -245,20 +244,20 @@ void BM_EditTimelineViewFrames(benchmark::State& state, ViewBenchFrame frame) {
     Clock::time_point start = Clock::now();
     scene.View->Redraw();
     scene.Frame(frame);
-    redraws += ViewBenchSince(start);
+    redraws += SecondsSince(start);
 
     scene.Settle();
     start = Clock::now();
     vm.SeekEditPreview(ViewBenchSeconds(0.1 * (steps % 90)));
-    seeks += ViewBenchSince(start);
+    seeks += SecondsSince(start);
     scene.Frame(frame);
-    playheads += ViewBenchSince(start);
+    playheads += SecondsSince(start);
 
     scene.Settle();
     start = Clock::now();
     mouse(QEvent::MouseMove, pressX + 14 + steps % 40, pressY + (steps % 2) * 2, Qt::LeftButton);
     scene.Frame(frame);
-    drags += ViewBenchSince(start);
+    drags += SecondsSince(start);
     ++steps;
   }
   state.counters["playheadXRedraw"] = playheads / redraws;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchUtil.h"
 #include "engine/camera/PelmorantEngine.h"
 #include "engine/live/SyntheticLiveSource.h"
 #include "model/frames/Nv12Frame.h"
@@ -98,7 +99,7 @@ void BM_EngineRunning(benchmark::State& state) {
     const auto wallBefore = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(10));
     const double cpu = ProcessCpuSeconds() - cpuBefore;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    const double wall = pelmorant::bench::SecondsSince(wallBefore);
     result.Engine->DisposeAsync().Wait();
     state.counters["cpuPercentOfOneCore"] = 100.0 * cpu / wall;
   }
@@ -119,7 +120,7 @@ void BM_EngineRunningSynthetic(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::seconds(20));
     const double process = ProcessCpuSeconds() - processBefore, tickCpu = ThreadCpuSeconds(tick) - tickBefore,
                  sourceCpu = ThreadCpuSeconds(source) - sourceBefore;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    const double wall = pelmorant::bench::SecondsSince(wallBefore);
     result.Engine->DisposeAsync();
     state.counters["processPercentOfOneCore"] = 100.0 * process / wall;
     state.counters["tickPercentOfOneCore"] = 100.0 * tickCpu / wall;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AstronautPhoto.h"
+#include "BenchUtil.h"
 #include "MediaBenchUtil.h"
 
 namespace pelmorant::bench {
@@ -17,7 +18,7 @@ inline double BestCommandSeconds(const std::string& command) {
   for (int i = 0; i < 3; ++i) {
     const auto start = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    best = std::min(best, SecondsSince(start));
   }
   return best;
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchUtil.h"
 #include "tests/support/MediaFiles.h"
 #include "tests/support/TempFolder.h"
 
@@ -49,8 +50,7 @@ Cost Measure(Work&& work) {
   const auto start = std::chrono::steady_clock::now();
   const double cpu = ProcessCpuSeconds();
   work();
-  return Cost{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-              ProcessCpuSeconds() - cpu};
+  return Cost{SecondsSince(start), ProcessCpuSeconds() - cpu};
 }
 
 // The cheapest of `rounds` runs of the `ffmpeg` program with `arguments` (its processor time
@@ -61,7 +61,7 @@ inline Cost BestFfmpegCost(const std::string& arguments, int rounds = 3) {
     const auto start = std::chrono::steady_clock::now();
     const double cpu = ChildrenCpuSeconds();
     RunFfmpeg(arguments);
-    best.Wall = std::min(best.Wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    best.Wall = std::min(best.Wall, SecondsSince(start));
     best.Cpu = std::min(best.Cpu, ChildrenCpuSeconds() - cpu);
   }
   return best;
@@ -74,7 +74,7 @@ double MeanManualSeconds(benchmark::State& state, Work work) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     work();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = SecondsSince(start);
     total += seconds;
     state.SetIterationTime(seconds);
   }

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchUtil.h"
 #include "engine/camera/PelmorantEngine.h"
 #include "engine/photo/PhotoImagingService.h"
 #include "model/core/ManualDispatcher.h"
@@ -111,9 +112,9 @@ void BM_StrokeToOutputFeed(benchmark::State& state) {
       const auto start = std::chrono::steady_clock::now();
       draw(vm->AddOverlayStrokeAsync(PreviewStroke(strokes - 1), 960, 540));
       while (!shown()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-      latencies.push_back(took.count());
-      state.SetIterationTime(took.count());
+      const double took = pelmorant::bench::SecondsSince(start);
+      latencies.push_back(took);
+      state.SetIterationTime(took);
       draw(vm->UndoOverlayStrokeAsync());
       while (shown()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }

@@ -249,7 +249,7 @@ void BM_PhotoRunAi(benchmark::State& state) {
   const auto timed = [](const auto& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return pelmorant::bench::SecondsSince(start);
   };
   for (auto _ : state) {
     const pelmorant::PhotoPixels pixels = photo->Committed()->Pixels;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AstronautPhoto.h"
+#include "BenchUtil.h"
 #include "MediaBenchUtil.h"
 #include "model/photo/PhotoBlur.h"
 #include "model/photo/PhotoRender.h"
@@ -36,8 +37,6 @@ const PhotoStatePtr& Photo() {
   return state;
 }
 
-double Seconds(std::chrono::steady_clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
-
 // The best wall time of a memcpy of the picture's bytes into memory already touched.
 double MemcpySeconds() {
   std::vector<unsigned char> from(kPhotoBytes, 1), to(kPhotoBytes, 2);
@@ -46,7 +45,7 @@ double MemcpySeconds() {
     const auto start = std::chrono::steady_clock::now();
     std::memcpy(to.data(), from.data(), kPhotoBytes);
     benchmark::DoNotOptimize(to.data());
-    best = std::min(best, Seconds(std::chrono::steady_clock::now() - start));
+    best = std::min(best, pelmorant::bench::SecondsSince(start));
   }
   return best;
 }

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "AstronautPhoto.h"
+#include "BenchUtil.h"
 #include "MagickBeside.h"
 #include "MediaBenchUtil.h"
 #include "PhotoViewModelBench.h"
@@ -55,7 +56,7 @@ void BM_PhotoSavePng(benchmark::State& state) {
     for (auto _ : state) {
       const auto start = std::chrono::steady_clock::now();
       if (!RunOnUi(*ui, photo->SaveAsync())) throw std::runtime_error("not saved");
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const double seconds = pelmorant::bench::SecondsSince(start);
       total += seconds;
       state.SetIterationTime(seconds);
       // The save lists the new file, which starts a size estimate: it ends outside the timing.

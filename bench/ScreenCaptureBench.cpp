@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchUtil.h"
 #include "engine/screen/CaptureThumbnails.h"
 #include "engine/screen/ScreenText.h"
 #include "platform/canvas/Canvas2D.h"
@@ -34,8 +35,7 @@ double CaptureMemcpyWallSeconds(std::size_t bytes, std::int64_t iterations) {
     benchmark::DoNotOptimize(destination.data());
     benchmark::ClobberMemory();
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-         static_cast<double>(std::max<std::int64_t>(iterations, 1));
+  return pelmorant::bench::SecondsSince(start) / static_cast<double>(std::max<std::int64_t>(iterations, 1));
 }
 
 void BM_CaptureGrab1080pWithCursor(benchmark::State& state) {
@@ -56,8 +56,8 @@ void BM_CaptureGrab1080pWithCursor(benchmark::State& state) {
     cursor.DrawOnto(bgra, area);
     benchmark::DoNotOptimize(bgra.data());
   }
-  const double grabSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                             static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  const double grabSeconds =
+      pelmorant::bench::SecondsSince(start) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
   constexpr std::size_t kBytes = 1920 * 1080 * 4;
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kBytes));
   state.counters["xMemcpy"] = grabSeconds / CaptureMemcpyWallSeconds(kBytes, state.iterations());

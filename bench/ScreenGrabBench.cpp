@@ -16,6 +16,7 @@
 #include "Pelmorant.App/ink/ScreenInkDesktop.h"
 #include "Pelmorant.App/ink/ScreenInkSet.h"
 #include "Pelmorant.App/ink/ScreenPicture.h"
+#include "bench/BenchUtil.h"
 #include "platform/layered/LayeredWindow.h"
 #include "tests/support/PrivateXServer.h"
 
@@ -104,7 +105,7 @@ void BM_ScreenGrab1080pBesideFfmpeg(benchmark::State& state) {
         " -frames:v " + std::to_string(frames) + " -fps_mode passthrough -f rawvideo -y /dev/null";
     const auto began = Clock::now();
     const int status = std::system(command.c_str());
-    return status == 0 ? std::chrono::duration<double>(Clock::now() - began).count() : -1.0;
+    return status == 0 ? pelmorant::bench::SecondsSince(began) : -1.0;
   };
   const double few = ffmpeg(kFfmpegFrames / 4), many = ffmpeg(kFfmpegFrames + kFfmpegFrames / 4);
   if (few < 0 || many < 0) return state.SkipWithError("ffmpeg failed");
@@ -155,7 +156,7 @@ void BM_ScreenInkDragReleaseToGrabbed(benchmark::State& state) {
     const auto began = Clock::now();
     desktop.Button(1, false);
     if (!waitFor(grabs, grabbed + 1)) return state.SkipWithError("nothing was grabbed");
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - began).count());
+    state.SetIterationTime(pelmorant::bench::SecondsSince(began));
   }
   set->Dispose();
 }

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/BenchUtil.h"
 #include "engine/text/ChatRecords.h"
 #include "engine/text/LlamaTextEngine.h"
 #include "engine/text/TextEngineTestKit.h"
@@ -69,7 +70,7 @@ double CurlSecondsPerRequest(const ChatBenchServer& server, const std::string& b
   const std::string command = "curl --noproxy '*' -K '" + (folder / "curl.conf").string() + "' > /dev/null";
   const auto start = Clock::now();
   const int status = std::system(command.c_str());
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = pelmorant::bench::SecondsSince(start);
   fs::remove_all(folder);
   if (status != 0) throw std::runtime_error("curl failed");
   return seconds / kCurlRequests;
@@ -90,7 +91,7 @@ void BM_TextEngineAsk(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = Clock::now();
     const auto answer = pelmorant::SyncWait(engine.AskAsync(ask, "Rewriting\u2026", {}, ui, {}));
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    seconds += pelmorant::bench::SecondsSince(start);
     if (!answer.Ok()) {
       state.SkipWithError(answer.Error()->c_str());
       break;
