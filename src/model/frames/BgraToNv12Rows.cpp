@@ -70,8 +70,9 @@ void RowPairScalar(const ColourMatrix& m, const RowPairAt& at, int blocks) {
 // - mulhrs by 128 computes (((x x 128) >> 14) + 1) >> 1, that is (x + 128) >> 8 without
 //   overflow; for luma that is the result less 126, for chroma less 128, both within -112..112,
 //   so they pack exactly into signed bytes before the 126 or 128 is added back.
-// Packing works per 128-bit lane, so the results come out with their 4-byte groups interleaved
-// and are put back in order by one permutation as they are stored.
+// Packing works per 128-bit lane: the AVX2 rows load their pixels spread over the lanes so that
+// the results come out in order (see Spread); the AVX-512 ones put the 4-byte groups back in
+// order by one permutation as they store them.
 //
 // The luma rows and the row pairs ask for the pixels kFetchAhead bytes ahead while they work: the
 // processor's own prefetching falls behind a loop that spends this long on each cache line. The
@@ -109,17 +110,33 @@ PELMORANT_AVX2_VERSION inline __m256i Load(const std::uint8_t* bytes) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
+// The 16 bytes at `bytes` in both 128-bit lanes.
+PELMORANT_AVX2_VERSION inline __m256i LoadTwice(const std::uint8_t* bytes) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+}
+
 PELMORANT_AVX2_VERSION inline __m256i PairPattern() {
   return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairBytes)));
 }
 
-// Dword order 0, 4, 1, 5, 2, 6, 3, 7: the first halves of both lanes, then the second ones.
-PELMORANT_AVX2_VERSION inline __m256i Ordered(__m256i value) {
-  return _mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+PELMORANT_AVX2_VERSION inline void Store(std::uint8_t* bytes, __m256i value) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes), value);
 }
 
-PELMORANT_AVX2_VERSION inline void Store(std::uint8_t* bytes, __m256i value) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes), Ordered(value));
+// 32 pixels of a row, spread over four vectors so that the per-lane packing below puts its
+// results in order: vector k holds pixels 4k..4k+3 in its low lane and 16+4k..19+4k in its high
+// lane. Packing four such vectors lane by lane gives pixels 0..15 in the low lane and 16..31 in
+// the high one, so no permutation across lanes is needed before a store. The high lanes come
+// from loads into both lanes, which the processor serves without a shuffle, and a blend.
+struct Spread {
+  __m256i Part[4];
+};
+
+PELMORANT_AVX2_VERSION inline Spread LoadSpread(const std::uint8_t* bgra) {
+  return {{_mm256_blend_epi32(Load(bgra), LoadTwice(bgra + 64), 0xF0),
+           _mm256_blend_epi32(LoadTwice(bgra + 16), Load(bgra + 64), 0xF0),
+           _mm256_blend_epi32(Load(bgra + 32), LoadTwice(bgra + 96), 0xF0),
+           _mm256_blend_epi32(LoadTwice(bgra + 48), Load(bgra + 96), 0xF0)}};
 }
 
 // The sums of adjacent 16-bit lanes of `a` and `b`, each within the 16-bit range, ordered as
@@ -134,40 +151,42 @@ PELMORANT_AVX2_VERSION inline __m256i RoundedShift8(__m256i x) {
   return _mm256_mulhrs_epi16(x, _mm256_set1_epi16(128));
 }
 
-PELMORANT_AVX2_VERSION inline __m256i LumaTerms8(int weights, const std::uint8_t* bgra) {
-  const __m256i colours = _mm256_xor_si256(Load(bgra), _mm256_set1_epi8(-128));
+PELMORANT_AVX2_VERSION inline __m256i LumaTerms8(int weights, __m256i bgra) {
+  const __m256i colours = _mm256_xor_si256(bgra, _mm256_set1_epi8(-128));
   return _mm256_maddubs_epi16(_mm256_set1_epi32(weights), colours);
 }
 
-// 16 pixels' luma less 126.
-PELMORANT_AVX2_VERSION inline __m256i Luma16(int weights, const std::uint8_t* bgra) {
-  return RoundedShift8(PairSums(LumaTerms8(weights, bgra), LumaTerms8(weights, bgra + 32)));
+// The luma less 126 of the pixels of two vectors, in their order per lane.
+PELMORANT_AVX2_VERSION inline __m256i Luma16(int weights, __m256i a, __m256i b) {
+  return RoundedShift8(PairSums(LumaTerms8(weights, a), LumaTerms8(weights, b)));
 }
 
-// The B, G, R, A means of 4 blocks (8 pixels of each row) in 16-bit lanes.
-PELMORANT_AVX2_VERSION inline __m256i Means4(const std::uint8_t* top, const std::uint8_t* bottom) {
+// The B, G, R, A means of the blocks of the pixels of a top and a bottom vector in 16-bit lanes.
+PELMORANT_AVX2_VERSION inline __m256i Means4(__m256i top, __m256i bottom) {
   const __m256i ones = _mm256_set1_epi8(1);
-  const __m256i topSums = _mm256_maddubs_epi16(_mm256_shuffle_epi8(Load(top), PairPattern()), ones);
-  const __m256i bottomSums = _mm256_maddubs_epi16(_mm256_shuffle_epi8(Load(bottom), PairPattern()), ones);
+  const __m256i topSums = _mm256_maddubs_epi16(_mm256_shuffle_epi8(top, PairPattern()), ones);
+  const __m256i bottomSums = _mm256_maddubs_epi16(_mm256_shuffle_epi8(bottom, PairPattern()), ones);
   return _mm256_mulhrs_epi16(_mm256_add_epi16(topSums, bottomSums), _mm256_set1_epi16(8192));
 }
 
-// U and V less 128 of 8 blocks; per 128-bit lane four U, then four V.
-PELMORANT_AVX2_VERSION inline __m256i Chroma8(int uWeights, int vWeights, const std::uint8_t* top,
-                                              const std::uint8_t* bottom) {
-  const __m256i means = _mm256_packus_epi16(Means4(top, bottom), Means4(top + 32, bottom + 32));
+// U and V less 128 of the blocks of two vectors of each row; per 128-bit lane their U, then their V.
+PELMORANT_AVX2_VERSION inline __m256i Chroma8(int uWeights, int vWeights, __m256i top0, __m256i top1, __m256i bottom0,
+                                              __m256i bottom1) {
+  const __m256i means = _mm256_packus_epi16(Means4(top0, bottom0), Means4(top1, bottom1));
   return RoundedShift8(PairSums(_mm256_maddubs_epi16(means, _mm256_set1_epi32(uWeights)),
                                 _mm256_maddubs_epi16(means, _mm256_set1_epi32(vWeights))));
 }
 
-// The luma of 32 pixels and the U, V pairs of 16 blocks (32 pixels of each row), as Store takes them.
-PELMORANT_AVX2_VERSION inline __m256i LumaVector(int weights, const std::uint8_t* bgra) {
-  const __m256i low = _mm256_packs_epi16(Luma16(weights, bgra), Luma16(weights, bgra + 64));
+// The luma of 32 pixels and the U, V pairs of 16 blocks (32 pixels of each row), in order.
+PELMORANT_AVX2_VERSION inline __m256i LumaVector(int weights, const Spread& row) {
+  const __m256i low =
+      _mm256_packs_epi16(Luma16(weights, row.Part[0], row.Part[1]), Luma16(weights, row.Part[2], row.Part[3]));
   return _mm256_add_epi8(low, _mm256_set1_epi8(126));
 }
 
-PELMORANT_AVX2_VERSION inline __m256i ChromaVector(int u, int v, const std::uint8_t* top, const std::uint8_t* bottom) {
-  const __m256i low = _mm256_packs_epi16(Chroma8(u, v, top, bottom), Chroma8(u, v, top + 64, bottom + 64));
+PELMORANT_AVX2_VERSION inline __m256i ChromaVector(int u, int v, const Spread& top, const Spread& bottom) {
+  const __m256i low = _mm256_packs_epi16(Chroma8(u, v, top.Part[0], top.Part[1], bottom.Part[0], bottom.Part[1]),
+                                         Chroma8(u, v, top.Part[2], top.Part[3], bottom.Part[2], bottom.Part[3]));
   return _mm256_shuffle_epi8(_mm256_xor_si256(low, _mm256_set1_epi8(-128)), PairPattern());
 }
 
@@ -178,7 +197,7 @@ PELMORANT_AVX2_VERSION void LumaRow(const ColourMatrix& m, const std::uint8_t* _
   int c = 0;
   for (; c + 32 <= count; c += 32) {
     FetchAhead(bgra + 4 * c, 2);
-    Store(luma + c, LumaVector(weights, bgra + 4 * c));
+    Store(luma + c, LumaVector(weights, LoadSpread(bgra + 4 * c)));
   }
   LumaScalar(m, bgra + 4 * c, luma + c, count - c);
 }
@@ -188,7 +207,9 @@ PELMORANT_AVX2_VERSION void ChromaRow(const ColourMatrix& m, const std::uint8_t*
                                       int count) {
   const int u = PackedWeights(m.U), v = PackedWeights(m.V);
   int at = 0;
-  for (; at + 32 <= 2 * count; at += 32) Store(chroma + at, ChromaVector(u, v, top + 4 * at, bottom + 4 * at));
+  for (; at + 32 <= 2 * count; at += 32) {
+    Store(chroma + at, ChromaVector(u, v, LoadSpread(top + 4 * at), LoadSpread(bottom + 4 * at)));
+  }
   ChromaScalar(m, top + 4 * at, bottom + 4 * at, chroma + at, count - at / 2);
 }
 
@@ -201,10 +222,9 @@ PELMORANT_AVX2_VERSION void RowPairSweep(const ColourMatrix& m, const RowPairAt&
   const int count = 2 * blocks;
   int c = 0;
   for (; c + 32 <= count; c += 32) {
-    const std::uint8_t* top = at.Top + 4 * c;
-    const std::uint8_t* bottom = at.Bottom + 4 * c;
-    FetchAhead(top, 2);
-    FetchAhead(bottom, 2);
+    FetchAhead(at.Top + 4 * c, 2);
+    FetchAhead(at.Bottom + 4 * c, 2);
+    const Spread top = LoadSpread(at.Top + 4 * c), bottom = LoadSpread(at.Bottom + 4 * c);
     Store(at.LumaTop + c, LumaVector(y, top));
     Store(at.LumaBottom + c, LumaVector(y, bottom));
     Store(at.Chroma + c, ChromaVector(u, v, top, bottom));
