@@ -10,6 +10,11 @@
 #include "model/frames/Nv12Blur.h"
 #include "model/frames/Nv12Cropper.h"
 #include "model/frames/Nv12Frame.h"
+#include "platform/core/PixelKernel.h"
+
+#if PELMORANT_HAS_AVX2_VERSION
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -54,8 +59,10 @@ void BM_Nv12Mirror(benchmark::State& state) {
 BENCHMARK(BM_Nv12Mirror)->Apply(pelmorant::bench::HotAndCold);
 
 // The whole 1920x1080 BGRA picture (8,294,400 bytes read) into one frame.
+constexpr std::size_t kBgraRowBytes = 7680;
+constexpr std::size_t kBgraBytes = kBgraRowBytes * 1080;
+
 void BM_Nv12FromBgra32(benchmark::State& state) {
-  constexpr std::size_t kBgraBytes = std::size_t{7680} * 1080;
   RunOverSets(
       state, RegimeOf(state), kBgraBytes + kNv12FrameBytes, kNv12FrameBytes,
       [] {
@@ -67,9 +74,52 @@ void BM_Nv12FromBgra32(benchmark::State& state) {
 }
 BENCHMARK(BM_Nv12FromBgra32)->Apply(pelmorant::bench::HotAndCold);
 
+// The floor under BM_Nv12FromBgra32: its memory traffic alone, in AVX2 as the conversion runs and
+// in the order it goes. Each row pair's two BGRA rows are read (four vectors or-ed side by side,
+// so the reads do not wait on each other) and its three NV12 rows written.
+#if PELMORANT_HAS_AVX2_VERSION
+PELMORANT_AVX2_VERSION inline __m256i Load(const std::uint8_t* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// The 128 bytes at `at` or-ed into one vector.
+PELMORANT_AVX2_VERSION inline __m256i Or4(const std::uint8_t* at) {
+  return _mm256_or_si256(_mm256_or_si256(Load(at), Load(at + 32)), _mm256_or_si256(Load(at + 64), Load(at + 96)));
+}
+
+PELMORANT_AVX2_VERSION void ReadRowPairsWriteNv12(const std::uint8_t* bgra, std::uint8_t* nv12) {
+  std::uint8_t* chroma = nv12 + 1920 * 1080;
+  for (std::size_t y = 0; y < 1080; y += 2) {
+    const std::uint8_t* top = bgra + kBgraRowBytes * y;
+    const std::uint8_t* bottom = top + kBgraRowBytes;
+    for (std::size_t x = 0; x < 1920; x += 32) {
+      const __m256i topBytes = Or4(top + 4 * x), bottomBytes = Or4(bottom + 4 * x);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(nv12 + 1920 * y + x), topBytes);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(nv12 + 1920 * (y + 1) + x), bottomBytes);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(chroma + 1920 * (y / 2) + x),
+                          _mm256_xor_si256(topBytes, bottomBytes));
+    }
+  }
+}
+#endif
+
+void BM_Nv12FromBgra32TrafficAlone(benchmark::State& state) {
+#if PELMORANT_HAS_AVX2_VERSION
+  if (!pelmorant::Runs(pelmorant::InstructionSet::Avx2)) return state.SkipWithError("the processor lacks AVX2");
+  RunOverSets(
+      state, RegimeOf(state), kBgraBytes + kNv12FrameBytes, kNv12FrameBytes,
+      [] {
+        return InOut{Pattern(kBgraBytes, 7), Bytes(kNv12FrameBytes)};
+      },
+      [](InOut& set) { ReadRowPairsWriteNv12(set.In.data(), set.Out.data()); });
+#else
+  state.SkipWithError("built without AVX2 versions");
+#endif
+}
+BENCHMARK(BM_Nv12FromBgra32TrafficAlone)->Apply(pelmorant::bench::HotAndCold);
+
 // The same picture through the BT.709 rows the screen recorder converts with.
 void BM_Nv12FromBgra32Bt709(benchmark::State& state) {
-  constexpr std::size_t kBgraBytes = std::size_t{7680} * 1080;
   RunOverSets(
       state, RegimeOf(state), kBgraBytes + kNv12FrameBytes, kNv12FrameBytes,
       [] {
