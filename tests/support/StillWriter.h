@@ -69,8 +69,13 @@ inline void WriteJpegPixels(const std::filesystem::path& path, int width, int he
   jpeg_start_compress(&info, TRUE);
   if (orientation) {
     // "Exif\0\0", a little-endian TIFF header and one IFD holding the orientation (tag 0x0112, SHORT).
-    const std::uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0,
-                                 0, 0, static_cast<std::uint8_t>(*orientation), 0, 0, 0, 0, 0, 0, 0};
+    const std::uint8_t exif[] = {'E', 'x',  'i',  'f', 0,
+                                 0,   'I',  'I',  42,  0,
+                                 8,   0,    0,    0,   1,
+                                 0,   0x12, 0x01, 3,   0,
+                                 1,   0,    0,    0,   static_cast<std::uint8_t>(*orientation),
+                                 0,   0,    0,    0,   0,
+                                 0,   0};
     jpeg_write_marker(&info, JPEG_APP0 + 1, exif, sizeof exif);
   }
   if (!icc.empty()) jpeg_write_icc_profile(&info, icc.data(), static_cast<unsigned>(icc.size()));
@@ -93,6 +98,23 @@ inline void WriteJpeg(const std::filesystem::path& path, int width, int height, 
     rgb[i + 2] = blue;
   }
   WriteJpegPixels(path, width, height, rgb, orientation);
+}
+
+// `jpeg` (as WriteJpeg writes it) with its frame header claiming `width` x `height` pixels, a size
+// its data does not hold.
+inline std::vector<std::uint8_t> JpegClaiming(std::vector<std::uint8_t> jpeg, std::uint16_t width,
+                                              std::uint16_t height) {
+  for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      // After the marker: length (2 bytes), precision (1), height (2), width (2).
+      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<std::uint8_t>(height & 0xFF);
+      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<std::uint8_t>(width & 0xFF);
+      break;
+    }
+  }
+  return jpeg;
 }
 
 }  // namespace pelmorant::testing

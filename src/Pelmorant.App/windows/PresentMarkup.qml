@@ -93,18 +93,32 @@ Flickable {
             Layout.fillWidth: true
             implicitHeight: guestView.windowed && guestView.visible ? guestView.implicitHeight : 0
 
-            ColumnLayout {
+            // In the window the tools sit above the stage and the status and buttons below it. In
+            // full screen the stage host takes the whole layer, so the picture fills the screen's
+            // height or width with bars beside it, and the tools and buttons lie over its edges.
+            Item {
                 id: guestView
                 objectName: "GuestView"
                 readonly property bool windowed: parent === guestPage
+                readonly property real spacing: 6
                 width: parent ? parent.width : 0
                 height: windowed ? implicitHeight : (parent ? parent.height : 0)
+                implicitHeight: stageHost.y + stageHost.implicitHeight + spacing + below.implicitHeight
                 visible: root.vm?.IsGuestViewShown ?? false
-                spacing: 6
 
+                // Behind the tools and the buttons while they lie over the picture (over it: z 1).
+                Rectangle {
+                    z: 1
+                    width: toolBar.childrenRect.width
+                    height: toolBar.height
+                    visible: !guestView.windowed && toolBar.visible
+                    color: Skin.skinBackground
+                }
                 Flow {
+                    id: toolBar
                     objectName: "GuestTools"
-                    Layout.fillWidth: true
+                    z: 1
+                    width: parent.width
                     visible: root.vm?.IsGuestIn ?? false
                     spacing: 8
 
@@ -174,9 +188,11 @@ Flickable {
                 }
 
                 Item {
+                    id: stageHost
                     objectName: "GuestStageHost"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: !guestView.windowed
+                    y: guestView.windowed && toolBar.visible ? toolBar.height + guestView.spacing : 0
+                    width: parent.width
+                    height: guestView.windowed ? implicitHeight : parent.height
                     implicitHeight: stage.height
                     onWidthChanged: root.markup.OnGuestStageHostSizeChanged()
                     onHeightChanged: root.markup.OnGuestStageHostSizeChanged()
@@ -216,24 +232,40 @@ Flickable {
                         }
                     }
                 }
-                Text {
-                    objectName: "GuestEndStatus"
-                    Layout.fillWidth: true
-                    text: root.vm?.GuestStatus ?? ""
-                    visible: root.vm?.IsGuestEnded ?? false
-                    color: Skin.skinText
-                    wrapMode: Text.Wrap
+                Rectangle {
+                    z: 1
+                    y: below.y
+                    width: below.implicitWidth
+                    height: below.height
+                    visible: !guestView.windowed
+                    color: Skin.skinBackground
                 }
-                RowLayout {
-                    Button {
-                        objectName: "GuestFullScreenButton"
-                        text: (root.vm?.IsGuestFullScreen ?? false) ? "Exit full screen" : "Full screen"
-                        onClicked: root.markup.OnGuestFullScreenClick()
+                ColumnLayout {
+                    id: below
+                    z: 1
+                    width: parent.width
+                    y: guestView.windowed ? stageHost.y + stageHost.height + guestView.spacing : parent.height - height
+                    spacing: guestView.spacing
+
+                    Text {
+                        objectName: "GuestEndStatus"
+                        Layout.fillWidth: true
+                        text: root.vm?.GuestStatus ?? ""
+                        visible: root.vm?.IsGuestEnded ?? false
+                        color: Skin.skinText
+                        wrapMode: Text.Wrap
                     }
-                    Button {
-                        objectName: "LeaveMarkupButton"
-                        text: "Leave"
-                        onClicked: root.markup.OnLeaveMarkupClick()
+                    RowLayout {
+                        Button {
+                            objectName: "GuestFullScreenButton"
+                            text: (root.vm?.IsGuestFullScreen ?? false) ? "Exit full screen" : "Full screen"
+                            onClicked: root.markup.OnGuestFullScreenClick()
+                        }
+                        Button {
+                            objectName: "LeaveMarkupButton"
+                            text: "Leave"
+                            onClicked: root.markup.OnLeaveMarkupClick()
+                        }
                     }
                 }
             }

@@ -59,8 +59,8 @@ class GatedDecode {
 
 class GuestPictureDecoderTest : public ::testing::Test {
  protected:
-  std::unique_ptr<GuestPictureDecoder> MakeDecoder(GuestPictureDecoder::Decode decode =
-                                                       GuestPictureDecoder::DecodeHostPicture) {
+  std::unique_ptr<GuestPictureDecoder> MakeDecoder(
+      GuestPictureDecoder::Decode decode = GuestPictureDecoder::DecodeHostPicture) {
     return std::make_unique<GuestPictureDecoder>(
         nullptr,
         GuestPictureDecoder::Callbacks{[this](QImage image) { shownImages_.push_back(std::move(image)); },
@@ -122,17 +122,7 @@ TEST_F(GuestPictureDecoderTest, APngOrAJpegOverThePixelCapIsRefusedLoggedAndAnsw
   auto decoder = MakeDecoder();
   testing::WritePng(folder_ / "p.png", 2, 2, std::vector<std::uint8_t>(16, 255));
   // A JPEG whose frame header claims 16000x8000 pixels, more than the codec takes.
-  std::vector<std::uint8_t> huge = *GuestJpeg(folder_, 0, 0, 255);
-  for (std::size_t i = 0; i + 8 < huge.size(); ++i) {
-    if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
-      // After the marker: length (2 bytes), precision (1), height (2), width (2).
-      huge[i + 5] = 8000 >> 8;
-      huge[i + 6] = 8000 & 0xFF;
-      huge[i + 7] = 16000 >> 8;
-      huge[i + 8] = 16000 & 0xFF;
-      break;
-    }
-  }
+  std::vector<std::uint8_t> huge = testing::JpegClaiming(*GuestJpeg(folder_, 0, 0, 255), 16000, 8000);
   decoder->Show(GuestPictureFile(folder_ / "p.png"));
   ASSERT_TRUE(AnsweredTimes(1));
   decoder->Show(std::make_shared<const std::vector<std::uint8_t>>(std::move(huge)));

@@ -17,7 +17,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Pelmorant.App/bindings/RegisterBindings.h"
@@ -43,18 +45,34 @@
 
 namespace pelmorant::testing {
 
-// Whether this test program, run again at a screen scale of 1.5 with only the tests of `filter`,
-// passes: the scale is read when the application starts, so it takes a process of its own, which
-// sees PELMORANT_SCALED_WINDOW_RUN set.
-inline bool PassesScaled(const std::string& filter) {
-  setenv("PELMORANT_SCALED_WINDOW_RUN", "1", 1);
-  setenv("QT_SCALE_FACTOR", "1.5", 1);
+// Whether this test program, run again with `environment` added and only the tests of `filter`,
+// passes: what the application reads when it starts (the screen's scale, the screens) takes a
+// process of its own. The environment is given back afterwards.
+inline bool PassesInAProcessOfItsOwn(const std::string& filter,
+                                     const std::vector<std::pair<std::string, std::string>>& environment) {
+  std::vector<std::pair<std::string, std::optional<std::string>>> before;
+  for (const auto& [name, value] : environment) {
+    const char* old = std::getenv(name.c_str());
+    before.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name.c_str(), value.c_str(), 1);
+  }
   SpawnedProgram run(std::filesystem::read_symlink("/proc/self/exe"),
                      {"--gtest_filter=" + filter, "--gtest_also_run_disabled_tests"});
   const int status = run.Wait();
-  unsetenv("PELMORANT_SCALED_WINDOW_RUN");
-  unsetenv("QT_SCALE_FACTOR");
+  for (const auto& [name, old] : before) {
+    if (old) {
+      setenv(name.c_str(), old->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Whether the tests of `filter` pass at a screen scale of 1.5: their process sees
+// PELMORANT_SCALED_WINDOW_RUN set.
+inline bool PassesScaled(const std::string& filter) {
+  return PassesInAProcessOfItsOwn(filter, {{"PELMORANT_SCALED_WINDOW_RUN", "1"}, {"QT_SCALE_FACTOR", "1.5"}});
 }
 
 // What a screen reader reads of `item` (its name or description), empty without one.
@@ -158,7 +176,13 @@ class MainWindowScene : public ::testing::Test {
   }
 
   QQuickWindow& Window() const { return window_->Window(); }
-  QQuickItem* Item(const char* name) const { return window_->Element(QString::fromLatin1(name)); }
+  // The element named `name`; "Outer/Inner" is the element Inner inside Outer (a part of a row).
+  QQuickItem* Item(const char* name) const {
+    const QString path = QString::fromLatin1(name);
+    const qsizetype slash = path.indexOf(QLatin1Char('/'));
+    QQuickItem* item = window_->Element(path.left(slash));
+    return slash < 0 || !item ? item : item->findChild<QQuickItem*>(path.mid(slash + 1));
+  }
   QVariant Read(const char* name, const char* property) const {
     QQuickItem* item = Item(name);
     EXPECT_NE(item, nullptr) << name;

@@ -4,18 +4,28 @@
 
 #include <QKeyEvent>
 #include <QQuickItem>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "Pelmorant.App/windows/GuestStageItem.h"
 #include "Pelmorant.App/windows/MainWindowScene.h"
 #include "Pelmorant.App/windows/MarkupSections.h"
+#include "model/time/Ticks.h"
 #include "support/FakeMarkupRelay.h"
+#include "support/Files.h"
 #include "support/RunEventsUntil.h"
 #include "support/StillWriter.h"
+#include "support/TempFolder.h"
 
 namespace pelmorant {
 namespace {
+
+// A resume token as the relay gives a guest.
+constexpr char kToken[] = "0123abcd-4567-89ab-cdef-0123456789ab.0123456789abcdef0123456789abcdef";
 
 class MarkupSectionsTest : public testing::MainWindowScene {
  protected:
@@ -40,12 +50,11 @@ class MarkupSectionsTest : public testing::MainWindowScene {
     relay_->Last().Text(text);
     Settle();
   }
-  // Joined, let in as member 5 (drawing unless told) and told the host's picture is 1280x800.
-  testing::FakeMarkupConnection& JoinAndGetIn(bool canDraw = true) {
+  // Joined, let in as member 5 and told the host's picture is 1280x800.
+  testing::FakeMarkupConnection& JoinAndGetIn() {
     testing::FakeMarkupConnection& connection = Join();
     ToGuest(R"({"t":"you","id":5})");
     ToGuest(R"({"t":"allow","to":5,"color":1,"rgb":"#FFD60A"})");
-    if (!canDraw) ToGuest(R"({"t":"draw","to":5,"on":false})");
     ToGuest(R"({"t":"aspect","w":1280,"h":800})");
     connection.TakeSent();
     Window().grabWindow();
@@ -77,6 +86,30 @@ class MarkupSectionsTest : public testing::MainWindowScene {
     return stage->mapToScene(QPointF(x * stage->width(), y * stage->height()));
   }
   GuestStageItem& Stage() const { return *qobject_cast<GuestStageItem*>(Item("GuestStage")); }
+  // The bytes of a JPEG of one colour.
+  std::vector<std::uint8_t> Jpeg(int width, int height, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const {
+    testing::WriteJpeg(folder_ / "host.jpg", width, height, red, green, blue);
+    const std::string bytes = testing::ReadText(folder_ / "host.jpg");
+    return {bytes.begin(), bytes.end()};
+  }
+  // A 1280x800 picture of the host's screen sent to the guest, shown on the stage and answered.
+  void ShowHostPicture(testing::FakeMarkupConnection& connection) {
+    relay_->Last().Picture(Jpeg(1280, 800, 40, 110, 160));
+    ASSERT_TRUE(testing::RunEventsUntil([&] { return Stage().HasPicture(); }));
+    ASSERT_TRUE(testing::RunEventsUntil([&] { return !SentOfKind(connection, "got").empty(); }));
+  }
+  // The value of `property` of the element `name`; "background.border.width" reads through the
+  // element's grouped properties.
+  QVariant ValueOf(const char* name, const char* property) const {
+    QObject* object = Item(name);
+    QVariant value;
+    for (const QString& part : QString::fromLatin1(property).split(QLatin1Char('.'))) {
+      if (!object) return {};
+      value = object->property(part.toLatin1().constData());
+      object = value.value<QObject*>();
+    }
+    return value;
+  }
   // The messages of kind `kind` sent since the last look.
   static std::vector<std::string> SentOfKind(testing::FakeMarkupConnection& connection, const std::string& kind) {
     std::vector<std::string> found;
@@ -89,72 +122,231 @@ class MarkupSectionsTest : public testing::MainWindowScene {
   std::shared_ptr<testing::FakeMarkupRelay> relay_ = std::make_shared<testing::FakeMarkupRelay>(*ui_);
 };
 
-TEST_F(MarkupSectionsTest, TheJoinBoxUpperCasesTheCodeAndJoinWaitsForACodeAndAName) {
-  OnPresent();
-  EXPECT_TRUE(Shows("JoinPrompt"));
-  EXPECT_FALSE(Read("JoinButton", "enabled").toBool());
-  Type("JoinCodeBox", "abc2");
-  EXPECT_EQ(Read("JoinCodeBox", "text").toString(), "ABC2");
-  Type("JoinCodeBox", "34");
-  EXPECT_EQ(Read("JoinCodeBox", "text").toString(), "ABC234");
-  EXPECT_FALSE(Read("JoinButton", "enabled").toBool());
-  Type("GuestNameBox", "Ann");
-  EXPECT_TRUE(Read("JoinButton", "enabled").toBool());
-  // No session hosted: the session panel, Clear all and Stop are collapsed, code and link empty.
-  EXPECT_FALSE(Shows("MarkupSessionPanel"));
-  EXPECT_FALSE(Shows("ClearAllMarkupButton"));
-  EXPECT_FALSE(Shows("StopMarkupButton"));
-  EXPECT_EQ(Read("MarkupCodeText", "text").toString(), "");
-  EXPECT_EQ(Read("MarkupLinkBox", "text").toString(), "");
-}
-
-TEST_F(MarkupSectionsTest, TheGuestsStatesShowTheirElements) {
+// Every state of both stretches, one after the other as a user meets them, with what each shows:
+// the elements' visibility, enabling and texts, and whether the guest's tick runs.
+TEST_F(MarkupSectionsTest, EachStateShowsItsElements) {
   MainViewModel& vm = OnPresent();
-  Picture("markup-join-box");
-  Join();
-  Picture("markup-guest-waiting");
-  // Waiting for the host: Cancel shows, the tools stay hidden.
-  EXPECT_TRUE(Shows("CancelJoinButton"));
-  EXPECT_FALSE(Shows("GuestTools"));
-  EXPECT_FALSE(Shows("GuestView"));
-  ToGuest(R"({"t":"you","id":5})");
-  ToGuest(R"({"t":"allow","to":5,"color":1,"rgb":"#FFD60A"})");
-  ToGuest(R"({"t":"draw","to":5,"on":false})");
-  ToGuest(
-      R"({"t":"roster","list":[{"id":5,"name":"Ann","color":1,"rgb":"#FFD60A"},{"id":6,"name":"Bo","color":2,"rgb":"#00C853"}]})");
-  Window().grabWindow();
-  // In without drawing: the tools show, disabled.
-  EXPECT_TRUE(Shows("GuestView"));
-  EXPECT_TRUE(Shows("GuestTools"));
-  EXPECT_FALSE(Shows("JoinPrompt"));
-  EXPECT_FALSE(Read("GuestToolChoice", "enabled").toBool());
-  EXPECT_FALSE(Read("GuestPenWidth", "enabled").toBool());
-  EXPECT_FALSE(Read("GuestFadeSwitch", "enabled").toBool());
-  EXPECT_TRUE(Read("GuestInkCanvas", "enabled").toBool());
-  EXPECT_TRUE(Shows("GuestColour0"));
-  // The guest's own swatch: border 3, full opacity; a taken one faint and disabled.
-  const auto mine = vm.GuestColours()->Items();
-  for (std::size_t i = 0; i < mine.size(); ++i) {
-    const std::string name = "GuestColour" + std::to_string(i);
-    if (mine[i]->IsMine()) {
-      EXPECT_DOUBLE_EQ(Read(name.c_str(), "opacity").toDouble(), 1) << name;
-    } else if (!mine[i]->CanChoose()) {
-      EXPECT_DOUBLE_EQ(Read(name.c_str(), "opacity").toDouble(), 0.2) << name;
-      EXPECT_FALSE(Read(name.c_str(), "enabled").toBool()) << name;
+  testing::FakeMarkupConnection* connection = nullptr;
+  struct Shown {
+    std::string element;
+    const char* property;
+    QVariant value;
+  };
+  struct State {
+    const char* name;
+    std::function<void()> reach;
+    std::vector<Shown> shows;
+    bool ticks = false;
+    const char* picture = nullptr;
+  };
+  const std::vector<Shown> noSession = {
+      {"MarkupSessionPanel", "visible", false},
+      {"ClearAllMarkupButton", "visible", false},
+      {"StopMarkupButton", "visible", false},
+      {"MarkupCodeText", "text", ""},
+      {"MarkupLinkBox", "text", ""},
+  };
+  const auto all = [](std::initializer_list<std::vector<Shown>> lists) {
+    std::vector<Shown> shows;
+    for (const std::vector<Shown>& list : lists) shows.insert(shows.end(), list.begin(), list.end());
+    return shows;
+  };
+  enum class Guest { Waiting, In, Left };
+  // The host's row `index` of the guest `name`: the request panel while waiting; Remove and Can
+  // draw (checked) while in; Clear unless waiting; the unverified caption always; greyed once left.
+  const auto row = [](int index, const char* name, Guest guest) {
+    const std::string at = "GuestRow" + std::to_string(index);
+    std::vector<Shown> shows{{at + "/GuestRowName", "text", name},
+                             {at + "/GuestRowRequest", "visible", guest == Guest::Waiting},
+                             {at + "/GuestRowRemove", "visible", guest == Guest::In},
+                             {at + "/GuestRowCanDraw", "visible", guest == Guest::In},
+                             {at + "/GuestRowClear", "visible", guest != Guest::Waiting},
+                             {at + "/GuestRowUnverified", "visible", true},
+                             {at, "opacity", guest == Guest::Left ? 0.35 : 1.0}};
+    if (guest == Guest::In) shows.push_back({at + "/GuestRowCanDraw", "checked", true});
+    return shows;
+  };
+  const std::vector<State> states = {
+      {"no session", [] {},
+       all({noSession,
+            {{"JoinPrompt", "visible", true},
+             {"JoinButton", "enabled", false},
+             {"GuestStatus", "visible", false},
+             {"CancelJoinButton", "visible", false},
+             {"GuestView", "visible", false},
+             {"StartMarkupButton", "enabled", true}}}),
+       false, "markup-join-box"},
+      {"a code begun in lower case",
+       [&] { Type("JoinCodeBox", "abc2"); },
+       {{"JoinCodeBox", "text", "ABC2"}, {"JoinButton", "enabled", false}}},
+      {"a whole code",
+       [&] { Type("JoinCodeBox", "34"); },
+       {{"JoinCodeBox", "text", "ABC234"}, {"JoinButton", "enabled", false}}},
+      {"a code and a name", [&] { Type("GuestNameBox", "Ann"); }, {{"JoinButton", "enabled", true}}},
+      {"waiting for the host",
+       [&] {
+         Click("JoinButton");
+         ASSERT_TRUE(testing::RunEventsUntil([&] { return !relay_->calls.empty(); }));
+         connection = relay_->Last().Connection.get();
+         Settle();
+       },
+       {{"GuestStatus", "text", "Waiting for the Host to let you in\u2026"},
+        {"CancelJoinButton", "visible", true},
+        {"JoinButton", "enabled", false},
+        {"GuestTools", "visible", false},
+        {"GuestView", "visible", false},
+        {"StartMarkupButton", "enabled", false}},
+       false,
+       "markup-guest-waiting"},
+      {"in without drawing",
+       [&] {
+         ToGuest(R"({"t":"you","id":5})");
+         ToGuest(R"({"t":"allow","to":5,"color":1,"rgb":"#FFD60A","resume":")" + std::string(kToken) + "\"}");
+         ToGuest(R"({"t":"draw","to":5,"on":false})");
+         ToGuest(
+             R"({"t":"guests","host":0,"list":[{"id":5,"name":"Ann","color":1,"rgb":"#FFD60A"},{"id":6,"name":"Bo","color":2,"rgb":"#00C853"}]})");
+         ToGuest(R"({"t":"aspect","w":1280,"h":800})");
+       },
+       {{"GuestStatus", "text", "The Host turned off your drawing. You can still watch."},
+        {"GuestView", "visible", true},
+        {"GuestTools", "visible", true},
+        {"JoinPrompt", "visible", false},
+        {"CancelJoinButton", "visible", false},
+        {"GuestToolChoice", "enabled", false},
+        {"GuestPenWidth", "enabled", false},
+        {"GuestFadeSwitch", "enabled", false},
+        {"GuestInkCanvas", "enabled", true},
+        {"GuestEndStatus", "visible", false},
+        {"GuestStage", "opacity", 1.0},
+        // The guest's own colour (1): border 3, full opacity; the host's (0) and another guest's (2):
+        // faint and disabled; a free one: border 1, chosen by a click.
+        {"GuestColour1", "opacity", 1.0},
+        {"GuestColour1", "background.border.width", 3.0},
+        {"GuestColour0", "opacity", 0.2},
+        {"GuestColour0", "enabled", false},
+        {"GuestColour2", "opacity", 0.2},
+        {"GuestColour2", "enabled", false},
+        {"GuestColour3", "opacity", 1.0},
+        {"GuestColour3", "enabled", true},
+        {"GuestColour3", "background.border.width", 1.0}},
+       true},
+      {"in and drawing, with a picture and a mark",
+       [&] {
+         ToGuest(R"({"t":"draw","to":5,"on":true})");
+         ShowHostPicture(*connection);
+         vm.SetGuestPenWidth(20);
+         const QPointF at = OnStage(0.5, 0.5);
+         Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+         Mouse(QEvent::MouseMove, OnStage(0.7, 0.6), Qt::LeftButton);
+         Mouse(QEvent::MouseButtonRelease, OnStage(0.7, 0.6), Qt::NoButton);
+         Settle();
+       },
+       {{"GuestStatus", "text", "You can draw again."},
+        {"GuestToolChoice", "enabled", true},
+        {"GuestPenWidth", "enabled", true},
+        {"GuestFadeSwitch", "enabled", true}},
+       true,
+       "markup-guest-in-with-marks"},
+      {"reconnecting",
+       [&] {
+         relay_->Last().Closed(1006);
+         Settle();
+       },
+       {{"GuestStatus", "text", "The connection was lost. Reconnecting\u2026"},
+        {"GuestView", "visible", true},
+        {"CancelJoinButton", "visible", true},
+        {"JoinPrompt", "visible", false},
+        {"GuestTools", "visible", false},
+        {"GuestInkCanvas", "enabled", false},
+        {"GuestEndStatus", "visible", false},
+        {"GuestStage", "opacity", 1.0}},
+       true,
+       "markup-guest-reconnecting"},
+      {"back in",
+       [&] {
+         clock_->Advance(kTicksPerSecond);
+         ASSERT_TRUE(testing::RunEventsUntil([&] { return relay_->calls.size() == 2; }));
+         ToGuest(R"({"t":"you","id":5,"resume":")" + std::string(kToken) + "\"}");
+       },
+       {{"GuestStatus", "text", "You're back in."},
+        {"GuestTools", "visible", true},
+        {"CancelJoinButton", "visible", false},
+        {"GuestInkCanvas", "enabled", true}},
+       true},
+      {"ended",
+       [&] {
+         relay_->Last().Closed(4001);
+         Settle();
+       },
+       {{"GuestStage", "opacity", 0.35},
+        {"GuestEndStatus", "visible", true},
+        {"GuestEndStatus", "text", "The Markup Session ended."},
+        {"GuestInkCanvas", "enabled", false},
+        {"GuestTools", "visible", false},
+        {"CancelJoinButton", "visible", false}},
+       false,
+       "markup-guest-ended"},
+      {"left",
+       [&] { ClickInside("PresentBoard", "LeaveMarkupButton"); },
+       {{"GuestView", "visible", false}, {"JoinPrompt", "visible", true}, {"StartMarkupButton", "enabled", true}}},
+      {"hosting, three guests asking",
+       [&] {
+         Click("StartMarkupButton");
+         ASSERT_TRUE(
+             testing::RunEventsUntil([&] { return relay_->Last().What == testing::FakeMarkupRelay::Kind::Host; }));
+         for (const char* message :
+              {R"({"t":"room","code":"ABC234","link":"https://relay/j/ABC234"})",
+               R"({"from":1,"t":"join","name":"Ann","v":1})", R"({"from":2,"t":"join","name":"Bo","v":1})",
+               R"({"from":3,"t":"join","name":"Cy","v":1})"}) {
+           relay_->Last().Text(message);
+         }
+         ASSERT_TRUE(testing::RunEventsUntil([&] { return vm.MarkupGuests()->Count() == 3; }));
+       },
+       all({{{"MarkupSessionPanel", "visible", true},
+             {"ClearAllMarkupButton", "visible", true},
+             {"StopMarkupButton", "visible", true},
+             {"MarkupCodeText", "text", "ABC234"},
+             {"MarkupLinkBox", "text", "https://relay/j/ABC234"},
+             {"JoinButton", "enabled", false}},
+            row(0, "Ann", Guest::Waiting),
+            row(1, "Bo", Guest::Waiting),
+            row(2, "Cy", Guest::Waiting)})},
+      // Rows come waiting first, then the others in the order they asked: Bo's Allow is on the
+      // second row, and then Cy's.
+      {"one waiting, one in, one left with its mark kept",
+       [&] {
+         ClickInside("PresentBoard", "GuestRow1/GuestRowAllow");
+         ClickInside("PresentBoard", "GuestRow1/GuestRowAllow");
+         relay_->Last().Text(R"({"from":3,"t":"down","id":1,"x":0.5,"y":0.5,"w":4})");
+         relay_->Last().Text(R"({"from":3,"t":"up","id":1})");
+         relay_->Last().Text(R"({"from":3,"t":"bye"})");
+         Item("PresentBoard")->setProperty("contentY", 0);
+         Settle();
+       },
+       all({row(0, "Ann", Guest::Waiting),
+            row(1, "Bo", Guest::In),
+            row(2, "Cy", Guest::Left),
+            {{"GuestRow2/GuestRowState", "text", "left \u00B7 Green"}}}),
+       false, "markup-host-three-guests"},
+      {"stopped", [&] { ClickInside("PresentBoard", "StopMarkupButton"); },
+       all({noSession, {{"StartMarkupButton", "enabled", true}, {"JoinButton", "enabled", true}}})},
+  };
+  for (const State& state : states) {
+    SCOPED_TRACE(state.name);
+    state.reach();
+    if (HasFatalFailure()) return;
+    Window().grabWindow();
+    for (const Shown& shown : state.shows) {
+      const QVariant value = ValueOf(shown.element.c_str(), shown.property);
+      const bool same = shown.value.typeId() == QMetaType::Double
+                            ? std::abs(value.toDouble() - shown.value.toDouble()) < 1e-9
+                            : value == shown.value;
+      EXPECT_TRUE(same) << shown.element << " " << shown.property << ": " << value.toString().toStdString() << ", not "
+                        << shown.value.toString().toStdString();
     }
+    EXPECT_EQ(window_->Markup().IsGuestTickRunning(), state.ticks);
+    if (state.picture) Picture(state.picture);
   }
-  // Ended with a picture kept: greyed, the status under it, the canvas takes no input.
-  relay_->Last().Picture(std::vector<std::uint8_t>(16, 1));
-  Settle();
-  relay_->Last().Closed(4001);
-  Settle();
-  Window().grabWindow();
-  EXPECT_TRUE(vm.IsGuestEnded());
-  EXPECT_DOUBLE_EQ(Read("GuestStage", "opacity").toDouble(), 0.35);
-  EXPECT_TRUE(Shows("GuestEndStatus"));
-  EXPECT_EQ(Read("GuestEndStatus", "text").toString(), "The Markup Session ended.");
-  EXPECT_FALSE(Read("GuestInkCanvas", "enabled").toBool());
-  Picture("markup-guest-ended");
 }
 
 TEST_F(MarkupSectionsTest, TheStageFillsTheHostsWidthAndTheTickRunsWhileIn) {
@@ -228,20 +420,35 @@ TEST_F(MarkupSectionsTest, ADotDrawnOnTheStageShowsAndLeavingEmptiesIt) {
   EXPECT_TRUE(Stage().Scene().Strokes->empty());
 }
 
-TEST_F(MarkupSectionsTest, PicturesAreShownAndAnsweredAndAPngIsRefusedButAnswered) {
-  OnPresent();
+// A picture the stage refuses is logged and still answered, and the last one shown stays.
+TEST_F(MarkupSectionsTest, APngOrAJpegOverThePixelCapIsRefusedLoggedAndAnswered) {
+  MainViewModel& vm = OnPresent();
+  std::vector<std::string> log;
+  vm.SetLog([&](const std::string& line) { log.push_back(line); });
   testing::FakeMarkupConnection& connection = JoinAndGetIn();
-  const testing::TempFolder pictures;
-  testing::WriteJpeg(pictures / "p.jpg", 64, 40, 200, 30, 30);
-  const std::string jpeg = testing::ReadText(pictures / "p.jpg");
-  relay_->Last().Picture(std::vector<std::uint8_t>(jpeg.begin(), jpeg.end()));
-  ASSERT_TRUE(testing::RunEventsUntil([&] { return Stage().HasPicture(); }));
-  EXPECT_TRUE(testing::RunEventsUntil([&] { return !SentOfKind(connection, "got").empty(); }));
-  testing::WritePng(pictures / "p.png", 2, 2, std::vector<std::uint8_t>(16, 255));
-  const std::string png = testing::ReadText(pictures / "p.png");
-  relay_->Last().Picture(std::vector<std::uint8_t>(png.begin(), png.end()));
-  EXPECT_TRUE(testing::RunEventsUntil([&] { return !SentOfKind(connection, "got").empty(); }));
-  EXPECT_EQ(Stage().Picture().width(), 64);
+  ShowHostPicture(connection);
+  testing::WritePng(folder_ / "p.png", 2, 2, std::vector<std::uint8_t>(16, 255));
+  const std::string png = testing::ReadText(folder_ / "p.png");
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* logged;
+  } cases[] = {
+      {"PNG", {png.begin(), png.end()}, "it is not a JPEG picture."},
+      {"JPEG claiming 16000x8000", testing::JpegClaiming(Jpeg(16, 8, 0, 0, 255), 16000, 8000),
+       "it is 16000x8000 pixels, more than the 67108864 pixels a picture may have."},
+  };
+  for (const auto& refused : cases) {
+    SCOPED_TRACE(refused.name);
+    log.clear();
+    relay_->Last().Picture(refused.bytes);
+    EXPECT_TRUE(testing::RunEventsUntil([&] { return !SentOfKind(connection, "got").empty(); }));
+    EXPECT_EQ(log, std::vector<std::string>{
+                       std::string("Markup: a picture from the Host could not be shown: Could not read the picture of "
+                                   "the Host's screen: ") +
+                       refused.logged});
+    EXPECT_EQ(Stage().Picture().width(), 1280);
+  }
 }
 
 TEST_F(MarkupSectionsTest, EscapeLeavesFullScreenOnlyFromFullScreen) {
@@ -267,42 +474,53 @@ TEST_F(MarkupSectionsTest, EscapeLeavesFullScreenOnlyFromFullScreen) {
   EXPECT_EQ(Item("GuestView")->parentItem(), Item("GuestPage"));
 }
 
-TEST_F(MarkupSectionsTest, TheHostsGuestRowsShowByState) {
-  MainViewModel& vm = OnPresent();
-  Click("StartMarkupButton");
-  ASSERT_TRUE(testing::RunEventsUntil([&] { return !relay_->calls.empty(); }));
-  for (const char* message : {R"({"t":"room","code":"ABC234","link":"https://relay/j/ABC234"})",
-                              R"({"from":1,"t":"join","name":"Ann","v":1})",
-                              R"({"from":2,"t":"join","name":"Bo","v":1})",
-                              R"({"from":3,"t":"join","name":"Cy","v":1})"}) {
-    relay_->Last().Text(message);
+// Full screen ends in the state the window had before it: normal or maximised.
+TEST_F(MarkupSectionsTest, LeavingFullScreenGivesTheWindowItsStateBefore) {
+  OnPresent();
+  JoinAndGetIn();
+  for (const QWindow::Visibility before : {QWindow::Windowed, QWindow::Maximized}) {
+    SCOPED_TRACE(before == QWindow::Maximized ? "maximised" : "normal");
+    if (before == QWindow::Maximized) {
+      Window().showMaximized();
+    } else {
+      Window().showNormal();
+    }
+    ASSERT_TRUE(testing::RunEventsUntil([&] { return Window().visibility() == before; }));
+    ClickInside("PresentBoard", "GuestFullScreenButton");
+    EXPECT_TRUE(testing::RunEventsUntil([&] { return Window().visibility() == QWindow::FullScreen; }));
+    Click("GuestFullScreenButton");
+    EXPECT_TRUE(testing::RunEventsUntil([&] { return Window().visibility() == before; }));
   }
-  ASSERT_TRUE(testing::RunEventsUntil([&] { return vm.MarkupGuests()->Count() == 3; }));
-  vm.AllowGuest(2);
-  vm.AllowGuest(3);
-  relay_->Last().Text(R"({"from":3,"t":"bye"})");
+}
+
+// On a 1920x1080 screen (its own process: the screens are read when the application starts) full
+// screen fits a 1280x800 picture to the screen's height, with bars at its sides.
+TEST_F(MarkupSectionsTest, FullScreenOnA1920By1080ScreenShowsThePictureAt1728By1080) {
+  if (!std::getenv("PELMORANT_FULL_HD_SCREEN_RUN")) GTEST_SKIP() << "runs on the 1920x1080 screen";
+  OnPresent();
+  ShowHostPicture(JoinAndGetIn());
+  ClickInside("PresentBoard", "GuestFullScreenButton");
+  ASSERT_TRUE(testing::RunEventsUntil([&] { return Window().visibility() == QWindow::FullScreen; }));
+  ASSERT_TRUE(testing::RunEventsUntil([&] { return Window().size() == QSize(1920, 1080); }));
   Settle();
-  Window().grabWindow();
-  EXPECT_TRUE(Shows("MarkupSessionPanel"));
-  EXPECT_TRUE(Shows("StopMarkupButton"));
-  EXPECT_EQ(Read("MarkupCodeText", "text").toString(), "ABC234");
-  Picture("markup-host-three-guests");
-  const auto rows = vm.MarkupGuests()->Items();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    QQuickItem* row = Item(("GuestRow" + std::to_string(i)).c_str());
-    ASSERT_NE(row, nullptr);
-    const auto shows = [&](const char* part) {
-      const auto* item = row->findChild<QQuickItem*>(QLatin1String(part));
-      return item != nullptr && item->isVisible();
-    };
-    SCOPED_TRACE(rows[i]->Name());
-    EXPECT_EQ(shows("GuestRowRequest"), rows[i]->IsWaiting());
-    EXPECT_EQ(shows("GuestRowRemove"), rows[i]->CanRemove());
-    EXPECT_EQ(shows("GuestRowCanDraw"), rows[i]->ShowsCanDraw());
-    EXPECT_EQ(shows("GuestRowClear"), rows[i]->CanClear());
-    EXPECT_TRUE(shows("GuestRowUnverified"));
-    EXPECT_DOUBLE_EQ(row->opacity(), rows[i]->IsLeft() ? 0.35 : 1.0);
-  }
+  EXPECT_DOUBLE_EQ(Stage().width(), 1728);
+  EXPECT_DOUBLE_EQ(Stage().height(), 1080);
+  // Bars of 96 at the sides.
+  EXPECT_DOUBLE_EQ(Stage().mapToScene(QPointF()).x(), 96);
+  EXPECT_DOUBLE_EQ(Stage().mapToScene(QPointF()).y(), 0);
+  const QImage shown = Picture("markup-guest-full-screen-1920");
+  EXPECT_EQ(shown.size(), QSize(1920, 1080));
+}
+
+TEST(MarkupFullScreenTest, OnA1920By1080ScreenThePictureFillsTheHeight) {
+  if (std::getenv("PELMORANT_FULL_HD_SCREEN_RUN")) GTEST_SKIP() << "this is the 1920x1080 process";
+  const testing::TempFolder folder;
+  testing::WriteText(folder / "screen.json", R"({"screens": [{"name": "FullHd", "x": 0, "y": 0, "width": 1920,
+    "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  EXPECT_TRUE(testing::PassesInAProcessOfItsOwn(
+      "MarkupSectionsTest.FullScreenOnA1920By1080ScreenShowsThePictureAt1728By1080",
+      {{"PELMORANT_FULL_HD_SCREEN_RUN", "1"},
+       {"QT_QPA_PLATFORM", "offscreen:configfile=" + (folder / "screen.json").string()}}));
 }
 
 }  // namespace
