@@ -70,9 +70,9 @@ void RowPairScalar(const ColourMatrix& m, const RowPairAt& at, int blocks) {
 // - mulhrs by 128 computes (((x x 128) >> 14) + 1) >> 1, that is (x + 128) >> 8 without
 //   overflow; for luma that is the result less 126, for chroma less 128, both within -112..112,
 //   so they pack exactly into signed bytes before the 126 or 128 is added back.
-// Packing works per 128-bit lane: the AVX2 rows load their pixels spread over the lanes so that
-// the results come out in order (see Spread); the AVX-512 ones put the 4-byte groups back in
-// order by one permutation as they store them.
+// Packing works per 128-bit lane, so the results come out with their 4-byte groups interleaved
+// and are put back in order by one permutation as they are stored; the AVX2 row pairs instead
+// load their pixels spread over the lanes so that the results come out in order (see Pixels32).
 //
 // The luma rows and the row pairs ask for the pixels kFetchAhead bytes ahead while they work: the
 // processor's own prefetching falls behind a loop that spends this long on each cache line. The
@@ -123,16 +123,27 @@ PELMORANT_AVX2_VERSION inline void Store(std::uint8_t* bytes, __m256i value) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes), value);
 }
 
-// 32 pixels of a row, spread over four vectors so that the per-lane packing below puts its
-// results in order: vector k holds pixels 4k..4k+3 in its low lane and 16+4k..19+4k in its high
-// lane. Packing four such vectors lane by lane gives pixels 0..15 in the low lane and 16..31 in
-// the high one, so no permutation across lanes is needed before a store. The high lanes come
-// from loads into both lanes, which the processor serves without a shuffle, and a blend.
-struct Spread {
+// Dword order 0, 4, 1, 5, 2, 6, 3, 7: the first halves of both lanes, then the second ones.
+PELMORANT_AVX2_VERSION inline void StoreOrdered(std::uint8_t* bytes, __m256i value) {
+  Store(bytes, _mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+}
+
+// 32 pixels of a row in four vectors. Packing works per 128-bit lane, so the results of four
+// vectors loaded one after the other come out with their 4-byte groups interleaved, and
+// StoreOrdered puts them back in order. Spread out instead (vector k holding pixels 4k..4k+3 in
+// its low lane and 16+4k..19+4k in its high lane), they come out in order and are stored as
+// they are: that costs a load into both lanes and a blend a vector, less than the permutations
+// where one load serves the luma and the chroma of a row pair.
+struct Pixels32 {
   __m256i Part[4];
 };
 
-PELMORANT_AVX2_VERSION inline Spread LoadSpread(const std::uint8_t* bgra) {
+PELMORANT_AVX2_VERSION inline Pixels32 LoadInRow(const std::uint8_t* bgra) {
+  return {{Load(bgra), Load(bgra + 32), Load(bgra + 64), Load(bgra + 96)}};
+}
+
+// The high lanes come from loads into both lanes, which the processor serves without a shuffle.
+PELMORANT_AVX2_VERSION inline Pixels32 LoadSpread(const std::uint8_t* bgra) {
   return {{_mm256_blend_epi32(Load(bgra), LoadTwice(bgra + 64), 0xF0),
            _mm256_blend_epi32(LoadTwice(bgra + 16), Load(bgra + 64), 0xF0),
            _mm256_blend_epi32(Load(bgra + 32), LoadTwice(bgra + 96), 0xF0),
@@ -177,14 +188,15 @@ PELMORANT_AVX2_VERSION inline __m256i Chroma8(int uWeights, int vWeights, __m256
                                 _mm256_maddubs_epi16(means, _mm256_set1_epi32(vWeights))));
 }
 
-// The luma of 32 pixels and the U, V pairs of 16 blocks (32 pixels of each row), in order.
-PELMORANT_AVX2_VERSION inline __m256i LumaVector(int weights, const Spread& row) {
+// The luma of 32 pixels and the U, V pairs of 16 blocks (32 pixels of each row), in the order of
+// the pixels' lanes (see Pixels32).
+PELMORANT_AVX2_VERSION inline __m256i LumaVector(int weights, const Pixels32& row) {
   const __m256i low =
       _mm256_packs_epi16(Luma16(weights, row.Part[0], row.Part[1]), Luma16(weights, row.Part[2], row.Part[3]));
   return _mm256_add_epi8(low, _mm256_set1_epi8(126));
 }
 
-PELMORANT_AVX2_VERSION inline __m256i ChromaVector(int u, int v, const Spread& top, const Spread& bottom) {
+PELMORANT_AVX2_VERSION inline __m256i ChromaVector(int u, int v, const Pixels32& top, const Pixels32& bottom) {
   const __m256i low = _mm256_packs_epi16(Chroma8(u, v, top.Part[0], top.Part[1], bottom.Part[0], bottom.Part[1]),
                                          Chroma8(u, v, top.Part[2], top.Part[3], bottom.Part[2], bottom.Part[3]));
   return _mm256_shuffle_epi8(_mm256_xor_si256(low, _mm256_set1_epi8(-128)), PairPattern());
@@ -197,7 +209,7 @@ PELMORANT_AVX2_VERSION void LumaRow(const ColourMatrix& m, const std::uint8_t* _
   int c = 0;
   for (; c + 32 <= count; c += 32) {
     FetchAhead(bgra + 4 * c, 2);
-    Store(luma + c, LumaVector(weights, LoadSpread(bgra + 4 * c)));
+    StoreOrdered(luma + c, LumaVector(weights, LoadInRow(bgra + 4 * c)));
   }
   LumaScalar(m, bgra + 4 * c, luma + c, count - c);
 }
@@ -208,7 +220,7 @@ PELMORANT_AVX2_VERSION void ChromaRow(const ColourMatrix& m, const std::uint8_t*
   const int u = PackedWeights(m.U), v = PackedWeights(m.V);
   int at = 0;
   for (; at + 32 <= 2 * count; at += 32) {
-    Store(chroma + at, ChromaVector(u, v, LoadSpread(top + 4 * at), LoadSpread(bottom + 4 * at)));
+    StoreOrdered(chroma + at, ChromaVector(u, v, LoadInRow(top + 4 * at), LoadInRow(bottom + 4 * at)));
   }
   ChromaScalar(m, top + 4 * at, bottom + 4 * at, chroma + at, count - at / 2);
 }
@@ -224,7 +236,7 @@ PELMORANT_AVX2_VERSION void RowPairSweep(const ColourMatrix& m, const RowPairAt&
   for (; c + 32 <= count; c += 32) {
     FetchAhead(at.Top + 4 * c, 2);
     FetchAhead(at.Bottom + 4 * c, 2);
-    const Spread top = LoadSpread(at.Top + 4 * c), bottom = LoadSpread(at.Bottom + 4 * c);
+    const Pixels32 top = LoadSpread(at.Top + 4 * c), bottom = LoadSpread(at.Bottom + 4 * c);
     Store(at.LumaTop + c, LumaVector(y, top));
     Store(at.LumaBottom + c, LumaVector(y, bottom));
     Store(at.Chroma + c, ChromaVector(u, v, top, bottom));
