@@ -70,8 +70,12 @@ MarkupRelayClient::MarkupRelayClient(WebAddress baseAddress, Log log, MarkupRela
     : base_(std::move(baseAddress)),
       log_(std::move(log)),
       timeouts_(timeouts),
-      client_(std::make_unique<WebSocketClient>(WebSocketClientOptions{
-          .ConnectTimeout = timeouts.Connect, .Timeouts = {.Close = timeouts.Close, .Idle = timeouts.Idle}})) {}
+      client_(std::make_unique<WebSocketClient>(
+          WebSocketClientOptions{.ConnectTimeout = timeouts.Connect,
+                                 .Timeouts = {.Close = timeouts.Close, .Idle = timeouts.Idle},
+                                 .QuitCode = MarkupRelayConnection::kStoppedCode,
+                                 .QuitReason = MarkupRelayConnection::kStoppedReason,
+                                 .QuitTimeout = timeouts.Quit})) {}
 
 MarkupRelayClient::~MarkupRelayClient() = default;
 

@@ -20,12 +20,16 @@ struct MarkupRelayTimeouts {
   std::chrono::milliseconds Idle{60000};
   // After Dispose, what is still queued is sent for at most this long.
   std::chrono::milliseconds Drain{5000};
+  // When the client ends, its connections send what they still hold for at most this long.
+  std::chrono::milliseconds Quit{1500};
   // The closing handshake.
   std::chrono::milliseconds Close{2000};
 };
 
 // The relay client: opens host and guest connections to the relay over WebSocket (TLS for
-// "wss", verified) on one I/O thread of its own, where every callback runs.
+// "wss", verified) on one I/O thread of its own, where every callback runs. It must outlive its
+// connections; at its end each still sends what it holds and closes as Dispose does, without
+// reporting an end.
 class MarkupRelayClient final : public IMarkupRelay {
  public:
   using Log = std::function<void(const std::string&)>;

@@ -88,7 +88,7 @@ void MarkupRelayConnection::SendNext() {
   inFlight_ = std::string();
   if (disposed_ && !ended_ && !closing_) {
     closing_ = true;
-    socket_->Close(1000, "stopped", [self = shared_from_this()](std::optional<std::string> error) {
+    socket_->Close(kStoppedCode, kStoppedReason, [self = shared_from_this()](std::optional<std::string> error) {
       if (error) self->End("the connection failed (" + *error + ")", 0);
     });
     return;

@@ -28,6 +28,10 @@ class MarkupRelayConnection final : public IMarkupConnection,
   // The end: the reason text and the relay's close code (0 unless the relay closed).
   using Ended = std::function<void(std::int32_t code, const std::string& reason)>;
 
+  // The close after Dispose.
+  static constexpr std::int32_t kStoppedCode = 1000;
+  static constexpr const char* kStoppedReason = "stopped";
+
   // More than this many bytes waiting to be sent end the connection: the link has stalled.
   static constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
 
@@ -72,7 +76,7 @@ class MarkupRelayConnection final : public IMarkupConnection,
   std::size_t queuedBytes_ GUARDED_BY(mutex_) = 0;
   std::int32_t queuedPictures_ GUARDED_BY(mutex_) = 0;
   bool refusing_ GUARDED_BY(mutex_) = false;  // takes no more items
-  bool disposed_ GUARDED_BY(mutex_) = false;  // drains, then closes with 1000 "stopped"
+  bool disposed_ GUARDED_BY(mutex_) = false;  // drains, then closes with kStoppedCode
   bool ended_ GUARDED_BY(mutex_) = false;     // End ran: nothing more is sent
   bool closing_ GUARDED_BY(mutex_) = false;   // the close frame is on its way
   bool sending_ GUARDED_BY(mutex_) = false;   // the send loop runs

@@ -10,6 +10,8 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,8 +23,23 @@ namespace pelmorant {
 // The bytes read at a time: fragments are gathered until the end of the message.
 inline constexpr std::size_t kWebSocketReadChunk = 16384;
 
+// What a client does with the connections it opened when it ends.
+class QuittingWebSocket {
+ public:
+  // On the I/O thread. Once every Send and Close handed over has finished (a Send started from
+  // another's `done` counts as handed over), sends the close frame with `code` and `reason`,
+  // unless a close is already under way, and calls `closed` once the socket is closed. The
+  // events are told nothing more.
+  virtual void Quit(std::int32_t code, std::string reason, std::function<void()> closed) = 0;
+
+ protected:
+  ~QuittingWebSocket() = default;
+};
+
 template <typename Stream>
-class BeastWebSocket final : public WebSocket, public std::enable_shared_from_this<BeastWebSocket<Stream>> {
+class BeastWebSocket final : public WebSocket,
+                             public QuittingWebSocket,
+                             public std::enable_shared_from_this<BeastWebSocket<Stream>> {
  public:
   // `keepAlive` holds what the stream needs beyond itself (its TLS context).
   BeastWebSocket(boost::beast::websocket::stream<Stream> stream, WebSocketLimits limits, std::string peer,
@@ -48,27 +65,44 @@ class BeastWebSocket final : public WebSocket, public std::enable_shared_from_th
 
   void Start(std::shared_ptr<WebSocketEvents> events) override {
     Post([self = this->shared_from_this(), events = std::move(events)]() mutable {
-      if (!self->aborted_) self->ReadSome(std::move(events));
+      if (!self->aborted_ && !self->quitting_) self->ReadSome(std::move(events));
     });
   }
 
   void Send(WebSocketMessageKind kind, std::span<const std::uint8_t> bytes, WebSocketDone done) override {
+    ++handedOver_;
     Post([self = this->shared_from_this(), kind, bytes, done = std::move(done)]() mutable {
       self->ws_.binary(kind == WebSocketMessageKind::Binary);
-      self->ws_.async_write(
-          boost::asio::buffer(bytes.data(), bytes.size()),
-          [self, done = std::move(done)](boost::beast::error_code error, std::size_t) { done(Outcome(error)); });
+      self->ws_.async_write(boost::asio::buffer(bytes.data(), bytes.size()),
+                            [self, done = std::move(done)](boost::beast::error_code error, std::size_t) {
+                              self->Finish(done, Outcome(error));
+                            });
     });
   }
 
   void Close(std::int32_t code, std::string reason, WebSocketDone done) override {
+    ++handedOver_;
     Post([self = this->shared_from_this(), code, reason = std::move(reason), done = std::move(done)]() mutable {
-      boost::beast::websocket::close_reason why(static_cast<boost::beast::websocket::close_code>(code), reason);
-      self->ws_.async_close(why, [self, done = std::move(done)](boost::beast::error_code error) {
-        self->CloseSocket();
-        done(Outcome(error));
+      if (self->closing_) {
+        self->Finish(done, std::string("the connection is already closing"));
+        return;
+      }
+      self->CloseHandshake(code, reason, [self, done = std::move(done)](std::optional<std::string> error) {
+        self->Finish(done, std::move(error));
       });
     });
+  }
+
+  void Quit(std::int32_t code, std::string reason, std::function<void()> closed) override {
+    quitting_ = true;
+    if (aborted_) {
+      closed();
+      return;
+    }
+    quitCode_ = code;
+    quitReason_ = std::move(reason);
+    onQuitClosed_ = std::move(closed);
+    CloseIfQuitting();
   }
 
   void Abort() override {
@@ -100,6 +134,29 @@ class BeastWebSocket final : public WebSocket, public std::enable_shared_from_th
     boost::beast::error_code ignored;
     boost::beast::get_lowest_layer(ws_).socket().shutdown(boost::asio::socket_base::shutdown_both, ignored);
     boost::beast::get_lowest_layer(ws_).close();
+    if (const auto closed = std::exchange(onQuitClosed_, nullptr)) closed();
+  }
+
+  // The closing handshake, then the socket closed; `done` gets the handshake's outcome.
+  void CloseHandshake(std::int32_t code, const std::string& reason, WebSocketDone done) {
+    closing_ = true;
+    boost::beast::websocket::close_reason why(static_cast<boost::beast::websocket::close_code>(code), reason);
+    ws_.async_close(why, [self = this->shared_from_this(), done = std::move(done)](boost::beast::error_code error) {
+      self->CloseSocket();
+      done(Outcome(error));
+    });
+  }
+
+  // Tells the caller of a Send or Close its outcome; the quit waits for the last of them.
+  void Finish(const WebSocketDone& done, std::optional<std::string> outcome) {
+    done(std::move(outcome));
+    --handedOver_;
+    CloseIfQuitting();
+  }
+
+  void CloseIfQuitting() {
+    if (!quitting_ || aborted_ || closing_ || handedOver_.load() > 0) return;
+    CloseHandshake(quitCode_, quitReason_, [](std::optional<std::string>) {});
   }
 
   // The pending read holds the events, the connection only a weak reference: whoever owns the
@@ -113,6 +170,11 @@ class BeastWebSocket final : public WebSocket, public std::enable_shared_from_th
   }
 
   void OnRead(boost::beast::error_code error, std::size_t count, std::shared_ptr<WebSocketEvents> events) {
+    if (quitting_) {
+      // The closing handshake reads on by itself.
+      if (error) CloseSocket();
+      return;
+    }
     if (error == boost::beast::websocket::error::closed) {
       const auto& reason = ws_.reason();
       events->OnClosed(static_cast<std::int32_t>(reason.code), std::string(reason.reason.data(), reason.reason.size()));
@@ -154,6 +216,14 @@ class BeastWebSocket final : public WebSocket, public std::enable_shared_from_th
   std::string peer_;
   boost::beast::flat_buffer message_;
   bool aborted_ = false;
+  bool closing_ = false;  // the closing handshake has begun
+  // Sends and Closes called and not finished: called from any thread, finished on the I/O thread.
+  std::atomic<int> handedOver_{0};
+  // The client's end: the close to send once nothing is handed over, and whom to tell when closed.
+  bool quitting_ = false;
+  std::int32_t quitCode_ = 0;
+  std::string quitReason_;
+  std::function<void()> onQuitClosed_;
 };
 
 }  // namespace pelmorant

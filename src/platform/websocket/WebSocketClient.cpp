@@ -14,9 +14,11 @@
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/core/Threads.h"
 #include "platform/websocket/BeastWebSocket.h"
@@ -30,11 +32,60 @@ namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
+// The connections a client opened, and its end: each connection sends what was handed to it and
+// closes, and the I/O stops once all are closed or the end's time-out has passed. I/O thread only.
+class ClientConnections {
+ public:
+  ClientConnections(asio::io_context& io, const WebSocketClientOptions& options)
+      : io_(io), options_(options), deadline_(io) {}
+
+  void Add(const std::shared_ptr<QuittingWebSocket>& socket) {
+    if (quitting_) {
+      Quit(socket);
+      return;
+    }
+    std::erase_if(open_, [](const std::weak_ptr<QuittingWebSocket>& held) { return held.expired(); });
+    open_.push_back(socket);
+  }
+
+  void QuitAll() {
+    quitting_ = true;
+    deadline_.expires_after(options_.QuitTimeout);
+    deadline_.async_wait([this](boost::system::error_code error) {
+      if (!error) io_.stop();
+    });
+    // Counted as one more until every connection was asked, so that an early close does not stop the rest.
+    ++closing_;
+    for (const std::weak_ptr<QuittingWebSocket>& held : std::exchange(open_, {})) {
+      if (const auto socket = held.lock()) Quit(socket);
+    }
+    Closed();
+  }
+
+ private:
+  void Quit(const std::shared_ptr<QuittingWebSocket>& socket) {
+    ++closing_;
+    socket->Quit(options_.QuitCode, options_.QuitReason, [this] { Closed(); });
+  }
+
+  void Closed() {
+    if (--closing_ == 0) io_.stop();
+  }
+
+  asio::io_context& io_;
+  const WebSocketClientOptions& options_;
+  asio::steady_timer deadline_;
+  std::vector<std::weak_ptr<QuittingWebSocket>> open_;
+  bool quitting_ = false;
+  std::size_t closing_ = 0;  // connections asked to close at the end and not closed yet
+};
+
 // One connect: its deadline, and how to stop it from the deadline or the caller's token.
 struct ClientAttempt {
-  ClientAttempt(asio::io_context& io, WebAddress address, WebSocketLimits limits, WebSocketTimeouts timeouts,
-                std::function<void(WebSocketConnectResult)> done)
-      : Address(std::move(address)),
+  ClientAttempt(asio::io_context& io, ClientConnections& connections, WebAddress address, WebSocketLimits limits,
+                WebSocketTimeouts timeouts, std::function<void(WebSocketConnectResult)> done)
+      : Connections(connections),
+        Address(std::move(address)),
         Limits(limits),
         Timeouts(timeouts),
         Done(std::move(done)),
@@ -50,6 +101,7 @@ struct ClientAttempt {
     if (Socket != nullptr) Socket->close();
   }
 
+  ClientConnections& Connections;
   WebAddress Address;
   WebSocketLimits Limits;
   WebSocketTimeouts Timeouts;
@@ -81,6 +133,7 @@ asio::awaitable<std::shared_ptr<WebSocket>> ClientUpgrade(ClientAttempt& attempt
   auto socket =
       std::make_shared<BeastWebSocket<Stream>>(std::move(ws), attempt.Limits, std::move(peer), std::move(keepAlive));
   socket->UseTimeouts(attempt.Timeouts);
+  attempt.Connections.Add(socket);
   co_return socket;
 }
 
@@ -149,17 +202,20 @@ asio::awaitable<void> RunClientAttempt(asio::io_context& io, std::shared_ptr<Cli
 
 namespace asio = boost::asio;
 using websocket_client::ClientAttempt;
+using websocket_client::ClientConnections;
 using websocket_client::RunClientAttempt;
 
 struct WebSocketClient::Impl {
-  WebSocketClientOptions Options;
+  explicit Impl(WebSocketClientOptions options) : Options(std::move(options)) {}
+
+  const WebSocketClientOptions Options;
   asio::io_context Io{1};
   asio::executor_work_guard<asio::io_context::executor_type> Work = asio::make_work_guard(Io);
+  ClientConnections Connections{Io, Options};
   std::thread Thread;
 };
 
-WebSocketClient::WebSocketClient(WebSocketClientOptions options) : impl_(std::make_unique<Impl>()) {
-  impl_->Options = options;
+WebSocketClient::WebSocketClient(WebSocketClientOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
   impl_->Thread = std::thread([io = &impl_->Io] {
     NameCurrentThread("WebSocket I/O");
     io->run();
@@ -167,14 +223,15 @@ WebSocketClient::WebSocketClient(WebSocketClientOptions options) : impl_(std::ma
 }
 
 WebSocketClient::~WebSocketClient() {
+  asio::post(impl_->Io, [connections = &impl_->Connections] { connections->QuitAll(); });
   impl_->Work.reset();
-  impl_->Io.stop();
   impl_->Thread.join();
 }
 
 void WebSocketClient::Connect(const WebAddress& address, WebSocketLimits limits, std::stop_token cancel,
                               std::function<void(WebSocketConnectResult)> done) {
-  auto attempt = std::make_shared<ClientAttempt>(impl_->Io, address, limits, impl_->Options.Timeouts, std::move(done));
+  auto attempt = std::make_shared<ClientAttempt>(impl_->Io, impl_->Connections, address, limits,
+                                                 impl_->Options.Timeouts, std::move(done));
   asio::post(impl_->Io, [this, attempt, cancel = std::move(cancel)] {
     const auto timeout = impl_->Options.ConnectTimeout;
     attempt->Deadline.expires_after(timeout);

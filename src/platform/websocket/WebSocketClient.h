@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -16,6 +17,12 @@ struct WebSocketClientOptions {
   // From the start of the connect to the end of the upgrade: resolving, TCP, TLS and HTTP.
   std::chrono::milliseconds ConnectTimeout{10000};
   WebSocketTimeouts Timeouts;
+  // At the client's end each open connection still sends what was handed to it, then closes with
+  // this code and reason. Whatever is open after QuitTimeout is cut off, so a dead peer never
+  // holds the end up for longer.
+  std::int32_t QuitCode = 1001;
+  std::string QuitReason;
+  std::chrono::milliseconds QuitTimeout{1500};
 };
 
 // An open connection (not reading yet: Start it), or the failure's message.
@@ -24,7 +31,8 @@ using WebSocketConnectResult = std::variant<std::shared_ptr<WebSocket>, std::str
 // Opens WebSocket connections ("ws" and "wss") on one I/O thread that the client owns; every
 // connection's work and callbacks run there. "wss" verifies the server's certificate against the
 // system's authorities (or SSL_CERT_FILE) and its name. "ws" carries everything in clear, so it
-// connects only to addresses of this machine. The client must outlive its connections.
+// connects only to addresses of this machine. The client must outlive its connections; its
+// destruction ends them (see WebSocketClientOptions), and they tell their events nothing more.
 class WebSocketClient {
  public:
   explicit WebSocketClient(WebSocketClientOptions options = {});

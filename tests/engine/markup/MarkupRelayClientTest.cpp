@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,41 @@ TEST(MarkupRelayClientTest, DisposeSendsTheQueueThenStops) {
   EXPECT_FALSE(recorder.Ended());
   EXPECT_TRUE(recorder.LogLines().empty());
 }
+
+struct QuitCase {
+  const char* Name;
+  bool Disposed;  // the connection was disposed before the client's end
+};
+
+class MarkupRelayQuitTest : public ::testing::TestWithParam<QuitCase> {};
+
+TEST_P(MarkupRelayQuitTest, TheClientsEndSendsTheQueueThenStops) {
+  ScriptedWebSocketServer server;
+  MarkupRelayRecorder recorder;
+  auto client = std::make_unique<MarkupRelayClient>(RelayTestBase(server), recorder.Log(), RelayTestTimeouts());
+  auto connection =
+      OpenForTest(SyncWait(client->JoinAsync("AB2CDE", recorder.Texts(), recorder.Pictures(), recorder.Closed(), {})));
+  server.WaitForConnection();
+  const std::vector<std::string> queued{R"({"t":"down"})", R"({"t":"pts"})", R"({"t":"end"})"};
+  for (const std::string& text : queued) EXPECT_TRUE(connection->Send(text));
+  if (GetParam().Disposed) connection->Dispose();
+  // The client outlives its connections: what holds one lets it go first, as the program does.
+  connection.reset();
+
+  client.reset();
+
+  server.WaitForEnd();
+  std::vector<std::string> received;
+  for (const auto& message : server.WaitForMessages(0, 0)) received.push_back(message.Bytes);
+  EXPECT_EQ(received, queued);
+  EXPECT_EQ(server.WaitForClose(), std::make_pair(1000, std::string("stopped")));
+  EXPECT_FALSE(recorder.Ended());
+  EXPECT_TRUE(recorder.LogLines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Connections, MarkupRelayQuitTest,
+                         ::testing::Values(QuitCase{"Disposed", true}, QuitCase{"Open", false}),
+                         [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.Name); });
 
 TEST(MarkupRelayClientTest, StalledLinkHitsTheQueueCap) {
   ScriptedWebSocketServer server({}, /*reading=*/false);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
+#include <memory>
+#include <span>
 #include <string>
 #include <variant>
 
@@ -67,6 +71,62 @@ INSTANTIATE_TEST_SUITE_P(Certificates, WebSocketClientTlsTest,
                                            TlsCase{"WrongName", "DNS:relay.example.com", true, "localhost", false},
                                            TlsCase{"UnknownAuthority", "DNS:localhost", false, "localhost", false}),
                          [](const ::testing::TestParamInfo<TlsCase>& info) { return std::string(info.param.Name); });
+
+// Counts what a connection tells, from the I/O thread.
+struct CountedEvents final : WebSocketEvents {
+  void OnText(std::string) override { ++Told; }
+  void OnBinary(std::vector<std::uint8_t>) override { ++Told; }
+  void OnClosed(std::int32_t, std::string) override { ++Told; }
+  void OnTooLarge() override { ++Told; }
+  void OnLost(std::string) override { ++Told; }
+  std::atomic<int> Told{0};
+};
+
+std::span<const std::uint8_t> BytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(WebSocketClientTest, TheClientsEndSendsWhatWasHandedOverThenCloses) {
+  testing::ScriptedWebSocketServer server;
+  auto client = std::make_unique<WebSocketClient>();
+  auto socket = std::get<std::shared_ptr<WebSocket>>(ConnectForTest(*client, server.Address() + "/ws/host"));
+  server.WaitForConnection();
+  auto events = std::make_shared<CountedEvents>();
+  socket->Start(events);
+  static const std::string kLast = R"({"t":"end"})";
+  socket->Send(WebSocketMessageKind::Text, BytesOf(kLast), [](std::optional<std::string>) {});
+  socket.reset();
+
+  client.reset();
+
+  server.WaitForEnd();
+  const auto received = server.WaitForMessages(0, 0);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].Bytes, kLast);
+  EXPECT_EQ(server.WaitForClose(), std::make_pair(1001, std::string()));
+  EXPECT_EQ(events->Told.load(), 0);
+}
+
+TEST(WebSocketClientTest, TheClientsEndIsBoundedWhenThePeerReadsNothing) {
+  testing::ScriptedWebSocketServer server({}, /*reading=*/false);
+  // Far more than the sockets' buffers take, so the write never finishes.
+  const std::string stuck(32 * 1024 * 1024, 'x');
+  WebSocketClientOptions options;
+  options.Timeouts.Close = std::chrono::minutes(2);
+  options.Timeouts.Idle = std::chrono::minutes(2);
+  options.QuitTimeout = std::chrono::milliseconds(200);
+  auto client = std::make_unique<WebSocketClient>(options);
+  auto socket = std::get<std::shared_ptr<WebSocket>>(ConnectForTest(*client, server.Address() + "/ws/host"));
+  server.WaitForConnection();
+  socket->Start(std::make_shared<CountedEvents>());
+  socket->Send(WebSocketMessageKind::Binary, BytesOf(stuck), [](std::optional<std::string>) {});
+  socket.reset();
+
+  const auto start = std::chrono::steady_clock::now();
+  client.reset();
+  // Without the end's own limit only the two-minute time-outs would end the connection.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
 
 TEST(WebSocketClientTest, UnencryptedConnectionsReachOnlyThisMachine) {
   WebSocketClient client;

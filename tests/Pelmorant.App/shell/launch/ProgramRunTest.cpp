@@ -22,6 +22,8 @@
 #include "support/Files.h"
 #include "support/OffscreenApplication.h"
 #include "support/RunEventsUntil.h"
+#include "support/ScopedEnvironment.h"
+#include "support/ScriptedWebSocketServer.h"
 #include "support/TempFolder.h"
 #include "viewmodels/main/MainViewModel.h"
 #include "viewmodels/photo/PhotoViewModel.h"
@@ -251,6 +253,31 @@ TEST_F(ProgramRunTest, TheQuitLogsItsStepsInOrderWithTheRecordingBeforeTheEngine
   }
   EXPECT_FALSE(LoggedStart("Engine stopped: virtual camera removed, ")) << "a test run holds no camera";
   EXPECT_EQ(Where("Quit: "), Where("Quit: done.")) << "no step failed: " << Log();
+}
+
+TEST_F(ProgramRunTest, AGuestsConnectionClosesWithStoppedWhenTheProgramQuitsAndEnds) {
+  testing::ScriptedWebSocketServer relay;
+  const testing::ScopedEnvironment environment({{"PELMORANT_MARKUP_RELAY", relay.Address()}});
+  ProgramRun& run = Launch();
+  gate_->Open();
+  ASSERT_TRUE(RunEventsUntil([this] { return Attached(); })) << Log();
+  std::shared_ptr<MainViewModel> viewModel = run.ViewModel();
+  viewModel->SetMarkupJoinCode("AB2CDE");
+  viewModel->SetMarkupGuestName("Ann");
+  run.Application().Forget(viewModel->JoinMarkupAsync());
+  ASSERT_TRUE(RunEventsUntil([&viewModel] {
+    return viewModel->GuestStatus() == "Waiting for the Host to let you in\xE2\x80\xA6";
+  })) << viewModel->GuestStatus();
+  EXPECT_EQ(relay.WaitForConnection(), "/ws/guest?code=AB2CDE");
+  relay.WaitForMessages(0, 1);  // the join
+
+  run.Application().Forget(run.QuitAsync());
+  ASSERT_TRUE(RunEventsUntil([this] { return Logged("Quit: done."); })) << Log();
+  viewModel.reset();
+  run_.reset();
+
+  relay.WaitForEnd();
+  EXPECT_EQ(relay.WaitForClose(), std::make_pair(1000, std::string("stopped")));
 }
 
 TEST_F(ProgramRunTest, APictureOpenedInPhotoShowsTheWindowOnThePhotoTabWithItOnceTheViewModelIsAttached) {
