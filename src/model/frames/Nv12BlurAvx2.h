@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace pelmorant::Nv12Blur {
 
@@ -19,14 +20,23 @@ struct RowsOut {
   }
 };
 
-// The blur's box filters in AVX2, sixteen boxes side by side in 16-bit lanes. Output k of a line
+// Division by a box size as a multiply-high and a shift: value / size rounded down is
+// ((value + Extra) x Multiplier) >> (16 + Shift) for every value 0..largest, all in 16 bits.
+struct BoxDivision {
+  int Extra, Multiplier, Shift;
+};
+
+// The division for `size` exact over 0..`largest` (at most 65,534), when there is one.
+std::optional<BoxDivision> DivisionFor(int size, int largest);
+
+// The blur's box filters in AVX2, 32 boxes side by side in 16-bit lanes. Output k of a line
 // is the rounded mean (sum + size / 2) / size of the 2r + 1 samples around k, positions beyond the
 // ends reflected. Each returns false and does nothing when it does not take the window: narrower
 // than 32 samples, or a box of more than 4,095 samples.
 
 // Every row of `source` (rows `sourcePitch` apart; may be `window` itself) into `window`.
-bool FilterRowsAvx2(const std::uint8_t* source, std::size_t sourcePitch, std::uint8_t* window, int width,
-                    int height, int radius);
+bool FilterRowsAvx2(const std::uint8_t* source, std::size_t sourcePitch, std::uint8_t* window, int width, int height,
+                    int radius);
 
 // Every column of `source` (rows `width` apart) into `out`; `rows[p + radius]` is the row that
 // position p reflects to, for p in -radius..height + radius.

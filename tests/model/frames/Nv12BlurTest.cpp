@@ -283,9 +283,10 @@ void Blur(std::span<std::uint8_t> nv12, int width, int height, const PixelRect& 
 // processor runs: whole frames, small and clipped regions, frames narrower or shorter than the
 // filter, chroma radii of 1, windows a little wider than the vector strips or narrower, bands
 // across the whole width (their luma written straight into the frame, the rows around kept),
-// windows of whole 64-column blocks and sixteen-row bands only, the largest box whose sums fit 16
-// bits (255 samples) and the smallest one past it (257), and frames of only 0 and 255, whose box
-// sums reach both ends of their range.
+// windows of whole 64-column blocks and sixteen-row bands only, a last band of a few rows, a box
+// wider than its window, the largest box whose sums fit 16 bits (255 samples) and the smallest one
+// past it (257), long boxes in a narrow window, and frames of only 0 and 255, whose box sums reach
+// both ends of their range.
 TEST(Nv12BlurTest, EqualsTheFirstImplementationOnRandomFrames) {
   struct Case {
     int width, height;
@@ -293,14 +294,31 @@ TEST(Nv12BlurTest, EqualsTheFirstImplementationOnRandomFrames) {
     bool extremes = false;
   };
   const Case cases[] = {
-      {1920, 1080, {0, 0, 1920, 1080}}, {1920, 1080, {760, 390, 400, 300}}, {1920, 1080, {1700, 900, 400, 300}},
-      {640, 360, {13, 17, 101, 77}},    {640, 360, {0, 0, 640, 360}},       {2, 2, {0, 0, 2, 2}},
-      {4, 1000, {0, 10, 4, 900}},       {1000, 4, {3, 0, 990, 4}},          {30, 30, {-5, -5, 100, 100}},
-      {66, 34, {1, 1, 9, 9}},           {130, 40, {0, 0, 130, 40}},         {96, 20, {10, 2, 60, 16}},
-      {62, 50, {0, 0, 62, 50}},         {640, 360, {0, 100, 640, 120}},     {256, 64, {0, 0, 256, 64}},
-      {34, 600, {0, 0, 34, 600}},       {1920, 1016, {0, 0, 1920, 1016}},   {1920, 1024, {0, 0, 1920, 1024}},
-      {1920, 1080, {0, 0, 1920, 1080}, true}, {1920, 1016, {0, 0, 1920, 1016}, true},
+      {1920, 1080, {0, 0, 1920, 1080}},
+      {1920, 1080, {760, 390, 400, 300}},
+      {1920, 1080, {1700, 900, 400, 300}},
+      {640, 360, {13, 17, 101, 77}},
+      {640, 360, {0, 0, 640, 360}},
+      {2, 2, {0, 0, 2, 2}},
+      {4, 1000, {0, 10, 4, 900}},
+      {1000, 4, {3, 0, 990, 4}},
+      {30, 30, {-5, -5, 100, 100}},
+      {66, 34, {1, 1, 9, 9}},
+      {130, 40, {0, 0, 130, 40}},
+      {96, 20, {10, 2, 60, 16}},
+      {62, 50, {0, 0, 62, 50}},
+      {640, 360, {0, 100, 640, 120}},
+      {256, 64, {0, 0, 256, 64}},
+      {34, 600, {0, 0, 34, 600}},
+      {1920, 1016, {0, 0, 1920, 1016}},
+      {1920, 1024, {0, 0, 1920, 1024}},
+      {272, 1100, {0, 0, 272, 1100}},
+      {1920, 1030, {0, 0, 1920, 1030}},
+      {64, 4000, {0, 0, 64, 4000}},
+      {1920, 1080, {0, 0, 1920, 1080}, true},
+      {1920, 1016, {0, 0, 1920, 1016}, true},
       {640, 360, {0, 0, 640, 360}, true},
+      {272, 1100, {0, 0, 272, 1100}, true},
   };
   for (const InstructionSet set : {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
     if (!Runs(set)) continue;
