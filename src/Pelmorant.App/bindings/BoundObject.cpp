@@ -58,8 +58,10 @@ void BoundObject::SetSource(BindObject source) {
   }
   source_ = std::move(source);
   if (source_.Notifier) {
-    subscription_ = source_.Notifier->SubscribePropertyChanged(UiThreadHandler(
-        this, [](BoundObject& self, const Observable&, const PropertyChangedEventArgs& args) { self.OnNotice(args.PropertyName); }));
+    subscription_ = source_.Notifier->SubscribePropertyChanged(
+        UiThreadHandler(this, [](BoundObject& self, const Observable&, const PropertyChangedEventArgs& args) {
+          self.OnNotice(args.PropertyName);
+        }));
   }
 }
 
@@ -68,7 +70,22 @@ void BoundObject::Update() {
     for (std::size_t index = 0; index < nested_.size(); ++index) Read(index, Pass::Full);
   }
   ownInitialized_ = true;
-  Q_EMIT notified(QString());
+  NotifyAll();
+}
+
+QObject* BoundObject::notifier(const QString& name) {
+  auto [entry, made] = notifiersByName_.try_emplace(name.toStdString());
+  if (made) {
+    entry->second = MakeChild<BoundNotifier>(this);
+    notifiers_.push_back(entry->second);
+  }
+  return entry->second;
+}
+
+void BoundObject::NotifyAll() {
+  // A handler may ask for another notifier: only those made before this notice hear it.
+  const std::size_t count = notifiers_.size();
+  for (std::size_t index = 0; index < count; ++index) Q_EMIT notifiers_[index]->notified();
 }
 
 void BoundObject::ReadChanging() {
@@ -82,10 +99,13 @@ void BoundObject::OnNotice(std::string_view name) {
   if (!source_.Members) return;
   if (name.empty()) {
     ReadChanging();
-  } else if (const auto index = source_.Members->Find(name)) {
+    NotifyAll();
+    return;
+  }
+  if (const auto index = source_.Members->Find(name)) {
     if (source_.Members->Members()[*index].Mode != BindMode::OneTime) Read(*index, Pass::Change);
   }
-  Q_EMIT notified(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  if (const auto found = notifiersByName_.find(name); found != notifiersByName_.end()) Q_EMIT found->second->notified();
 }
 
 void BoundObject::Read(std::size_t index, Pass pass) {

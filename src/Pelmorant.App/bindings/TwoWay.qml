@@ -29,11 +29,9 @@ QtObject {
     onSourceChanged: show()
 
     property Connections notices: Connections {
-        target: way.source
-        ignoreUnknownSignals: true
-        function onNotified(name) {
-            if (name === "" || name === way.member)
-                way.show()
+        target: way.source ? way.source.notifier(way.member) : null
+        function onNotified() {
+            way.show()
         }
     }
 }

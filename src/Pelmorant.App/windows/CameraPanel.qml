@@ -55,10 +55,9 @@ Flickable {
                 onActivated: index => root.camera.OnLiveSourceActivated(textAt(index))
                 onCountChanged: showSelected()
                 Connections {
-                    target: root.vm
-                    function onNotified(name) {
-                        if (name === "SelectedLiveSource" || name === "")
-                            livePicker.showSelected()
+                    target: root.vm ? root.vm.notifier("SelectedLiveSource") : null
+                    function onNotified() {
+                        livePicker.showSelected()
                     }
                 }
             }

@@ -71,10 +71,9 @@ ColumnLayout {
             apply()
         }
         Connections {
-            target: row.item
-            function onNotified(name) {
-                if (name === "Text" || name === "")
-                    box.apply()
+            target: row.item ? row.item.notifier("Text") : null
+            function onNotified() {
+                box.apply()
             }
         }
     }

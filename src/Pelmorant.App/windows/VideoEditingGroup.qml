@@ -57,10 +57,9 @@ ColumnLayout {
             onMoved: if (!pressed) root.main.video.OnEditVolumeChanged(value)
             onPressedChanged: if (!pressed) root.main.video.OnEditVolumeChanged(value)
             Connections {
-                target: root.vm
-                function onNotified(name) {
-                    if (name === "" || name === "EditSegmentVolume")
-                        volume.value = Conv.VolumeValue(root.vm.EditSegmentVolume)
+                target: root.vm ? root.vm.notifier("EditSegmentVolume") : null
+                function onNotified() {
+                    volume.value = Conv.VolumeValue(root.vm.EditSegmentVolume)
                 }
             }
         }

@@ -65,10 +65,9 @@ ColumnLayout {
             Keys.priority: Keys.BeforeItem
             Keys.onPressed: event => event.accepted = root.video.OnProjectPickerKeyDown(event.key, popup.visible)
             Connections {
-                target: root.vm
-                function onNotified(name) {
-                    if (name === "" || name === "OpenEditProject")
-                        projectPicker.follow()
+                target: root.vm ? root.vm.notifier("OpenEditProject") : null
+                function onNotified() {
+                    projectPicker.follow()
                 }
             }
         }

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "Pelmorant.App/bindings/TestViewModel.h"
 #include "Pelmorant.App/bindings/WindowBindings.h"
@@ -80,15 +84,50 @@ TEST_F(BoundObjectTest, AnEmptyNoticeReadsEveryChangingMemberAndNoOneTimeMember)
   EXPECT_EQ(vm_->Camera()->Reads, (std::map<std::string, int>{{"Title", 1}}));
 }
 
-TEST_F(BoundObjectTest, ANoticeOfAnUnlistedNameReadsNothingButIsAnnounced) {
+TEST_F(BoundObjectTest, ANoticeReachesOnlyItsMembersNotifierAndANoticeOfAllReachesEvery) {
   bindings_->Update();
+  auto& vm = *qobject_cast<BoundObject*>(&Vm());
+  const std::vector<QString> names{"Count", "Text", "Unknown"};
+  std::map<QString, int> heard;
+  for (const QString& name : names) {
+    QObject::connect(qobject_cast<BoundNotifier*>(vm.notifier(name)), &BoundNotifier::notified,
+                     [&heard, name] { ++heard[name]; });
+  }
+  EXPECT_EQ(vm.notifier("Count"), vm.notifier("Count"));
+  EXPECT_NE(vm.notifier("Count"), vm.notifier("Text"));
   ForgetReads();
-  QString announced = "none";
-  QObject::connect(qobject_cast<BoundObject*>(&Vm()), &BoundObject::notified,
-                   [&](const QString& name) { announced = name; });
-  vm_->Notify("Unknown");
-  EXPECT_TRUE(vm_->Reads.empty());
-  EXPECT_EQ(announced, "Unknown");
+  struct Case {
+    std::function<void()> Act;
+    std::map<QString, int> Heard;
+  };
+  const std::vector<Case> cases{
+      {[&] { vm_->SetCount(5); }, {{"Count", 1}}},
+      {[&] { vm_->Notify("Text"); }, {{"Count", 1}, {"Text", 1}}},
+      // A name the type does not list reads nothing, yet its notifier hears it.
+      {[&] { vm_->Notify("Unknown"); }, {{"Count", 1}, {"Text", 1}, {"Unknown", 1}}},
+      {[&] { vm_->Notify(""); }, {{"Count", 2}, {"Text", 2}, {"Unknown", 2}}},
+      {[&] { bindings_->Update(); }, {{"Count", 3}, {"Text", 3}, {"Unknown", 3}}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    cases[i].Act();
+    EXPECT_EQ(heard, cases[i].Heard) << "case " << i;
+  }
+  EXPECT_EQ(vm_->Reads.count("Unknown"), 0u);
+}
+
+TEST_F(BoundObjectTest, ANotifierMadeWhileANoticeOfAllRunsHearsOnlyLaterNotices) {
+  bindings_->Update();
+  auto& vm = *qobject_cast<BoundObject*>(&Vm());
+  int later = 0;
+  bool made = false;
+  QObject::connect(qobject_cast<BoundNotifier*>(vm.notifier("Count")), &BoundNotifier::notified, [&] {
+    if (std::exchange(made, true)) return;
+    QObject::connect(qobject_cast<BoundNotifier*>(vm.notifier("Text")), &BoundNotifier::notified, [&] { ++later; });
+  });
+  vm_->Notify("");
+  EXPECT_EQ(later, 0);
+  vm_->Notify("Text");
+  EXPECT_EQ(later, 1);
 }
 
 TEST_F(BoundObjectTest, AReplacedNestedObjectIsFollowedAndTheOldOneIsNoLongerHeard) {
