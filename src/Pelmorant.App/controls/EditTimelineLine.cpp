@@ -1,12 +1,10 @@
 #include "Pelmorant.App/controls/EditTimelineLine.h"
 
-#include <QQuickWindow>
-#include <QSGRectangleNode>
+#include <QPainter>
 
 namespace pelmorant {
 
-EditTimelineLine::EditTimelineLine(QQuickItem* parent) : QQuickItem(parent) {
-  setFlag(ItemHasContents, true);
+EditTimelineLine::EditTimelineLine(QQuickItem* parent) : QQuickPaintedItem(parent) {
   setAcceptedMouseButtons(Qt::NoButton);
 }
 
@@ -16,12 +14,6 @@ void EditTimelineLine::SetColor(const QColor& colour) {
   update();
 }
 
-QSGNode* EditTimelineLine::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-  auto* node = static_cast<QSGRectangleNode*>(old);
-  if (!node) node = window()->createRectangleNode();
-  node->setRect(boundingRect());
-  node->setColor(colour_);
-  return node;
-}
+void EditTimelineLine::paint(QPainter* painter) { painter->fillRect(boundingRect(), colour_); }
 
 }  // namespace pelmorant

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QColor>
-#include <QQuickItem>
+#include <QQuickPaintedItem>
 
 namespace pelmorant {
 
-// A solid upright line of one colour, drawn by a rectangle node of the scene graph instead of a
-// painted picture: moving it or changing its height paints nothing, and the software renderer
-// fills it directly rather than blending a picture over every row it covers. Never takes input.
-class EditTimelineLine : public QQuickItem {
+// A solid upright line of one colour, drawn as a small picture that is painted again only when
+// its colour or height changes: moving it paints nothing. A picture is never opaque to the
+// software renderer, so nothing it covers is cut out of the area redrawn under a moving
+// playhead, which stays one rectangle (see EditTimelineSweep). Never takes input.
+class EditTimelineLine : public QQuickPaintedItem {
   Q_OBJECT
 
  public:
@@ -16,8 +17,7 @@ class EditTimelineLine : public QQuickItem {
 
   void SetColor(const QColor& colour);
 
- protected:
-  QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+  void paint(QPainter* painter) override;
 
  private:
   QColor colour_;

@@ -21,7 +21,7 @@ EditTimelineMark::EditTimelineMark(QQuickItem* parent, Kind kind, EditTimelinePi
   setAcceptHoverEvents(false);
   setAntialiasing(true);
   if (kind == Kind::Playhead) {
-    // Drawn under the triangle, so that only the triangle is a picture.
+    // A picture of its own under the triangle: a taller line paints only the line again.
     line_ = new EditTimelineLine(this);
     line_->setZ(-1);
     line_->setX(kMarkerHalfWidth - kLineWidth / 2);

@@ -10,7 +10,9 @@
 
 #include "Pelmorant.App/bindings/BoundListModel.h"
 #include "Pelmorant.App/bindings/BoundObject.h"
+#include "Pelmorant.App/controls/EditTimelineLine.h"
 #include "Pelmorant.App/controls/EditTimelineMark.h"
+#include "Pelmorant.App/controls/EditTimelineSweep.h"
 #include "viewmodels/main/MainViewModel.h"
 
 namespace pelmorant {
@@ -57,6 +59,7 @@ EditTimelineView::EditTimelineView(QQuickItem* parent)
   setAcceptHoverEvents(true);
   setOpaquePainting(false);
   rowModel_->SetSource(rowPlaces_);
+  sweep_ = new EditTimelineSweep(this);
   playhead_ = new EditTimelineMark(this, EditTimelineMark::Kind::Playhead, pictures_);
   playhead_->setZ(2);
   playhead_->setVisible(false);
@@ -166,11 +169,24 @@ void EditTimelineView::PlacePlayhead() {
   if (!viewModel) return;
   const TimelinePlayhead place = PlaceTimelinePlayhead(scale_, width(), layout_.Height, viewModel->EditPlayhead());
   playhead_->setVisible(place.Visible);
+  polish();
   if (!place.Visible) return;
   playhead_->setX(place.X - EditTimelineMark::kMarkerWidth / 2);
   playhead_->setY(0);
   playhead_->setSize(QSizeF(EditTimelineMark::kMarkerWidth, EditTimelineMark::kMarkerHeight));
   playhead_->SetLineHeight(std::max(EditTimelineMark::kMarkerHeight, place.Line.Height));
+}
+
+void EditTimelineView::updatePolish() {
+  // Once a frame, before it is drawn: the sweep spans where the playhead was drawn last and where
+  // it is drawn now.
+  const QRectF drawn =
+      playhead_->isVisible()
+          ? QRectF(playhead_->position(),
+                   QSizeF(playhead_->width(), std::max(playhead_->height(), playhead_->Line()->height())))
+          : QRectF();
+  sweep_->Cover(drawnPlayhead_.united(drawn));
+  drawnPlayhead_ = drawn;
 }
 
 double EditTimelineView::XOf(TimeSpan time) const {

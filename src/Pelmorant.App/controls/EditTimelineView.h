@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QQuickPaintedItem>
+#include <QRectF>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@ namespace pelmorant {
 
 class BoundListModel;
 class EditTimelineMark;
+class EditTimelineSweep;
 class MainViewModel;
 
 // The video editor's timeline (EditTimeline.qml): the ruler, a row per track with its segment
@@ -129,6 +131,7 @@ class EditTimelineView : public QQuickPaintedItem {
 
  protected:
   void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+  void updatePolish() override;
   bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -203,6 +206,9 @@ class EditTimelineView : public QQuickPaintedItem {
   std::shared_ptr<ObservableList<std::shared_ptr<EditTimelineRowPlace>>> rowPlaces_;
   BoundListModel* rowModel_ = nullptr;
   EditTimelineMark* playhead_ = nullptr;
+  EditTimelineSweep* sweep_ = nullptr;
+  // The playhead's box in the last frame; empty while it was hidden.
+  QRectF drawnPlayhead_;
   std::vector<EditTimelineMark*> ghosts_;
   std::optional<EditDropTarget> ghostTarget_;
   double stripTop_ = EditTimelineMetrics::kRulerHeight;
