@@ -21,12 +21,15 @@ namespace pelmorant::Nv12Blur {
 namespace {
 
 // One plane of samples: `step` bytes from one sample to the next, `rowBytes` from row to row.
+// With two components, the sample at Data and the one after it are blurred together, as two
+// interleaved planes.
 struct Plane {
   std::uint8_t* Data;
   int Width;
   int Height;
   int Step;
   std::size_t RowBytes;
+  int Components = 1;
 };
 
 // A rectangle by its edges, right and bottom exclusive.
@@ -449,17 +452,23 @@ void ReflectMargins(const std::uint8_t* __restrict line, int count, int radius, 
 // reflected. Each row's running totals are taken over the row extended by its reflections
 // (totals[e + 1] up to extended position e, which is row position e - r), so each box is a
 // difference of two totals.
+// Rows of two interleaved components go to FilterRowsAvx2, which takes every window FiltersPairs
+// gives it.
 template <typename Divide>
 void FilterRows(InstructionSet set, const std::uint8_t* source, std::size_t sourcePitch, std::uint8_t* window,
-                int width, int height, int radius, Divide divide, WorkBuffers& buffers) {
+                int width, int height, int radius, int components, Divide divide, WorkBuffers& buffers) {
 #if PELMORANT_HAS_AVX2_VERSION
   if constexpr (std::is_same_v<Divide, RoundedDivide>) {
+    if (components == 2) {
+      FilterRowsAvx2(source, sourcePitch, window, width, height, radius, 2);
+      return;
+    }
     if (set == InstructionSet::Avx512) {
       std::uint8_t* columns = Grown(buffers.Columns, 16 * (std::size_t(width) + 2 * std::size_t(radius) + 1));
       std::uint8_t* means = Grown(buffers.Means, 16 * ((std::size_t(width) + 63) & ~std::size_t{63}));
       return avx512::FilterRows(source, sourcePitch, window, width, height, radius, divide, columns, means);
     }
-    if (set == InstructionSet::Avx2 && FilterRowsAvx2(source, sourcePitch, window, width, height, radius)) return;
+    if (set == InstructionSet::Avx2 && FilterRowsAvx2(source, sourcePitch, window, width, height, radius, 1)) return;
   }
 #endif
   const int size = 2 * radius + 1;
@@ -524,50 +533,71 @@ void FilterColumns(InstructionSet set, const std::uint8_t* source, const RowsOut
   FilterColumns(source, out, width, height, radius, rows, divide, buffers);
 }
 
-// Three passes of the box filter, rows then columns, over the whole window. The first row pass
-// reads `source` (rows `sourcePitch` apart) into `window`; the columns go from one buffer to the
-// other and back, the last pass's rows in `direct`'s range into the frame (its Window unused).
-// Returns the buffer that holds the other rows of the result.
+// Three passes of the box filter, rows then columns, over the whole window (rows of `components`
+// interleaved lines of `width` samples). The first row pass reads `source` (rows `sourcePitch`
+// apart) into `window`; the columns go from one buffer to the other and back, the last pass's rows
+// in `direct`'s range into the frame (its Window unused). Returns the buffer that holds the other
+// rows of the result.
 template <typename Divide>
 const std::uint8_t* FilterWindow(InstructionSet set, const std::uint8_t* source, std::size_t sourcePitch,
                                  std::uint8_t* window, std::uint8_t* other, RowsOut direct, int width, int height,
-                                 int radius, Divide divide, WorkBuffers& buffers) {
+                                 int components, int radius, Divide divide, WorkBuffers& buffers) {
   int* rows = Grown(buffers.Rows, std::size_t(height) + 2 * std::size_t(radius) + 1);
   for (int position = -radius; position <= height + radius; ++position)
     rows[position + radius] = Mirror(position, height);
+  const int bytes = components * width;
   for (int pass = 0; pass < 3; ++pass) {
-    FilterRows(set, source, sourcePitch, window, width, height, radius, divide, buffers);
+    FilterRows(set, source, sourcePitch, window, width, height, radius, components, divide, buffers);
     RowsOut out = pass == 2 ? direct : RowsOut{};
     out.Window = other;
-    out.WindowPitch = std::size_t(width);
-    FilterColumns(set, window, out, width, height, radius, rows, divide, buffers);
+    out.WindowPitch = std::size_t(bytes);
+    FilterColumns(set, window, out, bytes, height, radius, rows, divide, buffers);
     std::swap(window, other);
     source = window;
-    sourcePitch = std::size_t(width);
+    sourcePitch = std::size_t(bytes);
   }
   return window;
 }
 
-// A luma plane is read in place by the first pass and, when the window has the region's columns,
-// written in place by the last; a chroma component is gathered into the window and scattered back.
+// Whether `set` blurs both chroma components of a window of `width` samples together, interleaved
+// as they are in the frame.
+bool FiltersPairs(InstructionSet set, int width, int radius) {
+#if PELMORANT_HAS_AVX2_VERSION
+  return set == InstructionSet::Avx2 && TakesAvx2(width, 2, radius);
+#else
+  return false;
+#endif
+}
+
+// A luma plane, or a chroma pair, is read in place by the first pass and, when the window has the
+// region's columns, written in place by the last; a single chroma component is gathered into the
+// window and scattered back.
 void BlurPlane(InstructionSet set, const Plane& plane, const Edges& region, int radius) {
   const Edges window{std::max(0, region.X0 - 3 * radius), std::max(0, region.Y0 - 3 * radius),
                      std::min(plane.Width, region.X1 + 3 * radius), std::min(plane.Height, region.Y1 + 3 * radius)};
   const int width = window.X1 - window.X0, height = window.Y1 - window.Y0;
+  if (plane.Components == 2 && !FiltersPairs(set, width, radius)) {
+    for (int component = 0; component < 2; ++component) {
+      BlurPlane(set, Plane{plane.Data + component, plane.Width, plane.Height, plane.Step, plane.RowBytes}, region,
+                radius);
+    }
+    return;
+  }
+  const int components = plane.Components, bytes = components * width;
   WorkBuffers& buffers = WorkBuffers::OfThisThread();
-  const std::size_t count = std::size_t(width) * std::size_t(height);
+  const std::size_t count = std::size_t(bytes) * std::size_t(height);
   std::uint8_t* samples = Grown(buffers.Window, count);
   std::uint8_t* other = Grown(buffers.Other, count);
   const auto byteAt = [&](int x, int y) {
     return plane.Data + plane.RowBytes * std::size_t(y) + std::size_t(plane.Step) * std::size_t(x);
   };
-  const bool contiguous = plane.Step == 1;
+  const bool contiguous = plane.Step == components;
   if (!contiguous) {
     for (int y = 0; y < height; ++y)
       GatherPairs(set, byteAt(window.X0, window.Y0 + y), width, samples + std::size_t(width) * y);
   }
   const std::uint8_t* source = contiguous ? byteAt(window.X0, window.Y0) : samples;
-  const std::size_t sourcePitch = contiguous ? plane.RowBytes : std::size_t(width);
+  const std::size_t sourcePitch = contiguous ? plane.RowBytes : std::size_t(bytes);
   RowsOut direct{};
   if (contiguous && window.X0 == region.X0 && window.X1 == region.X1) {
     direct = {nullptr, 0, byteAt(region.X0, region.Y0), plane.RowBytes, region.Y0 - window.Y0, region.Y1 - window.Y0};
@@ -575,14 +605,15 @@ void BlurPlane(InstructionSet set, const Plane& plane, const Edges& region, int 
   const int size = 2 * radius + 1;
   const std::uint8_t* result = size <= RoundedDivide::kLargestSize
                                    ? FilterWindow(set, source, sourcePitch, samples, other, direct, width, height,
-                                                  radius, RoundedDivide(size), buffers)
+                                                  components, radius, RoundedDivide(size), buffers)
                                    : FilterWindow(set, source, sourcePitch, samples, other, direct, width, height,
-                                                  radius, PlainDivide(size), buffers);
+                                                  components, radius, PlainDivide(size), buffers);
   if (direct.End > direct.First) return;
+  const int regionBytes = components * (region.X1 - region.X0);
   for (int y = region.Y0; y < region.Y1; ++y) {
-    const std::uint8_t* in = result + std::size_t(width) * (y - window.Y0) + (region.X0 - window.X0);
+    const std::uint8_t* in = result + std::size_t(bytes) * (y - window.Y0) + components * (region.X0 - window.X0);
     std::uint8_t* out = byteAt(region.X0, y);
-    contiguous ? Scatter<1>(in, region.X1 - region.X0, out) : ScatterPairs(set, in, region.X1 - region.X0, out);
+    contiguous ? Scatter<1>(in, regionBytes, out) : ScatterPairs(set, in, regionBytes, out);
   }
 }
 
@@ -633,9 +664,7 @@ void Blur(InstructionSet set, std::span<std::uint8_t> nv12, int width, int heigh
   const Edges chromaEdges{edges.X0 / 2, edges.Y0 / 2, edges.X1 / 2, edges.Y1 / 2};
   const int chromaRadius = std::max(1, radius / 2);
   std::uint8_t* chroma = nv12.data() + std::size_t(width) * std::size_t(height);
-  for (int component = 0; component < 2; ++component) {
-    BlurPlane(set, Plane{chroma + component, width / 2, height / 2, 2, std::size_t(width)}, chromaEdges, chromaRadius);
-  }
+  BlurPlane(set, Plane{chroma, width / 2, height / 2, 2, std::size_t(width), 2}, chromaEdges, chromaRadius);
 }
 
 }  // namespace pelmorant::Nv12Blur

@@ -96,6 +96,8 @@ class ShortBoxes {
     state.Totals = _mm256_add_epi16(state.Totals, change);
   }
   PELMORANT_AVX2_VERSION void Rebase(State&) const {}
+  // Keeps in `kept` what a move changes.
+  PELMORANT_AVX2_VERSION static void Moved(const State& state, State& kept) { kept.Totals = state.Totals; }
 
  private:
   __m256i extra_;
@@ -137,6 +139,7 @@ class LongBoxes {
     state.Bases = _mm256_add_epi16(state.Bases, moved);
     state.Rests = _mm256_sub_epi16(state.Rests, _mm256_mullo_epi16(moved, size_));
   }
+  PELMORANT_AVX2_VERSION static void Moved(const State& state, State& kept) { kept.Rests = state.Rests; }
 
  private:
   // The mean by RoundedDivide, in its single-precision steps, less the base rests.
@@ -159,21 +162,19 @@ PELMORANT_AVX2_VERSION inline __m256i Load32(const std::uint8_t* bytes) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
-// The boxes of 32 lines side by side, the lines' samples 32 bytes at a time. Widened by unpacking,
-// Low holds lines 0..7 and 16..23, High lines 8..15 and 24..31, and packing their means puts the
-// lines back in order.
+// The boxes of 32 lines side by side, the lines' samples 32 bytes at a time: Even holds lines
+// 0, 2 .. 30 and Odd lines 1, 3 .. 31, each sample split off by a mask or a shift of its 16-bit
+// lane, and the means are put back in order the same way. No step shuffles a register.
 template <typename Boxes>
 struct Boxes32 {
-  typename Boxes::State Low, High;
+  typename Boxes::State Even, Odd;
 };
 
-PELMORANT_AVX2_VERSION inline __m256i LowWords(__m256i bytes) {
-  return _mm256_unpacklo_epi8(bytes, _mm256_setzero_si256());
+PELMORANT_AVX2_VERSION inline __m256i EvenWords(__m256i bytes) {
+  return _mm256_and_si256(bytes, _mm256_set1_epi16(0x00FF));
 }
 
-PELMORANT_AVX2_VERSION inline __m256i HighWords(__m256i bytes) {
-  return _mm256_unpackhi_epi8(bytes, _mm256_setzero_si256());
-}
+PELMORANT_AVX2_VERSION inline __m256i OddWords(__m256i bytes) { return _mm256_srli_epi16(bytes, 8); }
 
 // The 16-bit lanes of `words` in 32-bit ones, lanes 0..7 and 8..15.
 PELMORANT_AVX2_VERSION inline __m256i FirstWide(__m256i words) {
@@ -189,20 +190,31 @@ template <typename Boxes>
 PELMORANT_AVX2_VERSION inline __attribute__((always_inline)) __m256i MeansThenMove(const Boxes& form,
                                                                                    Boxes32<Boxes>& boxes,
                                                                                    __m256i entering, __m256i leaving) {
-  const __m256i means = _mm256_packus_epi16(form.Means(boxes.Low), form.Means(boxes.High));
-  form.Move(boxes.Low, _mm256_sub_epi16(LowWords(entering), LowWords(leaving)));
-  form.Move(boxes.High, _mm256_sub_epi16(HighWords(entering), HighWords(leaving)));
+  const __m256i means = _mm256_or_si256(form.Means(boxes.Even), _mm256_slli_epi16(form.Means(boxes.Odd), 8));
+  form.Move(boxes.Even, _mm256_sub_epi16(EvenWords(entering), EvenWords(leaving)));
+  form.Move(boxes.Odd, _mm256_sub_epi16(OddWords(entering), OddWords(leaving)));
   return means;
 }
 
-// Room for the boxes of one chunk of 32 columns in either form.
+// The boxes of 32 lines from their exact sums, in 32-bit lanes: the even lines' first eight and
+// last eight, then the odd lines'.
+template <typename Boxes>
+PELMORANT_AVX2_VERSION inline Boxes32<Boxes> StartFrom(const Boxes& form, const __m256i* sums) {
+  return {form.Start(sums[0], sums[1]), form.Start(sums[2], sums[3])};
+}
+
+// Room for one vector, and for the boxes of one chunk of 32 columns in either form.
+struct alignas(32) Vector {
+  std::uint8_t Bytes[32];
+};
+
 struct alignas(32) Chunk {
   std::uint8_t Bytes[sizeof(Boxes32<LongBoxes>)];
 };
 
 // The working buffers of the calling thread, grown when a larger window comes.
 struct WorkBuffers {
-  std::vector<std::int32_t> Sums;     // the column filter's first sums, one per column
+  std::vector<Vector> Sums;           // the column filter's first sums, six vectors per chunk
   std::vector<Chunk> Boxes;           // the column filter's boxes, one chunk per 32 columns
   std::vector<std::uint8_t> Columns;  // a band of rows turned into columns, with reflected ends
   std::vector<std::uint8_t> Means;    // the band's filtered columns
@@ -219,26 +231,32 @@ T* Grown(std::vector<T>& buffer, std::size_t size) {
   return buffer.data();
 }
 
-PELMORANT_AVX2_VERSION inline __m256i WidenTo32(const std::uint8_t* bytes) {
-  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)));
-}
-
-// The exact sums of the boxes around row 0 of every column: row 0 once and rows 1..r twice, since
-// -j reflects to where j does.
-PELMORANT_AVX2_VERSION void FirstSums(const std::uint8_t* source, std::size_t width, int radius, const int* rows,
-                                      std::int32_t* sums) {
-  const std::size_t whole = width & ~std::size_t{7};
-  const std::uint8_t* first = source + width * std::size_t(rows[radius]);
-  std::size_t c = 0;
-  for (; c < whole; c += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + c), WidenTo32(first + c));
-  for (; c < width; ++c) sums[c] = first[c];
-  for (int j = 1; j <= radius; ++j) {
-    const std::uint8_t* in = source + width * std::size_t(rows[radius + j]);
-    for (c = 0; c < whole; c += 8) {
-      __m256i* at = reinterpret_cast<__m256i*>(sums + c);
-      _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), _mm256_slli_epi32(WidenTo32(in + c), 1)));
+// The exact sums of the boxes around row 0 of every chunk of 32 columns (as chunkAt places them),
+// row 0 once and rows 1..r twice, since -j reflects to where j does: 32 a chunk in StartFrom's
+// order. Added in 16-bit lanes, 128 rows at a time at most (128 x 2 x 255 fits), then in 32-bit
+// ones; `partial` holds two vectors a chunk.
+template <typename ChunkAt>
+PELMORANT_AVX2_VERSION void FirstSums(const std::uint8_t* source, std::size_t width, std::size_t chunks,
+                                      ChunkAt chunkAt, int radius, const int* rows, __m256i* sums, __m256i* partial) {
+  for (std::size_t i = 0; i < 4 * chunks; ++i) sums[i] = _mm256_setzero_si256();
+  for (int j = 0; j <= radius;) {
+    const int end = std::min(radius + 1, j + 128);
+    for (std::size_t i = 0; i < 2 * chunks; ++i) partial[i] = _mm256_setzero_si256();
+    for (; j < end; ++j) {
+      const std::uint8_t* in = source + width * std::size_t(rows[radius + j]);
+      const int shift = j == 0 ? 0 : 1;
+      for (std::size_t i = 0; i < chunks; ++i) {
+        const __m256i bytes = Load32(in + chunkAt(i));
+        partial[2 * i] = _mm256_add_epi16(partial[2 * i], _mm256_slli_epi16(EvenWords(bytes), shift));
+        partial[2 * i + 1] = _mm256_add_epi16(partial[2 * i + 1], _mm256_slli_epi16(OddWords(bytes), shift));
+      }
     }
-    for (; c < width; ++c) sums[c] += 2 * in[c];
+    for (std::size_t i = 0; i < chunks; ++i) {
+      sums[4 * i] = _mm256_add_epi32(sums[4 * i], FirstWide(partial[2 * i]));
+      sums[4 * i + 1] = _mm256_add_epi32(sums[4 * i + 1], SecondWide(partial[2 * i]));
+      sums[4 * i + 2] = _mm256_add_epi32(sums[4 * i + 2], FirstWide(partial[2 * i + 1]));
+      sums[4 * i + 3] = _mm256_add_epi32(sums[4 * i + 3], SecondWide(partial[2 * i + 1]));
+    }
   }
 }
 
@@ -247,16 +265,12 @@ PELMORANT_AVX2_VERSION void FirstSums(const std::uint8_t* source, std::size_t wi
 // each chunk's boxes kept in `boxes` from row to row.
 template <typename Boxes>
 PELMORANT_AVX2_VERSION void FilterColumnsIn(const Boxes& form, const std::uint8_t* source, const RowsOut& out,
-                                            std::size_t width, int height, int radius, const int* rows,
-                                            std::int32_t* sums, Boxes32<Boxes>* boxes) {
-  FirstSums(source, width, radius, rows, sums);
+                                            std::size_t width, int height, int radius, const int* rows, __m256i* sums,
+                                            Boxes32<Boxes>* boxes) {
   const std::size_t chunks = (width + 31) / 32;
-  const auto chunkAt = [&](std::size_t i) { return std::min(32 * i, width - 32); };
-  for (std::size_t i = 0; i < chunks; ++i) {
-    const __m256i* first = reinterpret_cast<const __m256i*>(sums + chunkAt(i));
-    boxes[i] = {form.Start(_mm256_loadu_si256(first), _mm256_loadu_si256(first + 2)),
-                form.Start(_mm256_loadu_si256(first + 1), _mm256_loadu_si256(first + 3))};
-  }
+  const auto chunkAt = [width](std::size_t i) { return std::min(32 * i, width - 32); };
+  FirstSums(source, width, chunks, chunkAt, radius, rows, sums, sums + 4 * chunks);
+  for (std::size_t i = 0; i < chunks; ++i) boxes[i] = StartFrom(form, sums + 4 * i);
   for (int k = 0; k < height; ++k) {
     const std::uint8_t* entering = source + width * std::size_t(rows[k + 2 * radius + 1]);
     const std::uint8_t* leaving = source + width * std::size_t(rows[k]);
@@ -268,10 +282,13 @@ PELMORANT_AVX2_VERSION void FilterColumnsIn(const Boxes& form, const std::uint8_
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + c),
                           MeansThenMove(form, chunk, Load32(entering + c), Load32(leaving + c)));
       if (rebase) {
-        form.Rebase(chunk.Low);
-        form.Rebase(chunk.High);
+        form.Rebase(chunk.Even);
+        form.Rebase(chunk.Odd);
+        boxes[i] = chunk;
+      } else {
+        Boxes::Moved(chunk.Even, boxes[i].Even);
+        Boxes::Moved(chunk.Odd, boxes[i].Odd);
       }
-      boxes[i] = chunk;
     }
   }
 }
@@ -322,34 +339,39 @@ PELMORANT_AVX2_VERSION inline void Store16(std::uint8_t* bytes, __m128i value) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), value);
 }
 
-// The boxes of the 32 rows of a band around entry `x`, from their exact sums: added in 16-bit
-// lanes, 257 entries at a time at most (257 x 255 fits), then in 32-bit ones.
+// The boxes of the 32 rows of a band around sample `x` of a line whose samples are every
+// `step`th entry, from their exact sums: added in 16-bit lanes, 257 entries at a time at most
+// (257 x 255 fits), then in 32-bit ones.
 template <typename Boxes>
-PELMORANT_AVX2_VERSION Boxes32<Boxes> StartAt(const Boxes& form, const std::uint8_t* entries, int x, int radius) {
+PELMORANT_AVX2_VERSION Boxes32<Boxes> StartAt(const Boxes& form, const std::uint8_t* entries, int step, int x,
+                                              int radius) {
   __m256i wide[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
   for (int j = x - radius; j <= x + radius;) {
     const int end = std::min(x + radius + 1, j + 257);
-    __m256i low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
+    __m256i even = _mm256_setzero_si256(), odd = _mm256_setzero_si256();
     for (; j < end; ++j) {
-      const __m256i bytes = Load32(entries + kBand * std::ptrdiff_t(j));
-      low = _mm256_add_epi16(low, LowWords(bytes));
-      high = _mm256_add_epi16(high, HighWords(bytes));
+      const __m256i bytes = Load32(entries + kBand * std::ptrdiff_t(step) * j);
+      even = _mm256_add_epi16(even, EvenWords(bytes));
+      odd = _mm256_add_epi16(odd, OddWords(bytes));
     }
-    wide[0] = _mm256_add_epi32(wide[0], FirstWide(low));
-    wide[1] = _mm256_add_epi32(wide[1], SecondWide(low));
-    wide[2] = _mm256_add_epi32(wide[2], FirstWide(high));
-    wide[3] = _mm256_add_epi32(wide[3], SecondWide(high));
+    wide[0] = _mm256_add_epi32(wide[0], FirstWide(even));
+    wide[1] = _mm256_add_epi32(wide[1], SecondWide(even));
+    wide[2] = _mm256_add_epi32(wide[2], FirstWide(odd));
+    wide[3] = _mm256_add_epi32(wide[3], SecondWide(odd));
   }
-  return {form.Start(wide[0], wide[1]), form.Start(wide[2], wide[3])};
+  return StartFrom(form, wide);
 }
 
-template <typename Boxes>
+// A row holds kComponents lines interleaved, each `width` samples: byte kComponents x j + c is
+// sample j of line c, and so is entry kComponents x j + c of the band.
+template <int kComponents, typename Boxes>
 PELMORANT_AVX2_VERSION void FilterRowsIn(const Boxes& form, const std::uint8_t* source, std::size_t sourcePitch,
                                          std::uint8_t* window, int width, int height, int radius, std::uint8_t* columns,
                                          std::uint8_t* means) {
-  const std::size_t pitch = std::size_t(width);
-  std::uint8_t* entries = columns + kBand * std::size_t(radius);
-  const auto entry = [&](int x) { return entries + kBand * std::ptrdiff_t(x); };
+  const int bytes = kComponents * width;
+  const std::size_t pitch = std::size_t(bytes);
+  std::uint8_t* entries = columns + kBand * std::size_t(kComponents * radius);
+  const auto entry = [&](int e) { return entries + kBand * std::ptrdiff_t(e); };
   for (int y = 0; y < height; y += kBand) {
     const int band = std::min(kBand, height - y);
     // Rows past the window's end repeat its last row; they are read, never written.
@@ -359,8 +381,8 @@ PELMORANT_AVX2_VERSION void FilterRowsIn(const Boxes& form, const std::uint8_t* 
       in[i] = source + sourcePitch * std::size_t(y + std::min(i, band - 1));
       out[i] = window + pitch * std::size_t(y + std::min(i, band - 1));
     }
-    for (int c = 0; c < width; c += 16) {
-      const int at = std::min(c, width - 16);
+    for (int c = 0; c < bytes; c += 16) {
+      const int at = std::min(c, bytes - 16);
       __m256i x[16];
 #pragma GCC unroll 16
       for (int i = 0; i < 16; ++i) {
@@ -371,24 +393,37 @@ PELMORANT_AVX2_VERSION void FilterRowsIn(const Boxes& form, const std::uint8_t* 
 #pragma GCC unroll 16
       for (int k = 0; k < 16; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(entry(at + k)), x[k]);
     }
-    // The margins, and one entry past the right one, which the last step reads.
+    // The margins, and one sample past the right one, which the last step reads.
     const bool inside = radius + 1 < width;
     for (int p = 1; p <= radius + 1; ++p) {
-      if (p <= radius) std::memcpy(entry(-p), entry(inside ? p : Mirror(-p, width)), kBand);
-      std::memcpy(entry(width - 1 + p), entry(inside ? width - 1 - p : Mirror(width - 1 + p, width)), kBand);
+      const int before = inside ? p : Mirror(-p, width), after = inside ? width - 1 - p : Mirror(width - 1 + p, width);
+      for (int component = 0; component < kComponents; ++component) {
+        if (p <= radius)
+          std::memcpy(entry(-kComponents * p + component), entry(kComponents * before + component), kBand);
+        std::memcpy(entry(kComponents * (width - 1 + p) + component), entry(kComponents * after + component), kBand);
+      }
     }
-    Boxes32<Boxes> boxes = StartAt(form, entries, 0, radius);
+    Boxes32<Boxes> boxes[kComponents];
+    for (int component = 0; component < kComponents; ++component)
+      boxes[component] = StartAt(form, entries + kBand * component, kComponents, 0, radius);
     for (int x = 0; x < width;) {
       for (const int end = std::min(width, x + kRebaseSteps); x < end; ++x) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(means + kBand * std::size_t(x)),
-                            MeansThenMove(form, boxes, Load32(entry(x + radius + 1)), Load32(entry(x - radius))));
+#pragma GCC unroll 2
+        for (int component = 0; component < kComponents; ++component) {
+          const int e = kComponents * x + component;
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(means + kBand * std::size_t(e)),
+                              MeansThenMove(form, boxes[component], Load32(entry(e + kComponents * (radius + 1))),
+                                            Load32(entry(e - kComponents * radius))));
+        }
       }
-      form.Rebase(boxes.Low);
-      form.Rebase(boxes.High);
+      for (Boxes32<Boxes>& line : boxes) {
+        form.Rebase(line.Even);
+        form.Rebase(line.Odd);
+      }
     }
     // Back the same way, whole entries in.
-    for (int c = 0; c < width; c += 16) {
-      const int at = std::min(c, width - 16);
+    for (int c = 0; c < bytes; c += 16) {
+      const int at = std::min(c, bytes - 16);
       __m256i x[16];
 #pragma GCC unroll 16
       for (int i = 0; i < 16; ++i) x[i] = Load32(means + kBand * std::size_t(at + kReversed[i]));
@@ -407,20 +442,22 @@ PELMORANT_AVX2_VERSION void FilterRowsIn(const Boxes& form, const std::uint8_t* 
   }
 }
 
+template <int kComponents>
 PELMORANT_AVX2_VERSION void FilterRowsOfSize(int size, const std::uint8_t* source, std::size_t sourcePitch,
                                              std::uint8_t* window, int width, int height, int radius,
                                              std::uint8_t* columns, std::uint8_t* means) {
   if (const auto division = ShortDivisionFor(size)) {
-    FilterRowsIn(ShortBoxes(size, *division), source, sourcePitch, window, width, height, radius, columns, means);
+    FilterRowsIn<kComponents>(ShortBoxes(size, *division), source, sourcePitch, window, width, height, radius, columns,
+                              means);
   } else {
-    FilterRowsIn(LongBoxes(size, *LongDivisionFor(size)), source, sourcePitch, window, width, height, radius, columns,
-                 means);
+    FilterRowsIn<kComponents>(LongBoxes(size, *LongDivisionFor(size)), source, sourcePitch, window, width, height,
+                              radius, columns, means);
   }
 }
 
 PELMORANT_AVX2_VERSION void FilterColumnsOfSize(int size, const std::uint8_t* source, const RowsOut& out,
                                                 std::size_t width, int height, int radius, const int* rows,
-                                                std::int32_t* sums, void* boxes) {
+                                                __m256i* sums, void* boxes) {
   if (const auto division = ShortDivisionFor(size)) {
     FilterColumnsIn(ShortBoxes(size, *division), source, out, width, height, radius, rows, sums,
                     static_cast<Boxes32<ShortBoxes>*>(boxes));
@@ -430,35 +467,44 @@ PELMORANT_AVX2_VERSION void FilterColumnsOfSize(int size, const std::uint8_t* so
   }
 }
 
-// Whether the kernels take a window of `width` and boxes of `size`: a short box needs its
-// division (every odd size has one), a long one more than 255 samples.
-bool Takes(int width, int size) {
-  return width >= 32 && size <= RoundedDivide::kLargestSize &&
+// Whether the kernels take lines of `width` samples in rows of `bytes` and boxes of `size`: a short
+// box needs its division (every odd size has one), a long one more than 255 samples.
+bool Takes(int width, int bytes, int size) {
+  return width > 0 && bytes >= 32 && size <= RoundedDivide::kLargestSize &&
          (ShortDivisionFor(size).has_value() || LongDivisionFor(size).has_value());
 }
 
 }  // namespace
 }  // namespace lanes16
 
+bool TakesAvx2(int width, int components, int radius) {
+  return lanes16::Takes(width, components * width, 2 * radius + 1);
+}
+
 bool FilterRowsAvx2(const std::uint8_t* source, std::size_t sourcePitch, std::uint8_t* window, int width, int height,
-                    int radius) {
+                    int radius, int components) {
   const int size = 2 * radius + 1;
-  if (!lanes16::Takes(width, size)) return false;
+  if (components < 1 || components > 2 || !TakesAvx2(width, components, radius)) return false;
   lanes16::WorkBuffers& buffers = lanes16::WorkBuffers::OfThisThread();
-  std::uint8_t* columns =
-      lanes16::Grown(buffers.Columns, lanes16::kBand * (std::size_t(width) + 2 * std::size_t(radius) + 1));
-  std::uint8_t* means = lanes16::Grown(buffers.Means, lanes16::kBand * std::size_t(width));
-  lanes16::FilterRowsOfSize(size, source, sourcePitch, window, width, height, radius, columns, means);
+  const std::size_t bytes = std::size_t(components) * std::size_t(width);
+  std::uint8_t* columns = lanes16::Grown(
+      buffers.Columns, lanes16::kBand * (bytes + std::size_t(components) * (2 * std::size_t(radius) + 1)));
+  std::uint8_t* means = lanes16::Grown(buffers.Means, lanes16::kBand * bytes);
+  if (components == 2) {
+    lanes16::FilterRowsOfSize<2>(size, source, sourcePitch, window, width, height, radius, columns, means);
+  } else {
+    lanes16::FilterRowsOfSize<1>(size, source, sourcePitch, window, width, height, radius, columns, means);
+  }
   return true;
 }
 
 bool FilterColumnsAvx2(const std::uint8_t* source, const RowsOut& out, int width, int height, int radius,
                        const int* rows) {
   const int size = 2 * radius + 1;
-  if (!lanes16::Takes(width, size)) return false;
+  if (!TakesAvx2(width, 1, radius)) return false;
   lanes16::WorkBuffers& buffers = lanes16::WorkBuffers::OfThisThread();
-  std::int32_t* sums = lanes16::Grown(buffers.Sums, std::size_t(width));
   const std::size_t chunks = (std::size_t(width) + 31) / 32;
+  __m256i* sums = reinterpret_cast<__m256i*>(lanes16::Grown(buffers.Sums, 6 * chunks));
   lanes16::Chunk* boxes = lanes16::Grown(buffers.Boxes, chunks);
   lanes16::FilterColumnsOfSize(size, source, out, std::size_t(width), height, radius, rows, sums, boxes);
   return true;

@@ -31,12 +31,16 @@ std::optional<BoxDivision> DivisionFor(int size, int largest);
 
 // The blur's box filters in AVX2, 32 boxes side by side in 16-bit lanes. Output k of a line
 // is the rounded mean (sum + size / 2) / size of the 2r + 1 samples around k, positions beyond the
-// ends reflected. Each returns false and does nothing when it does not take the window: narrower
-// than 32 samples, or a box of more than 4,095 samples.
+// ends reflected. Each returns false and does nothing when it does not take the window.
 
-// Every row of `source` (rows `sourcePitch` apart; may be `window` itself) into `window`.
+// Whether they take lines of `width` samples, `components` of them interleaved in each row, and
+// radius `radius`: rows of at least 32 bytes and boxes of at most 4,095 samples.
+bool TakesAvx2(int width, int components, int radius);
+
+// Every row of `source` (rows `sourcePitch` apart; may be `window` itself) into `window`. Each
+// row holds `components` lines (1 or 2) interleaved: byte `components` x j + c is sample j of line c.
 bool FilterRowsAvx2(const std::uint8_t* source, std::size_t sourcePitch, std::uint8_t* window, int width, int height,
-                    int radius);
+                    int radius, int components);
 
 // Every column of `source` (rows `width` apart) into `out`; `rows[p + radius]` is the row that
 // position p reflects to, for p in -radius..height + radius.
