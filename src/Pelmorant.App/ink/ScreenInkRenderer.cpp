@@ -133,7 +133,7 @@ void ScreenInkRenderer::DrawModel(Canvas2D& canvas, ScreenInk& ink, const Screen
   for (const auto& text : ink.Texts) DrawText(canvas, *text, text == ink.CurrentText, s, width);
   if (ink.Board) canvas.ResetClip();
 
-  DrawGuests(canvas, ink, scene, width);
+  DrawGuests(canvas, ink, scene, width, height);
   for (const auto& wave : ink.Waves) {
     for (const WaveRing& ring : ScreenInk::Rings(*wave, scene.Now, float(s * 46))) {
       canvas.Stroke(CanvasEllipse{wave->Center.X, wave->Center.Y, ring.Radius, ring.Radius}, {s * 4},
@@ -217,7 +217,8 @@ void ScreenInkRenderer::DrawText(Canvas2D& canvas, InkText& text, bool writing, 
   caretText_ = line;
 }
 
-void ScreenInkRenderer::DrawGuests(Canvas2D& canvas, const ScreenInk& ink, const ScreenInkScene& scene, int width) {
+void ScreenInkRenderer::DrawGuests(Canvas2D& canvas, const ScreenInk& ink, const ScreenInkScene& scene, int width,
+                                   int height) {
   if (!ink.ShowsGuests) return;
   const double s = scene.Scale;
   for (const GuestStroke& stroke : *ink.GuestStrokes) {
@@ -232,6 +233,9 @@ void ScreenInkRenderer::DrawGuests(Canvas2D& canvas, const ScreenInk& ink, const
   }
   for (const GuestText& text : *ink.GuestTexts) {
     const InkPoint at = ScreenInk::ToSurface(text.At, ink.GuestArea);
+    // A text wraps at the right edge of the surface it starts on: the window of a monitor
+    // beside that one would lay it out otherwise, so only that window draws it.
+    if (!InkRect{0, 0, float(width), float(height)}.Contains(at)) continue;
     CanvasTextStyle style;
     style.WrapWidth = std::max(1.0, double(width) - at.X);
     const CanvasTextLayout layout(*fonts_, text.Text, Format(float(text.Size * s)), style);

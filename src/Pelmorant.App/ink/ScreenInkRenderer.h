@@ -57,7 +57,7 @@ class ScreenInkRenderer {
                     int width, int height);
   void DrawStrokes(Canvas2D& canvas, const ScreenInk& ink, std::int64_t now, int width, int height);
   void DrawText(Canvas2D& canvas, InkText& text, bool writing, double scale, int width);
-  void DrawGuests(Canvas2D& canvas, const ScreenInk& ink, const ScreenInkScene& scene, int width);
+  void DrawGuests(Canvas2D& canvas, const ScreenInk& ink, const ScreenInkScene& scene, int width, int height);
   void DrawNote(Canvas2D& canvas, const InkNote& note, float alpha, double scale, int width);
   void DrawGuestPointer(Canvas2D& canvas, const GuestPointer& pointer, InkRect area, double scale, int width);
 

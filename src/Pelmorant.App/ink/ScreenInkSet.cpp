@@ -19,6 +19,15 @@ InkRect RectOf(const ScreenInkSet::Rect& monitor) {
   return {float(monitor.Left), float(monitor.Top), float(monitor.Width), float(monitor.Height)};
 }
 
+// Whether the two share more than an edge.
+bool Overlap(const InkRect& a, const InkRect& b) {
+  return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height && b.Y < a.Y + a.Height;
+}
+
+bool Holds(const std::vector<IScreenInkWindow*>& windows, const IScreenInkWindow* window) {
+  return std::find(windows.begin(), windows.end(), window) != windows.end();
+}
+
 std::string Corner(const ScreenInkSet::Rect& monitor) {
   return "(" + std::to_string(monitor.Left) + ", " + std::to_string(monitor.Top) + ")";
 }
@@ -136,9 +145,10 @@ void ScreenInkSet::OpenFor(const Rect& monitor) {
   window->SetWheels(wheels_);
   // A monitor connected while drawing is on joins in.
   if (state_.Mode == ScreenInkMode::Draw) window->Command(ScreenInkCommand::Draw);
-  if (IsHome(monitor)) {
+  if (ShowsGuests(monitor)) {
     Place(*window, monitor);
-    Hand(*window);
+    HandMarks(*window);
+    if (mirroring_ && IsHome(monitor)) window->MirrorHostInk(true);
   }
   windows_.push_back({std::move(window), monitor});
 }
@@ -270,6 +280,17 @@ IScreenInkWindow* ScreenInkSet::Home() const {
   return nullptr;
 }
 
+bool ScreenInkSet::ShowsGuests(const Rect& monitor) const {
+  return IsHome(monitor) || (target_ && Overlap(*target_, RectOf(monitor)));
+}
+
+std::vector<IScreenInkWindow*> ScreenInkSet::GuestWindows() const {
+  std::vector<IScreenInkWindow*> windows;
+  for (const Entry& entry : windows_)
+    if (ShowsGuests(entry.Monitor)) windows.push_back(entry.Window.get());
+  return windows;
+}
+
 void ScreenInkSet::Place(IScreenInkWindow& window, const Rect& monitor) const {
   if (targetHidden_) {
     window.PlaceGuestTarget(std::nullopt);
@@ -279,10 +300,9 @@ void ScreenInkSet::Place(IScreenInkWindow& window, const Rect& monitor) const {
   window.PlaceGuestTarget(SharedWindow::OnSurface(target_.value_or(surface), false, {}, surface));
 }
 
-void ScreenInkSet::Hand(IScreenInkWindow& window) const {
+void ScreenInkSet::HandMarks(IScreenInkWindow& window) const {
   if (!guestMarkup_->empty()) window.ShowGuestMarkup(guestMarkup_);
   if (!guestOverlay_.Texts->empty() || !guestOverlay_.Pointers->empty()) window.ShowGuestOverlay(guestOverlay_);
-  if (mirroring_) window.MirrorHostInk(true);
 }
 
 void ScreenInkSet::ShowGuestMarkup(GuestList<GuestStroke> strokes) {
@@ -290,7 +310,7 @@ void ScreenInkSet::ShowGuestMarkup(GuestList<GuestStroke> strokes) {
   if (closed_) return;
   guestMarkup_ = std::move(strokes);
   Reconcile(false);
-  if (IScreenInkWindow* home = Home()) home->ShowGuestMarkup(guestMarkup_);
+  for (IScreenInkWindow* window : GuestWindows()) window->ShowGuestMarkup(guestMarkup_);
 }
 
 void ScreenInkSet::ShowGuestOverlay(GuestOverlay overlay) {
@@ -298,14 +318,14 @@ void ScreenInkSet::ShowGuestOverlay(GuestOverlay overlay) {
   if (closed_) return;
   guestOverlay_ = std::move(overlay);
   Reconcile(false);
-  if (IScreenInkWindow* home = Home()) home->ShowGuestOverlay(guestOverlay_);
+  for (IScreenInkWindow* window : GuestWindows()) window->ShowGuestOverlay(guestOverlay_);
 }
 
 void ScreenInkSet::AddGuestMoments(GuestMoments moments) {
   std::lock_guard lock(lock_);
   if (closed_) return;
   Reconcile(false);
-  if (IScreenInkWindow* home = Home()) home->AddGuestMoments(std::move(moments));
+  for (IScreenInkWindow* window : GuestWindows()) window->AddGuestMoments(moments);
 }
 
 void ScreenInkSet::MirrorHostInk(bool on) {
@@ -320,20 +340,26 @@ void ScreenInkSet::FollowTarget(std::optional<InkRect> target, bool hidden) {
   std::lock_guard lock(lock_);
   if (closed_) return;
   IScreenInkWindow* const oldHome = Home();
+  const std::vector<IScreenInkWindow*> showed = GuestWindows();
   target_ = target;
   targetHidden_ = hidden;
   Reconcile(false);
   IScreenInkWindow* const home = Home();
-  // A window the reconcile closed is no longer the old home.
-  const bool oldHomeLive = oldHome != nullptr && IndexOf(oldHome) >= 0;
-  if (oldHomeLive && oldHome != home) {
-    oldHome->ShowGuestMarkup(EmptyGuestList<GuestStroke>());
-    oldHome->ShowGuestOverlay(GuestOverlay::Empty());
-    oldHome->MirrorHostInk(false);
+  const std::vector<IScreenInkWindow*> shows = GuestWindows();
+  // A window the reconcile closed is no longer among the old ones.
+  for (IScreenInkWindow* window : showed) {
+    if (IndexOf(window) < 0 || Holds(shows, window)) continue;
+    window->ShowGuestMarkup(EmptyGuestList<GuestStroke>());
+    window->ShowGuestOverlay(GuestOverlay::Empty());
   }
-  if (home == nullptr) return;
-  Place(*home, windows_[std::size_t(IndexOf(home))].Monitor);
-  if (home != oldHome) Hand(*home);
+  if (oldHome != nullptr && oldHome != home && IndexOf(oldHome) >= 0) oldHome->MirrorHostInk(false);
+  for (const Entry& entry : windows_) {
+    IScreenInkWindow* const window = entry.Window.get();
+    if (!Holds(shows, window)) continue;
+    Place(*window, entry.Monitor);
+    if (!Holds(showed, window)) HandMarks(*window);
+    if (window == home && home != oldHome && mirroring_) window->MirrorHostInk(true);
+  }
 }
 
 void ScreenInkSet::WindowModeChanged(const IScreenInkWindow* window, ScreenInkMode mode) {

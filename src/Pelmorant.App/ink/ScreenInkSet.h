@@ -27,9 +27,11 @@ namespace pelmorant {
 
 // Screen Ink on every monitor: one window per monitor, kept in step with the monitors at each
 // operation that acts on them, Screen Ink's commands turned into work for the right windows,
-// the combined state of all of them, and the home window that shows a hosted session's guests
-// (the monitor of the shared target, else the one holding the screen's origin). The windows'
-// events arrive on their threads; the set raises its own there too, never under its lock.
+// the combined state of all of them, and the windows that show a hosted session's guests: the
+// home window (the monitor of the shared target's centre, else the one holding the screen's
+// origin), which also mirrors the host's ink, and every other window the target reaches into,
+// each drawing its own part of the target. The windows' events arrive on their threads; the set
+// raises its own there too, never under its lock.
 class ScreenInkSet : public std::enable_shared_from_this<ScreenInkSet> {
  public:
   // A monitor in virtual-screen pixels.
@@ -140,8 +142,12 @@ class ScreenInkSet : public std::enable_shared_from_this<ScreenInkSet> {
   std::int32_t IndexOf(const IScreenInkWindow* window) const;
   bool IsHome(const Rect& monitor) const;
   IScreenInkWindow* Home() const;
+  // The home monitor, and any the target reaches into.
+  bool ShowsGuests(const Rect& monitor) const;
+  std::vector<IScreenInkWindow*> GuestWindows() const;
   void Place(IScreenInkWindow& window, const Rect& monitor) const;
-  void Hand(IScreenInkWindow& window) const;
+  // Gives the window the guests' marks and texts the set holds.
+  void HandMarks(IScreenInkWindow& window) const;
   ScreenInkMode CombinedLocked() const;
 
   // Relays from the windows, on their threads.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Pelmorant.App/ink/ScreenInkWindow.h"
+#include "platform/screen/ScreenRead.h"
 #include "support/PrivateXServer.h"
 #include "support/SpawnedProgram.h"
 #include "support/StillWriter.h"
@@ -51,7 +52,26 @@ struct InkReports : WindowReports {
     std::lock_guard lock(Mutex);
     return Frames;
   }
+  // Waits until `shown` holds, looking again at each report and at least every 20 ms, as what
+  // a window drew reaches the server after it reports the frame; false after 20 s.
+  bool WaitShown(const std::function<bool()>& shown) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!shown()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::unique_lock lock(Mutex);
+      Changed.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    return true;
+  }
 };
+
+// Whether the screen shows the colour (alpha aside) at (x, y).
+inline bool ScreenShows(int x, int y, std::uint32_t argb) {
+  const std::optional<ScreenReadPicture> picture = ScreenRead::Area(x, y, 1, 1);
+  if (!picture) return false;
+  const std::uint8_t* pixel = picture->Bgra.data();
+  return pixel[0] == (argb & 0xFF) && pixel[1] == ((argb >> 8) & 0xFF) && pixel[2] == ((argb >> 16) & 0xFF);
+}
 
 class InkDesktop {
  public:

@@ -1,6 +1,7 @@
 // Frames of Screen Ink's renderer into plain pictures: a frame drawn move by move in damaged
 // areas equals a whole frame, and the whiteboard, texts with their caret, the guests' marks,
-// notes, pointers and click waves at the scales 1 and 1.5.
+// notes, pointers and click waves at the scales 1 and 1.5, and the guests' marks of a shared
+// window over two monitors as each monitor's window draws them.
 #include "Pelmorant.App/ink/ScreenInkRenderer.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,37 @@ TEST(ScreenInkRendererTest, DrawsTheBoardTextsCaretGuestsNotesAndRingsByTheScale
     EXPECT_GT(AlphaOf(pixels, int(0.7 * kRenderWidth) + 10, int(0.75 * kRenderHeight) - int(10 * scale)), 200) << name;
     EXPECT_GT(AlphaOf(pixels, 480, 470 + int(14 * scale)), 200) << name;
   }
+}
+
+// Inked pixels in the rows top..bottom and columns left..right (ends excluded).
+int InkedIn(const std::vector<std::uint8_t>& pixels, int top, int bottom, int left, int right) {
+  int inked = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) inked += AlphaOf(pixels, x, y) > 0;
+  return inked;
+}
+
+TEST(ScreenInkRendererTest, AGuestTextShowsOnlyOnTheMonitorItStartsOnAndAPointerAcrossTheSeamOnBoth) {
+  // The shared rectangle is twice a surface wide: each monitor's window draws with its own part.
+  const auto drawn = [](float left) {
+    ScreenInk ink;
+    ink.PlaceGuestTarget(InkRect{left, 0, 2 * kRenderWidth, kRenderHeight});
+    ink.GuestTexts = std::make_shared<const std::vector<GuestText>>(
+        std::vector<GuestText>{{1, InkColor::Orange, {0.45f, 0.2f}, 16, "a guest text that runs on past the edge"}});
+    ink.GuestPointers = std::make_shared<const std::vector<GuestPointer>>(
+        std::vector<GuestPointer>{{1, InkColor::Purple, "Ana", {0.495f, 0.7f}}});
+    std::vector<std::uint8_t> pixels(std::size_t(kRenderWidth) * kRenderHeight * 4);
+    ScreenInkRenderer().Render(ink, {0, 1, {}}, pixels, kRenderWidth, kRenderHeight);
+    return pixels;
+  };
+  const std::vector<std::uint8_t> first = drawn(0), second = drawn(-kRenderWidth);
+  // The text starts at (864, 108) and wraps at the first monitor's edge; the pointer's tip is at
+  // (950, 378), its label above it.
+  EXPECT_GT(InkedIn(first, 100, 330, 864, kRenderWidth), 0) << "the text where it starts";
+  EXPECT_EQ(InkedIn(first, 0, 330, 0, 860), 0);
+  EXPECT_EQ(InkedIn(second, 0, 330, 0, kRenderWidth), 0) << "laid out anew beside it";
+  EXPECT_GT(InkedIn(first, 340, 410, 940, kRenderWidth), 0) << "the pointer on the first";
+  EXPECT_GT(InkedIn(second, 340, 410, 0, 40), 0) << "and its label's end on the second";
 }
 
 TEST(ScreenInkRendererTest, TheBoardKeepsTheInkInsideItAndCatchesEverywhere) {

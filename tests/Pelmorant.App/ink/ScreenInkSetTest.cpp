@@ -1,7 +1,7 @@
 // The set of Screen Ink windows over fake windows that write down what reaches them (monitors
 // that come, go and change, the home window of a session's guests, the combined mode, closing,
-// failing and disposing), and over real windows on a private X server for a window that stalls
-// past the set's end.
+// failing and disposing), and over real windows on a private X server for a guest's stroke across
+// two monitors and a window that stalls past the set's end.
 #include "Pelmorant.App/ink/ScreenInkSet.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 #include "Pelmorant.App/ink/ScreenInkDesktop.h"
 #include "model/core/EnumMembers.h"
+#include "model/ink/ScreenInk.h"
 
 namespace pelmorant {
 namespace {
@@ -181,6 +182,21 @@ TEST(ScreenInkSetTest, KeepsItsWindowsInStepWithTheMonitorsAndTheGuests) {
        {"@960,540 Markup 1", "@960,540 Overlay 1", "@960,540 Mirror on", "@960,540 Markup 0", "@960,540 Overlay 0",
         "@960,540 Mirror off", "@2880,540 Target 80,100 400x300", "@2880,540 Markup 1", "@2880,540 Overlay 1",
         "@2880,540 Mirror on", "@2880,540 Target none"}},
+      {"a target over the seam shows the marks on both monitors, the mirror only on the one of its centre",
+       [](FakeDesktop& d) {
+         d.set->ShowGuestMarkup(OneStroke());
+         d.set->ShowGuestOverlay(OneText());
+         d.set->MirrorHostInk(true);
+         d.set->FollowTarget(InkRect{1800, 100, 400, 300}, false);
+         d.set->ShowGuestMarkup(OneStroke());
+         d.set->AddGuestMoments({});
+         d.set->FollowTarget(InkRect{100, 100, 400, 300}, false);
+       },
+       {"@960,540 Markup 1", "@960,540 Overlay 1", "@960,540 Mirror on", "@960,540 Mirror off",
+        "@960,540 Target 1800,100 400x300", "@2880,540 Target -120,100 400x300", "@2880,540 Markup 1",
+        "@2880,540 Overlay 1", "@2880,540 Mirror on", "@960,540 Markup 1", "@2880,540 Markup 1",
+        "@960,540 Moments 0", "@2880,540 Moments 0", "@2880,540 Markup 0", "@2880,540 Overlay 0",
+        "@2880,540 Mirror off", "@960,540 Target 100,100 400x300", "@960,540 Mirror on"}},
       {"the combined mode is raised only when it changes",
        [](FakeDesktop& d) {
          d.Window("@960,540").ModeChanged().Raise(ScreenInkMode::Draw);
@@ -305,6 +321,45 @@ TEST(ScreenInkSetTest, DisposeAsksEveryWindowToCloseBeforeWaitingForAny) {
             (std::vector<std::string>{"@960,540 Close", "@2880,540 Close", "@960,540 Wait", "@2880,540 Wait"}));
   desktop.set->Dispose();
   EXPECT_TRUE(desktop.journal.Take().empty()) << "a second dispose has nothing left";
+}
+
+// A shared window over the seam of two monitors, its centre on one and then on the other: a
+// guest's stroke across it shows on both windows, each part where the target puts it on that
+// window's monitor, and moves with the target.
+TEST(ScreenInkSetTest, AGuestStrokeAcrossTheSeamOfTwoMonitorsShowsOnBoth) {
+  testing::PrivateXServer server(testing::kInkScreenWidth, testing::kInkScreenHeight);
+  testing::InkDesktop desktop;
+  testing::InkReports reports;
+  auto set = ScreenInkSet::Open(
+      {}, ScreenInkSet::OnDesktop([&reports](const std::string& line) { reports.Add(&testing::InkReports::Log, line); },
+                                  [] { return std::vector<Rect>{kLeft, kRight}; },
+                                  [&reports](std::int64_t) { reports.Changed.notify_all(); }));
+  const std::uint32_t yellow = ScreenInk::Argb(InkColor::Yellow);
+  const auto points = std::make_shared<const std::vector<InkPoint>>(
+      std::vector<InkPoint>{{0.05f, 0.5f}, {0.5f, 0.5f}, {0.95f, 0.5f}});
+  set->ShowGuestMarkup(std::make_shared<const std::vector<GuestStroke>>(
+      std::vector<GuestStroke>{{.Guest = 1, .Color = InkColor::Yellow, .Width = 12, .Points = points, .Fading = false}}));
+  struct Place {
+    std::string Name;
+    InkRect Target;
+  };
+  const std::vector<Place> places = {{"centred on the left monitor", {1200, 200, 1200, 600}},
+                                     {"centred on the right monitor", {1500, 300, 1200, 600}}};
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.Name);
+    set->FollowTarget(place.Target, false);
+    const InkRect& t = place.Target;
+    const int y = int(t.Y + t.Height / 2);
+    // Both ends, either side of the seam, and nothing above the stroke.
+    const auto shown = [&] {
+      for (const int x : {int(t.X + t.Width * 0.1f), 1914, 1925, int(t.X + t.Width * 0.9f)})
+        if (!testing::ScreenShows(x, y, yellow)) return false;
+      return !testing::ScreenShows(1925, y - 20, yellow);
+    };
+    EXPECT_TRUE(reports.WaitShown(shown));
+  }
+  EXPECT_FALSE(testing::ScreenShows(1300, 500, yellow)) << "the first place's left end is gone";
+  set->Dispose();
 }
 
 // Runs when the last holder lets it go.

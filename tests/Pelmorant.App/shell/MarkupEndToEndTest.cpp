@@ -11,7 +11,6 @@
 #include "Relay/RelayHarness.h"
 #include "engine/markup/MarkupRelayClient.h"
 #include "engine/text/TextPaster.h"
-#include "platform/screen/ScreenRead.h"
 #include "support/DisplayCandidates.h"
 #include "support/FakeScreenCapture.h"
 #include "support/OffscreenApplication.h"
@@ -86,13 +85,6 @@ class MarkupEndToEndTest : public MainViewModelTest {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waited in vain";
       if (ui_->RunPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-  }
-  // Whether the screen shows the colour (alpha aside) at (x, y).
-  static bool ScreenShows(int x, int y, std::uint32_t argb) {
-    const std::optional<ScreenReadPicture> picture = ScreenRead::Area(x, y, 1, 1);
-    if (!picture) return false;
-    const std::uint8_t* pixel = picture->Bgra.data();
-    return pixel[0] == (argb & 0xFF) && pixel[1] == ((argb >> 8) & 0xFF) && pixel[2] == ((argb >> 16) & 0xFF);
   }
 
   PrivateXServer server_{kInkScreenWidth, kInkScreenHeight};
