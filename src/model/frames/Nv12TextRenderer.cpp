@@ -192,7 +192,7 @@ PixelRect WholeVectors(const PixelRect& area) {
 PixelRect Nv12TextRenderer::Update(std::string_view text, const RgbaColor& background, std::span<std::uint8_t> frame,
                                    std::initializer_list<PixelRect> toRestore) {
   if (toRestore.size() > kMostRestored) throw std::invalid_argument("toRestore");
-  const int lineCount = canvas_.TextCentredLines(text, format_, kWholeFrame, laidLines_, laidGlyphs_);
+  const int lineCount = canvas_.ParagraphTextCentredLines(text, format_, kWholeFrame, laidLines_, laidGlyphs_);
   const auto shown = std::span(laidLines_).first(std::size_t(std::min(lineCount, int(kMostLines))));
   std::size_t glyphCount = 0;
   for (const CanvasTextLine& line : shown) glyphCount += std::size_t(line.Glyphs);
@@ -210,7 +210,7 @@ PixelRect Nv12TextRenderer::Update(std::string_view text, const RgbaColor& backg
     if (!IsEmpty(redrawn)) {
       const CanvasArea area{redrawn.X, redrawn.Y, redrawn.Width, redrawn.Height};
       canvas_.Clear(background, area);
-      canvas_.DrawTextCentred(text, format_, kWholeFrame, kTextColor, area);
+      canvas_.DrawParagraphTextCentred(text, format_, kWholeFrame, kTextColor, area);
     }
     // The frame holds the card of its own last Update: only where a line changed since then does it change.
     const KeptFrame& kept = kept_[index];

@@ -56,12 +56,25 @@ struct TextLayout {
   TextLayout(const TextLayout&) = delete;
   TextLayout& operator=(const TextLayout&) = delete;
 
+  // Another text in the same font, width and alignment, laid out as a new layout of it would be.
+  void SetText(std::string_view text) { pango_layout_set_text(Layout, text.data(), static_cast<int>(text.size())); }
+
   PangoRectangle Logical() const {
     PangoRectangle logical;
     pango_layout_get_extents(Layout, nullptr, &logical);
     return logical;
   }
 };
+
+bool SameBox(const CanvasBox& a, const CanvasBox& b) {
+  return a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height;
+}
+
+// The top of a block of lines `height` layout units high whose first line's top is at `y`,
+// centred in the box as DrawTextCentred centres it.
+double CentredTop(const CanvasBox& box, int y, int height) {
+  return box.Y + (box.Height - static_cast<double>(height) / PANGO_SCALE) / 2 - static_cast<double>(y) / PANGO_SCALE;
+}
 
 // A text laid out and the top of its block, as DrawTextCentred places it.
 struct CentredLayout : TextLayout {
@@ -74,16 +87,71 @@ struct CentredLayout : TextLayout {
 
   // Another text in the same font and box, laid out as a new layout of it would be.
   void SetText(std::string_view text, const CanvasBox& box) {
-    pango_layout_set_text(Layout, text.data(), static_cast<int>(text.size()));
+    TextLayout::SetText(text);
     PlaceIn(box);
   }
 
  private:
   void PlaceIn(const CanvasBox& box) {
     const PangoRectangle logical = Logical();
-    Top = box.Y + (box.Height - static_cast<double>(logical.height) / PANGO_SCALE) / 2 -
-          static_cast<double>(logical.y) / PANGO_SCALE;
+    Top = CentredTop(box, logical.y, logical.height);
   }
+};
+
+// A text laid out centred in a box paragraph by paragraph, each paragraph's layout kept while its
+// text stays: the whole text's layout stacks its paragraphs' lines, each paragraph laid out alone,
+// so they land where it puts them.
+struct CentredParagraphs {
+  struct Paragraph {
+    std::string Text;
+    std::unique_ptr<TextLayout> Layout;
+    int Y = 0;      // its top in the whole text's layout, in layout units
+    int Start = 0;  // its first byte in the whole text
+  };
+  std::vector<Paragraph> Paragraphs;  // the first Count of them hold the text
+  std::size_t Count = 0;
+  double Top = 0;
+
+  ~CentredParagraphs() {
+    if (font_) pango_font_description_free(font_);
+  }
+
+  void Set(PangoContext* context, std::string_view text, const PangoFontDescription* font, const CanvasBox& box) {
+    if (!font_ || !pango_font_description_equal(font_, font) || !SameBox(box_, box)) {
+      Paragraphs.clear();
+      if (font_) pango_font_description_free(font_);
+      font_ = pango_font_description_copy(font);
+      box_ = box;
+    }
+    Count = 0;
+    int y = 0, firstY = 0;
+    for (std::size_t start = 0;;) {
+      const std::size_t end = std::min(text.find('\n', start), text.size());
+      // "\r\n" ends a paragraph as "\n" does; a lone "\r" stays inside for the layout to break at.
+      const std::size_t last = end < text.size() && end > start && text[end - 1] == '\r' ? end - 1 : end;
+      const std::string_view piece = text.substr(start, last - start);
+      if (Count == Paragraphs.size()) {
+        Paragraphs.push_back(
+            {std::string(piece), std::make_unique<TextLayout>(context, piece, font, box.Width, PANGO_ALIGN_CENTER)});
+      } else if (Paragraphs[Count].Text != piece) {
+        Paragraphs[Count].Text.assign(piece);
+        Paragraphs[Count].Layout->SetText(piece);
+      }
+      Paragraph& paragraph = Paragraphs[Count++];
+      const PangoRectangle logical = paragraph.Layout->Logical();
+      if (Count == 1) firstY = logical.y;
+      paragraph.Y = y;
+      paragraph.Start = static_cast<int>(start);
+      y += logical.height;
+      if (end == text.size()) break;
+      start = end + 1;
+    }
+    Top = CentredTop(box, firstY, y);
+  }
+
+ private:
+  PangoFontDescription* font_ = nullptr;
+  CanvasBox box_;
 };
 
 // Paints with the colour from here on (see PremultipliedBgra).
@@ -98,6 +166,69 @@ void Show(cairo_t* cairo, PangoLayout* layout, double x, double y, const RgbaCol
   cairo_move_to(cairo, x, y);
   pango_cairo_show_layout(cairo, layout);
   ThrowIfFailed("pango_cairo_show_layout", cairo_status(cairo));
+}
+
+// The pixels of an ink rectangle at (x, y) in the units of a layout drawn with its origin at
+// (left, top), with one more all round; none for no ink.
+CanvasArea InkArea(const PangoRectangle& ink, double left, double top, int x, int y) {
+  if (ink.width <= 0 || ink.height <= 0) return {};
+  const auto pixels = [](int units) { return static_cast<double>(units) / PANGO_SCALE; };
+  const int x0 = static_cast<int>(std::floor(left + pixels(x + ink.x))) - 1;
+  const int y0 = static_cast<int>(std::floor(top + pixels(y + ink.y))) - 1;
+  const int x1 = static_cast<int>(std::ceil(left + pixels(x + ink.x + ink.width))) + 1;
+  const int y1 = static_cast<int>(std::ceil(top + pixels(y + ink.y + ink.height))) + 1;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Overlap(const CanvasArea& a, const CanvasArea& b) {
+  return a.Width > 0 && a.Height > 0 && b.Width > 0 && b.Height > 0 && a.X < b.X + b.Width && b.X < a.X + a.Width &&
+         a.Y < b.Y + b.Height && b.Y < a.Y + a.Height;
+}
+
+// Appends the lines of a layout drawn with its origin at (left, top) and moved down `y` layout
+// units, of a text `start` bytes into the whole text, to `lines` from `count` on and their glyphs
+// to `glyphs` from `glyphCount` on, as far as each holds them; counts every line and glyph.
+void AppendCentredLines(PangoLayout* layout, double left, double top, int y, int start, std::span<CanvasTextLine> lines,
+                        std::span<CanvasGlyph> glyphs, int& count, std::size_t& glyphCount) {
+  const auto pixels = [](int units) { return static_cast<double>(units) / PANGO_SCALE; };
+  PangoLayoutIter* iterator = pango_layout_get_iter(layout);
+  do {
+    if (count < static_cast<int>(lines.size())) {
+      const PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iterator);
+      PangoRectangle ink, logical;
+      pango_layout_iter_get_line_extents(iterator, &ink, &logical);
+      const int baseline = y + pango_layout_iter_get_baseline(iterator);
+      CanvasTextLine& out = lines[static_cast<std::size_t>(count)];
+      out.Start = start + line->start_index;
+      out.Length = line->length;
+      out.X = left + pixels(logical.x);
+      out.Baseline = top + pixels(baseline);
+      out.Ink = InkArea(ink, left, top, 0, y);
+      out.Glyphs = 0;
+      // The runs in the order they are drawn, left to right, each glyph at the run's start plus
+      // the widths before it and its own offset (the texts carry no attributes that shift runs).
+      int runX = logical.x, runIndex = 0;
+      for (const GSList* runs = line->runs; runs; runs = runs->next, ++runIndex) {
+        const auto* run = static_cast<const PangoLayoutRun*>(runs->data);
+        PangoFont* font = run->item->analysis.font;
+        int x = runX;
+        for (int i = 0; i < run->glyphs->num_glyphs; ++i, ++out.Glyphs, ++glyphCount) {
+          const PangoGlyphInfo& glyph = run->glyphs->glyphs[i];
+          if (glyphCount < glyphs.size()) {
+            PangoRectangle glyphInk;
+            pango_font_get_glyph_extents(font, glyph.glyph, &glyphInk, nullptr);
+            const int gx = x + glyph.geometry.x_offset, gy = baseline + glyph.geometry.y_offset;
+            glyphs[glyphCount] = {
+                glyph.glyph, font, runIndex, left + pixels(gx), top + pixels(gy), InkArea(glyphInk, left, top, gx, gy)};
+          }
+          x += glyph.geometry.width;
+        }
+        runX = x;
+      }
+    }
+    ++count;
+  } while (pango_layout_iter_next_line(iterator));
+  pango_layout_iter_free(iterator);
 }
 
 // Makes the shape the current path.
@@ -185,9 +316,7 @@ struct Canvas2D::Surface {
   // as a caller that asks for a text's lines and then draws it does. Another text in the same
   // font and box keeps the layout object and sets only its text.
   const CentredLayout& Centred(std::string_view text, const PangoFontDescription* font, const CanvasBox& box) {
-    const bool sameFrame = centred_ && pango_font_description_equal(centredFont_, font) && centredBox_.X == box.X &&
-                           centredBox_.Y == box.Y && centredBox_.Width == box.Width &&
-                           centredBox_.Height == box.Height;
+    const bool sameFrame = centred_ && pango_font_description_equal(centredFont_, font) && SameBox(centredBox_, box);
     if (sameFrame && centredText_ == text) return *centred_;
     if (sameFrame) {
       centred_->SetText(text, box);
@@ -202,11 +331,19 @@ struct Canvas2D::Surface {
     return *centred_;
   }
 
+  // The text laid out centred in the box paragraph by paragraph, each paragraph's layout kept
+  // while its text, the font and the box stay.
+  const CentredParagraphs& Paragraphs(std::string_view text, const PangoFontDescription* font, const CanvasBox& box) {
+    paragraphs_.Set(Context, text, font, box);
+    return paragraphs_;
+  }
+
  private:
   std::unique_ptr<CentredLayout> centred_;
   std::string centredText_;
   PangoFontDescription* centredFont_ = nullptr;
   CanvasBox centredBox_;
+  CentredParagraphs paragraphs_;
 };
 
 Canvas2D::Canvas2D(int width, int height) : Canvas2D(width, height, std::make_shared<CanvasFonts>()) {}
@@ -303,57 +440,53 @@ int Canvas2D::TextCentredLines(std::string_view text, const TextFormat& format, 
 int Canvas2D::TextCentredLines(std::string_view text, const TextFormat& format, const CanvasBox& box,
                                std::span<CanvasTextLine> lines, std::span<CanvasGlyph> glyphs) {
   const CentredLayout& layout = surface_->Centred(text, format.font_->Description, box);
-  const auto pixels = [](int units) { return static_cast<double>(units) / PANGO_SCALE; };
-  // The pixels of an ink rectangle at (x, y) in layout units, with one more all round.
-  const auto inkArea = [&](const PangoRectangle& ink, int x, int y) -> CanvasArea {
-    if (ink.width <= 0 || ink.height <= 0) return {};
-    const int x0 = static_cast<int>(std::floor(box.X + pixels(x + ink.x))) - 1;
-    const int y0 = static_cast<int>(std::floor(layout.Top + pixels(y + ink.y))) - 1;
-    const int x1 = static_cast<int>(std::ceil(box.X + pixels(x + ink.x + ink.width))) + 1;
-    const int y1 = static_cast<int>(std::ceil(layout.Top + pixels(y + ink.y + ink.height))) + 1;
-    return {x0, y0, x1 - x0, y1 - y0};
-  };
-  PangoLayoutIter* iterator = pango_layout_get_iter(layout.Layout);
   int count = 0;
   std::size_t glyphCount = 0;
-  do {
-    if (count < static_cast<int>(lines.size())) {
-      const PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iterator);
-      PangoRectangle ink, logical;
-      pango_layout_iter_get_line_extents(iterator, &ink, &logical);
-      const int baseline = pango_layout_iter_get_baseline(iterator);
-      CanvasTextLine& out = lines[static_cast<std::size_t>(count)];
-      out.Start = line->start_index;
-      out.Length = line->length;
-      out.X = box.X + pixels(logical.x);
-      out.Baseline = layout.Top + pixels(baseline);
-      out.Ink = inkArea(ink, 0, 0);
-      out.Glyphs = 0;
-      // The runs in the order they are drawn, left to right, each glyph at the run's start plus
-      // the widths before it and its own offset (the texts carry no attributes that shift runs).
-      int runX = logical.x, runIndex = 0;
-      for (const GSList* runs = line->runs; runs; runs = runs->next, ++runIndex) {
-        const auto* run = static_cast<const PangoLayoutRun*>(runs->data);
-        PangoFont* font = run->item->analysis.font;
-        int x = runX;
-        for (int i = 0; i < run->glyphs->num_glyphs; ++i, ++out.Glyphs, ++glyphCount) {
-          const PangoGlyphInfo& glyph = run->glyphs->glyphs[i];
-          if (glyphCount < glyphs.size()) {
-            PangoRectangle glyphInk;
-            pango_font_get_glyph_extents(font, glyph.glyph, &glyphInk, nullptr);
-            const int gx = x + glyph.geometry.x_offset, gy = baseline + glyph.geometry.y_offset;
-            glyphs[glyphCount] = {glyph.glyph, font, runIndex, box.X + pixels(gx), layout.Top + pixels(gy),
-                                  inkArea(glyphInk, gx, gy)};
-          }
-          x += glyph.geometry.width;
-        }
-        runX = x;
-      }
-    }
-    ++count;
-  } while (pango_layout_iter_next_line(iterator));
-  pango_layout_iter_free(iterator);
+  AppendCentredLines(layout.Layout, box.X, layout.Top, 0, 0, lines, glyphs, count, glyphCount);
   return count;
+}
+
+int Canvas2D::ParagraphTextCentredLines(std::string_view text, const TextFormat& format, const CanvasBox& box,
+                                        std::span<CanvasTextLine> lines, std::span<CanvasGlyph> glyphs) {
+  const CentredParagraphs& laid = surface_->Paragraphs(text, format.font_->Description, box);
+  int count = 0;
+  std::size_t glyphCount = 0;
+  for (std::size_t i = 0; i < laid.Count; ++i) {
+    const auto& paragraph = laid.Paragraphs[i];
+    AppendCentredLines(paragraph.Layout->Layout, box.X, laid.Top, paragraph.Y, paragraph.Start, lines, glyphs, count,
+                       glyphCount);
+  }
+  return count;
+}
+
+void Canvas2D::DrawParagraphTextCentred(std::string_view text, const TextFormat& format, const CanvasBox& box,
+                                        const RgbaColor& color, const CanvasArea& clip) {
+  const CentredParagraphs& laid = surface_->Paragraphs(text, format.font_->Description, box);
+  cairo_t* cairo = surface_->Cairo;
+  cairo_save(cairo);
+  cairo_rectangle(cairo, clip.X, clip.Y, clip.Width, clip.Height);
+  cairo_clip(cairo);
+  UseColor(cairo, color);
+  // The whole text is drawn from the current point, which cairo keeps to 1/256 pixel: its block
+  // starts at the top so rounded. Each paragraph is drawn with no current point and the drawing
+  // moved to that start plus the paragraph's place in the block, exactly: the glyph positions'
+  // sums (multiples of a layout unit) come out as the whole text's, without rounding.
+  double left = 0, top = 0;
+  cairo_move_to(cairo, box.X, laid.Top);
+  cairo_get_current_point(cairo, &left, &top);
+  cairo_new_path(cairo);
+  for (std::size_t i = 0; i < laid.Count; ++i) {
+    const auto& paragraph = laid.Paragraphs[i];
+    PangoRectangle ink;
+    pango_layout_get_extents(paragraph.Layout->Layout, &ink, nullptr);
+    if (!Overlap(InkArea(ink, box.X, laid.Top, 0, paragraph.Y), clip)) continue;
+    cairo_save(cairo);
+    cairo_translate(cairo, left, top + static_cast<double>(paragraph.Y) / PANGO_SCALE);
+    pango_cairo_show_layout(cairo, paragraph.Layout->Layout);
+    cairo_restore(cairo);
+  }
+  cairo_restore(cairo);
+  ThrowIfFailed("pango_cairo_show_layout", cairo_status(cairo));
 }
 
 void Canvas2D::Fill(const CanvasShape& shape, const RgbaColor& color) {

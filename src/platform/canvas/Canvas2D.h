@@ -117,6 +117,15 @@ class Canvas2D {
   int TextCentredLines(std::string_view text, const TextFormat& format, const CanvasBox& box,
                        std::span<CanvasTextLine> lines, std::span<CanvasGlyph> glyphs);
 
+  // The same lines and glyphs as TextCentredLines, and the same pixels as DrawTextCentred with a
+  // clip, for a text that changes a paragraph at a time: each paragraph (the text between "\n"s)
+  // is laid out on its own and kept while its text stays the same, placed where the layout of the
+  // whole text puts it, and drawn only when its ink reaches into the clip.
+  int ParagraphTextCentredLines(std::string_view text, const TextFormat& format, const CanvasBox& box,
+                                std::span<CanvasTextLine> lines, std::span<CanvasGlyph> glyphs);
+  void DrawParagraphTextCentred(std::string_view text, const TextFormat& format, const CanvasBox& box,
+                                const RgbaColor& color, const CanvasArea& clip);
+
   // Fills the shape in the colour (see PremultipliedBgra) over what is there.
   void Fill(const CanvasShape& shape, const RgbaColor& color);
   // Draws the shape's outline in the colour over what is there.

@@ -83,11 +83,15 @@ void ReferenceRender(Nv12TextRenderer& renderer, std::span<std::uint8_t> frame, 
 }
 
 // Frames drawn one after another into one kept frame equal the whole drawing of each: runs of
-// numbers (the bar wrapping round, the number growing a digit, the squares carrying) and random jumps.
+// numbers (the bar wrapping round, the number growing a digit from 9 to 100000, the squares
+// carrying) and random jumps.
 TEST_F(SyntheticLiveSourceTest, KeptFramesEqualTheWholeDrawing) {
   std::vector<std::uint64_t> numbers;
   for (std::uint64_t n = 0; n < 12; ++n) numbers.push_back(n);
   for (std::uint64_t n = 95; n < 121; ++n) numbers.push_back(n);
+  for (const std::uint64_t first : {996u, 9'996u, 99'996u}) {
+    for (std::uint64_t n = first; n < first + 8; ++n) numbers.push_back(n);
+  }
   for (const std::uint64_t n : {999'999u, 1'000'000u, 0xFFFFFFu, 0x1000000u, 7u}) numbers.push_back(n);
   std::mt19937_64 random(24);
   for (int i = 0; i < 12; ++i) numbers.push_back(random() >> (i * 5));

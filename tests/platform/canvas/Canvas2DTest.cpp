@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <span>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "platform/canvas/FontFamilies.h"
 #include "support/IsolatedFontSettings.h"
@@ -187,6 +189,89 @@ TEST_F(Canvas2DTest, CentredLinesNameTheGlyphsThatDrawTheirInk) {
     }
   }
   EXPECT_GT(inked, 10000);
+}
+
+// Laid out paragraph by paragraph on one canvas, each text after the one before, a text gives the
+// lines, glyphs and pixels of its whole layout on a fresh canvas: a paragraph changing alone,
+// numbers growing a digit, paragraphs added and removed, empty ones, "\r\n" and a lone "\r",
+// a paragraph that wraps, a change of box. Drawn with a clip, only pixels inside it change.
+TEST_F(Canvas2DTest, ParagraphLayoutsGiveTheLinesGlyphsAndPixelsOfTheWholeText) {
+  const TextFormat format(kUiFontFamily, 96);
+  const CanvasBox frame{0, 0, 1920, 1080}, inset{40, 30, 1800, 1000};
+  const std::string wrapping = std::string(40, 'W') + " gjpqy " + std::string(30, 'i');
+  struct Case {
+    std::string Text;
+    CanvasBox Box;
+  };
+  const Case cases[] = {
+      {"Pelmorant test pattern\nframe 9", frame},
+      {"Pelmorant test pattern\nframe 10", frame},
+      {"Pelmorant test pattern\nframe 99", frame},
+      {"Pelmorant test pattern\nframe 100", frame},
+      {"Pelmorant test pattern\nframe 999", frame},
+      {"Pelmorant test pattern\nframe 1000", frame},
+      {"Pelmorant test pattern!\nframe 1000", frame},
+      {"Pelmorant test pattern\nframe 1000\nthird", frame},
+      {"Pelmorant test pattern\nframe 1000", frame},
+      {"\n\nframe AVAW\n", frame},
+      {"", frame},
+      {"one\r\ntwo\rthree\n\r\n", frame},
+      {wrapping + "\nframe 2", frame},
+      {wrapping + "\nframe 3", frame},
+      {"Pelmorant test pattern\nframe 3", inset},
+      {"Pelmorant test pattern\nframe 4", inset},
+  };
+  Canvas2D kept(1920, 1080), whole(1920, 1080);
+  const CanvasArea clip{0, 560, 1920, 400};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    std::array<CanvasTextLine, 6> lines{}, wholeLines{};
+    std::array<CanvasGlyph, 160> glyphs{}, wholeGlyphs{};
+    const int count = kept.ParagraphTextCentredLines(c.Text, format, c.Box, lines, glyphs);
+    Canvas2D fresh(1920, 1080);
+    ASSERT_EQ(count, fresh.TextCentredLines(c.Text, format, c.Box, wholeLines, wholeGlyphs));
+    ASSERT_LE(count, int(lines.size()));
+    std::size_t glyphCount = 0;
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(lines[i].Start, wholeLines[i].Start);
+      EXPECT_EQ(lines[i].Length, wholeLines[i].Length);
+      EXPECT_EQ(lines[i].X, wholeLines[i].X);
+      EXPECT_EQ(lines[i].Baseline, wholeLines[i].Baseline);
+      EXPECT_EQ(std::tie(lines[i].Ink.X, lines[i].Ink.Y, lines[i].Ink.Width, lines[i].Ink.Height),
+                std::tie(wholeLines[i].Ink.X, wholeLines[i].Ink.Y, wholeLines[i].Ink.Width, wholeLines[i].Ink.Height));
+      EXPECT_EQ(lines[i].Glyphs, wholeLines[i].Glyphs);
+      glyphCount += std::size_t(lines[i].Glyphs);
+    }
+    ASSERT_LE(glyphCount, glyphs.size());
+    for (std::size_t k = 0; k < glyphCount; ++k) {
+      EXPECT_EQ(std::tie(glyphs[k].Glyph, glyphs[k].Run, glyphs[k].X, glyphs[k].Y),
+                std::tie(wholeGlyphs[k].Glyph, wholeGlyphs[k].Run, wholeGlyphs[k].X, wholeGlyphs[k].Y))
+          << k;
+      EXPECT_EQ(
+          std::tie(glyphs[k].Ink.X, glyphs[k].Ink.Y, glyphs[k].Ink.Width, glyphs[k].Ink.Height),
+          std::tie(wholeGlyphs[k].Ink.X, wholeGlyphs[k].Ink.Y, wholeGlyphs[k].Ink.Width, wholeGlyphs[k].Ink.Height))
+          << k;
+    }
+    whole.Clear(kBlack);
+    whole.DrawTextCentred(c.Text, format, c.Box, kWhite);
+    kept.Clear(kBlack);
+    kept.DrawParagraphTextCentred(c.Text, format, c.Box, kWhite, {0, 0, 1920, 1080});
+    EXPECT_TRUE(std::equal(kept.Pixels().begin(), kept.Pixels().end(), whole.Pixels().begin()));
+    kept.Clear(kBlack);
+    kept.DrawParagraphTextCentred(c.Text, format, c.Box, kWhite, clip);
+    const std::vector<std::uint8_t> black = [&] {
+      Canvas2D plain(1920, 1);
+      plain.Clear(kBlack);
+      return std::vector<std::uint8_t>(plain.Pixels().begin(), plain.Pixels().end());
+    }();
+    const auto keptPixels = kept.Pixels(), wholePixels = whole.Pixels();
+    for (int y = 0; y < 1080; ++y) {
+      const std::size_t row = std::size_t(y) * std::size_t(kept.Stride());
+      const bool inside = y >= clip.Y && y < clip.Y + clip.Height;
+      const std::uint8_t* expected = inside ? wholePixels.data() + row : black.data();
+      ASSERT_TRUE(std::equal(keptPixels.data() + row, keptPixels.data() + row + black.size(), expected)) << y;
+    }
+  }
 }
 
 TEST_F(Canvas2DTest, LineBreaksStackCentredLines) {
