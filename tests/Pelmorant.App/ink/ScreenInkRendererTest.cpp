@@ -156,6 +156,8 @@ TEST(ScreenInkRendererTest, AGuestTextShowsOnlyOnTheMonitorItStartsOnAndAPointer
     return pixels;
   };
   const std::vector<std::uint8_t> first = drawn(0), second = drawn(-kRenderWidth);
+  testing::SaveInkPicture("screen-ink-guests-seam-left", first, kRenderWidth, kRenderHeight);
+  testing::SaveInkPicture("screen-ink-guests-seam-right", second, kRenderWidth, kRenderHeight);
   // The text starts at (864, 108) and wraps at the first monitor's edge; the pointer's tip is at
   // (950, 378), its label above it.
   EXPECT_GT(InkedIn(first, 100, 330, 864, kRenderWidth), 0) << "the text where it starts";
