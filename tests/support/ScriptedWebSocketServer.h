@@ -1,13 +1,12 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -132,10 +131,17 @@ class ScriptedWebSocketServer final : public WebSocketServerHandler {
     bool Ended = false;
   };
 
+  // A wait in vain throws, so that the test stops there instead of reading a connection or a
+  // close frame that never came.
+  template <typename Predicate>
+  static void Wait(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, Predicate predicate) {
+    if (!changed.wait_for(lock, std::chrono::seconds(60), predicate))
+      throw std::runtime_error("the scripted server waited 60 s in vain");
+  }
+
   template <typename Predicate>
   void Wait(std::unique_lock<std::mutex>& lock, Predicate predicate) {
-    ASSERT_TRUE(state_->Changed.wait_for(lock, std::chrono::seconds(60), predicate))
-        << "the scripted server waited in vain";
+    Wait(state_->Changed, lock, predicate);
   }
 
   void Send(std::size_t index, WebSocketMessageKind kind, const std::string& bytes) {
@@ -163,7 +169,7 @@ class ScriptedWebSocketServer final : public WebSocketServerHandler {
       finished->second.notify_all();
     });
     std::unique_lock lock(finished->first);
-    ASSERT_TRUE(finished->second.wait_for(lock, std::chrono::seconds(60), [&] { return *done; }));
+    Wait(finished->second, lock, [&] { return *done; });
   }
 
   bool reading_;
