@@ -52,6 +52,12 @@ std::optional<BoxDivision> LongDivisionFor(int size) {
 
 constexpr int kRebaseSteps = 64;
 
+// Keeps `value` in a register: the compiler would otherwise load it again for each use, and loads
+// are what the filters run short of.
+PELMORANT_AVX2_VERSION inline __attribute__((always_inline)) void InRegister(__m256i& value) {
+  __asm__("" : "+x"(value));
+}
+
 // The 32-bit lanes of `low` (lanes 0..7) and `high` (8..15), each within 0..65,535, as sixteen
 // 16-bit lanes in order; Signed for lanes within -32,768..32,767.
 PELMORANT_AVX2_VERSION inline __m256i Narrowed(__m256i low, __m256i high) {
@@ -96,8 +102,9 @@ class ShortBoxes {
     state.Totals = _mm256_add_epi16(state.Totals, change);
   }
   PELMORANT_AVX2_VERSION void Rebase(State&) const {}
-  // Keeps in `kept` what a move changes.
+  // Keeps in `kept` what a move changes; InRegisters keeps a state loaded once.
   PELMORANT_AVX2_VERSION static void Moved(const State& state, State& kept) { kept.Totals = state.Totals; }
+  PELMORANT_AVX2_VERSION static void InRegisters(State& state) { InRegister(state.Totals); }
 
  private:
   __m256i extra_;
@@ -140,6 +147,10 @@ class LongBoxes {
     state.Rests = _mm256_sub_epi16(state.Rests, _mm256_mullo_epi16(moved, size_));
   }
   PELMORANT_AVX2_VERSION static void Moved(const State& state, State& kept) { kept.Rests = state.Rests; }
+  PELMORANT_AVX2_VERSION static void InRegisters(State& state) {
+    InRegister(state.Bases);
+    InRegister(state.Rests);
+  }
 
  private:
   // The mean by RoundedDivide, in its single-precision steps, less the base rests.
@@ -162,19 +173,23 @@ PELMORANT_AVX2_VERSION inline __m256i Load32(const std::uint8_t* bytes) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
-// The boxes of 32 lines side by side, the lines' samples 32 bytes at a time: Even holds lines
-// 0, 2 .. 30 and Odd lines 1, 3 .. 31, each sample split off by a mask or a shift of its 16-bit
-// lane, and the means are put back in order the same way. No step shuffles a register.
+// The boxes of 32 lines side by side, the lines' samples 32 bytes at a time, in the 16-bit lanes
+// that interleaving bytes gives within each 128-bit lane: Low holds lines 0..7 and 16..23, High
+// lines 8..15 and 24..31. A step interleaves the entering and leaving samples, multiplies the
+// pairs by (1, -1) and adds, which gives the change of every box in order; packing the means
+// into bytes puts them back in order.
 template <typename Boxes>
 struct Boxes32 {
-  typename Boxes::State Even, Odd;
+  typename Boxes::State Low, High;
 };
 
-PELMORANT_AVX2_VERSION inline __m256i EvenWords(__m256i bytes) {
-  return _mm256_and_si256(bytes, _mm256_set1_epi16(0x00FF));
+PELMORANT_AVX2_VERSION inline __m256i LowWords(__m256i bytes) {
+  return _mm256_unpacklo_epi8(bytes, _mm256_setzero_si256());
 }
 
-PELMORANT_AVX2_VERSION inline __m256i OddWords(__m256i bytes) { return _mm256_srli_epi16(bytes, 8); }
+PELMORANT_AVX2_VERSION inline __m256i HighWords(__m256i bytes) {
+  return _mm256_unpackhi_epi8(bytes, _mm256_setzero_si256());
+}
 
 // The 16-bit lanes of `words` in 32-bit ones, lanes 0..7 and 8..15.
 PELMORANT_AVX2_VERSION inline __m256i FirstWide(__m256i words) {
@@ -190,14 +205,18 @@ template <typename Boxes>
 PELMORANT_AVX2_VERSION inline __attribute__((always_inline)) __m256i MeansThenMove(const Boxes& form,
                                                                                    Boxes32<Boxes>& boxes,
                                                                                    __m256i entering, __m256i leaving) {
-  const __m256i means = _mm256_or_si256(form.Means(boxes.Even), _mm256_slli_epi16(form.Means(boxes.Odd), 8));
-  form.Move(boxes.Even, _mm256_sub_epi16(EvenWords(entering), EvenWords(leaving)));
-  form.Move(boxes.Odd, _mm256_sub_epi16(OddWords(entering), OddWords(leaving)));
+  __m256i plusMinus = _mm256_set1_epi16(static_cast<short>(0xFF01));
+  InRegister(plusMinus);
+  InRegister(entering);
+  InRegister(leaving);
+  const __m256i means = _mm256_packus_epi16(form.Means(boxes.Low), form.Means(boxes.High));
+  form.Move(boxes.Low, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(entering, leaving), plusMinus));
+  form.Move(boxes.High, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(entering, leaving), plusMinus));
   return means;
 }
 
-// The boxes of 32 lines from their exact sums, in 32-bit lanes: the even lines' first eight and
-// last eight, then the odd lines'.
+// The boxes of 32 lines from their exact sums, in 32-bit lanes: Low's first eight and last eight,
+// then High's.
 template <typename Boxes>
 PELMORANT_AVX2_VERSION inline Boxes32<Boxes> StartFrom(const Boxes& form, const __m256i* sums) {
   return {form.Start(sums[0], sums[1]), form.Start(sums[2], sums[3])};
@@ -247,8 +266,8 @@ PELMORANT_AVX2_VERSION void FirstSums(const std::uint8_t* source, std::size_t wi
       const int shift = j == 0 ? 0 : 1;
       for (std::size_t i = 0; i < chunks; ++i) {
         const __m256i bytes = Load32(in + chunkAt(i));
-        partial[2 * i] = _mm256_add_epi16(partial[2 * i], _mm256_slli_epi16(EvenWords(bytes), shift));
-        partial[2 * i + 1] = _mm256_add_epi16(partial[2 * i + 1], _mm256_slli_epi16(OddWords(bytes), shift));
+        partial[2 * i] = _mm256_add_epi16(partial[2 * i], _mm256_slli_epi16(LowWords(bytes), shift));
+        partial[2 * i + 1] = _mm256_add_epi16(partial[2 * i + 1], _mm256_slli_epi16(HighWords(bytes), shift));
       }
     }
     for (std::size_t i = 0; i < chunks; ++i) {
@@ -279,15 +298,17 @@ PELMORANT_AVX2_VERSION void FilterColumnsIn(const Boxes& form, const std::uint8_
     for (std::size_t i = 0; i < chunks; ++i) {
       const std::size_t c = chunkAt(i);
       Boxes32<Boxes> chunk = boxes[i];
+      Boxes::InRegisters(chunk.Low);
+      Boxes::InRegisters(chunk.High);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + c),
                           MeansThenMove(form, chunk, Load32(entering + c), Load32(leaving + c)));
       if (rebase) {
-        form.Rebase(chunk.Even);
-        form.Rebase(chunk.Odd);
+        form.Rebase(chunk.Low);
+        form.Rebase(chunk.High);
         boxes[i] = chunk;
       } else {
-        Boxes::Moved(chunk.Even, boxes[i].Even);
-        Boxes::Moved(chunk.Odd, boxes[i].Odd);
+        Boxes::Moved(chunk.Low, boxes[i].Low);
+        Boxes::Moved(chunk.High, boxes[i].High);
       }
     }
   }
@@ -296,9 +317,13 @@ PELMORANT_AVX2_VERSION void FilterColumnsIn(const Boxes& form, const std::uint8_
 // The row filter goes a band of 32 rows at a time, turned into columns: the band is transposed
 // into `columns` (one 32-byte entry a window column, the band's rows as its bytes, reflected
 // entries beyond both ends), filtered down those entries with the 32 boxes in two registers, and
-// the means transposed back into the rows. The transposes go sixteen columns at a time, 16x16
-// bytes in each 128-bit lane: rows 0..15 of the band in the low lanes and 16..31 in the high ones,
-// so that each register is one whole entry. The last block is moved back to end at the right edge.
+// the means transposed back into the rows. The transposes work on 16x16 bytes in each 128-bit
+// lane. In, sixteen columns at a time: rows 0..15 of the band in the low lanes and 16..31 in the
+// high ones, so that each register is one whole entry. Back, 32 columns at a time, one half of the
+// band's rows after the other: the entries of the first sixteen columns in the low lanes and of
+// the next sixteen in the high ones, so that each register is 32 bytes of one row. Each register
+// is put together from two 16-byte loads, one into both lanes, and a blend, which run on more of
+// the processor's units than an insert. The last block is moved back to end at the right edge.
 constexpr int kBand = 32;
 
 // 4-bit numbers with their bits reversed.
@@ -335,8 +360,64 @@ PELMORANT_AVX2_VERSION inline __m128i Load16(const std::uint8_t* bytes) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
-PELMORANT_AVX2_VERSION inline void Store16(std::uint8_t* bytes, __m128i value) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), value);
+// Sixteen bytes at `low` in the low lane and sixteen at `high` in the high one.
+PELMORANT_AVX2_VERSION inline __m256i LoadLanes(const std::uint8_t* low, const std::uint8_t* high) {
+  __m256i both = _mm256_broadcastsi128_si256(Load16(high));
+  InRegister(both);  // else the compiler makes an insert of it again
+  return _mm256_blend_epi32(_mm256_castsi128_si256(Load16(low)), both, 0xF0);
+}
+
+// Where the rows of a band are: a whole band's are one pitch apart; in the last band, rows past
+// the window's end repeat its last row (they are read, never written).
+struct BandRows {
+  const std::uint8_t* const* Rows;  // the last band's rows, or nullptr for a whole band
+  const std::uint8_t* Top;
+  std::size_t Pitch;
+};
+
+// A band of rows into entries `at`.. `at` + 15. A whole band's rows are reached by moving two
+// pointers on a pitch at a time, which keeps their places in registers.
+PELMORANT_AVX2_VERSION inline __attribute__((always_inline)) void ColumnsOf(const BandRows& band, int at,
+                                                                           std::uint8_t* entries) {
+  __m256i x[16];
+  if (band.Rows == nullptr) {
+    const std::uint8_t* low = band.Top + at;
+    const std::uint8_t* high = low + 16 * band.Pitch;
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i, low += band.Pitch, high += band.Pitch) x[kReversed[i]] = LoadLanes(low, high);
+  } else {
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i) x[kReversed[i]] = LoadLanes(band.Rows[i] + at, band.Rows[16 + i] + at);
+  }
+  TransposeLanes(x);
+#pragma GCC unroll 16
+  for (int k = 0; k < 16; ++k)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(entries + kBand * std::size_t(at + k)), x[k]);
+}
+
+// The means of entries `at`.. `at` + 31 back into the first `band` rows from `top` on, `pitch`
+// bytes apart.
+PELMORANT_AVX2_VERSION inline __attribute__((always_inline)) void RowsOf(const std::uint8_t* means, int at,
+                                                                        std::uint8_t* top, std::size_t pitch,
+                                                                        int band) {
+  std::uint8_t* row = top + at;
+#pragma GCC unroll 1
+  for (int half = 0; half < 2; ++half) {
+    __m256i x[16];
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i) {
+      const std::uint8_t* low = means + kBand * std::size_t(at + kReversed[i]) + 16 * half;
+      x[i] = LoadLanes(low, low + kBand * 16);
+    }
+    TransposeLanes(x);
+    if (band == kBand) {
+#pragma GCC unroll 16
+      for (int k = 0; k < 16; ++k, row += pitch) _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), x[k]);
+    } else {
+      for (int k = 0; k < 16 && 16 * half + k < band; ++k, row += pitch)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), x[k]);
+    }
+  }
 }
 
 // The boxes of the 32 rows of a band around sample `x` of a line whose samples are every
@@ -348,16 +429,16 @@ PELMORANT_AVX2_VERSION Boxes32<Boxes> StartAt(const Boxes& form, const std::uint
   __m256i wide[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
   for (int j = x - radius; j <= x + radius;) {
     const int end = std::min(x + radius + 1, j + 257);
-    __m256i even = _mm256_setzero_si256(), odd = _mm256_setzero_si256();
+    __m256i low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
     for (; j < end; ++j) {
       const __m256i bytes = Load32(entries + kBand * std::ptrdiff_t(step) * j);
-      even = _mm256_add_epi16(even, EvenWords(bytes));
-      odd = _mm256_add_epi16(odd, OddWords(bytes));
+      low = _mm256_add_epi16(low, LowWords(bytes));
+      high = _mm256_add_epi16(high, HighWords(bytes));
     }
-    wide[0] = _mm256_add_epi32(wide[0], FirstWide(even));
-    wide[1] = _mm256_add_epi32(wide[1], SecondWide(even));
-    wide[2] = _mm256_add_epi32(wide[2], FirstWide(odd));
-    wide[3] = _mm256_add_epi32(wide[3], SecondWide(odd));
+    wide[0] = _mm256_add_epi32(wide[0], FirstWide(low));
+    wide[1] = _mm256_add_epi32(wide[1], SecondWide(low));
+    wide[2] = _mm256_add_epi32(wide[2], FirstWide(high));
+    wide[3] = _mm256_add_epi32(wide[3], SecondWide(high));
   }
   return StartFrom(form, wide);
 }
@@ -374,25 +455,13 @@ PELMORANT_AVX2_VERSION void FilterRowsIn(const Boxes& form, const std::uint8_t* 
   const auto entry = [&](int e) { return entries + kBand * std::ptrdiff_t(e); };
   for (int y = 0; y < height; y += kBand) {
     const int band = std::min(kBand, height - y);
-    // Rows past the window's end repeat its last row; they are read, never written.
-    const std::uint8_t* in[kBand];
-    std::uint8_t* out[kBand];
-    for (int i = 0; i < kBand; ++i) {
-      in[i] = source + sourcePitch * std::size_t(y + std::min(i, band - 1));
-      out[i] = window + pitch * std::size_t(y + std::min(i, band - 1));
+    const std::uint8_t* last[kBand];
+    BandRows rows{nullptr, source + sourcePitch * std::size_t(y), sourcePitch};
+    if (band < kBand) {
+      for (int i = 0; i < kBand; ++i) last[i] = rows.Top + sourcePitch * std::size_t(std::min(i, band - 1));
+      rows.Rows = last;
     }
-    for (int c = 0; c < bytes; c += 16) {
-      const int at = std::min(c, bytes - 16);
-      __m256i x[16];
-#pragma GCC unroll 16
-      for (int i = 0; i < 16; ++i) {
-        const int row = kReversed[i];
-        x[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(Load16(in[row] + at)), Load16(in[16 + row] + at), 1);
-      }
-      TransposeLanes(x);
-#pragma GCC unroll 16
-      for (int k = 0; k < 16; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(entry(at + k)), x[k]);
-    }
+    for (int c = 0; c < bytes; c += 16) ColumnsOf(rows, std::min(c, bytes - 16), entries);
     // The margins, and one sample past the right one, which the last step reads.
     const bool inside = radius + 1 < width;
     for (int p = 1; p <= radius + 1; ++p) {
@@ -417,28 +486,12 @@ PELMORANT_AVX2_VERSION void FilterRowsIn(const Boxes& form, const std::uint8_t* 
         }
       }
       for (Boxes32<Boxes>& line : boxes) {
-        form.Rebase(line.Even);
-        form.Rebase(line.Odd);
+        form.Rebase(line.Low);
+        form.Rebase(line.High);
       }
     }
-    // Back the same way, whole entries in.
-    for (int c = 0; c < bytes; c += 16) {
-      const int at = std::min(c, bytes - 16);
-      __m256i x[16];
-#pragma GCC unroll 16
-      for (int i = 0; i < 16; ++i) x[i] = Load32(means + kBand * std::size_t(at + kReversed[i]));
-      TransposeLanes(x);
-      if (band == kBand) {
-#pragma GCC unroll 16
-        for (int k = 0; k < 16; ++k) {
-          Store16(out[k] + at, _mm256_castsi256_si128(x[k]));
-          Store16(out[16 + k] + at, _mm256_extracti128_si256(x[k], 1));
-        }
-      } else {
-        for (int k = 0; k < 16 && k < band; ++k) Store16(out[k] + at, _mm256_castsi256_si128(x[k]));
-        for (int k = 0; 16 + k < band; ++k) Store16(out[16 + k] + at, _mm256_extracti128_si256(x[k], 1));
-      }
-    }
+    std::uint8_t* top = window + pitch * std::size_t(y);
+    for (int c = 0; c < bytes; c += 32) RowsOf(means, std::min(c, bytes - 32), top, pitch, band);
   }
 }
 
