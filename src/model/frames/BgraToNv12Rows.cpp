@@ -180,10 +180,19 @@ PELMORANT_AVX2_VERSION inline __m256i Means4(__m256i top, __m256i bottom) {
   return _mm256_mulhrs_epi16(_mm256_add_epi16(topSums, bottomSums), _mm256_set1_epi16(8192));
 }
 
-// U and V less 128 of the blocks of two vectors of each row; per 128-bit lane their U, then their V.
-PELMORANT_AVX2_VERSION inline __m256i Chroma8(int uWeights, int vWeights, __m256i top0, __m256i top1, __m256i bottom0,
-                                              __m256i bottom1) {
-  const __m256i means = _mm256_packus_epi16(Means4(top0, bottom0), Means4(top1, bottom1));
+// The means of 16 blocks (32 pixels of each row) as B, G, R, A bytes, in the order of the pixels'
+// lanes: Half[0] those of vectors 0 and 1 of each row, Half[1] those of vectors 2 and 3.
+struct Means16 {
+  __m256i Half[2];
+};
+
+PELMORANT_AVX2_VERSION inline Means16 MeansOf(const Pixels32& top, const Pixels32& bottom) {
+  return {{_mm256_packus_epi16(Means4(top.Part[0], bottom.Part[0]), Means4(top.Part[1], bottom.Part[1])),
+           _mm256_packus_epi16(Means4(top.Part[2], bottom.Part[2]), Means4(top.Part[3], bottom.Part[3]))}};
+}
+
+// U and V less 128 of the blocks of one half; per 128-bit lane their U, then their V.
+PELMORANT_AVX2_VERSION inline __m256i Chroma8(int uWeights, int vWeights, __m256i means) {
   return RoundedShift8(PairSums(_mm256_maddubs_epi16(means, _mm256_set1_epi32(uWeights)),
                                 _mm256_maddubs_epi16(means, _mm256_set1_epi32(vWeights))));
 }
@@ -196,9 +205,8 @@ PELMORANT_AVX2_VERSION inline __m256i LumaVector(int weights, const Pixels32& ro
   return _mm256_add_epi8(low, _mm256_set1_epi8(126));
 }
 
-PELMORANT_AVX2_VERSION inline __m256i ChromaVector(int u, int v, const Pixels32& top, const Pixels32& bottom) {
-  const __m256i low = _mm256_packs_epi16(Chroma8(u, v, top.Part[0], top.Part[1], bottom.Part[0], bottom.Part[1]),
-                                         Chroma8(u, v, top.Part[2], top.Part[3], bottom.Part[2], bottom.Part[3]));
+PELMORANT_AVX2_VERSION inline __m256i ChromaVector(int u, int v, const Means16& means) {
+  const __m256i low = _mm256_packs_epi16(Chroma8(u, v, means.Half[0]), Chroma8(u, v, means.Half[1]));
   return _mm256_shuffle_epi8(_mm256_xor_si256(low, _mm256_set1_epi8(-128)), PairPattern());
 }
 
@@ -220,7 +228,7 @@ PELMORANT_AVX2_VERSION void ChromaRow(const ColourMatrix& m, const std::uint8_t*
   const int u = PackedWeights(m.U), v = PackedWeights(m.V);
   int at = 0;
   for (; at + 32 <= 2 * count; at += 32) {
-    StoreOrdered(chroma + at, ChromaVector(u, v, LoadInRow(top + 4 * at), LoadInRow(bottom + 4 * at)));
+    StoreOrdered(chroma + at, ChromaVector(u, v, MeansOf(LoadInRow(top + 4 * at), LoadInRow(bottom + 4 * at))));
   }
   ChromaScalar(m, top + 4 * at, bottom + 4 * at, chroma + at, count - at / 2);
 }
@@ -229,17 +237,32 @@ PELMORANT_AVX2_VERSION void ChromaRow(const ColourMatrix& m, const std::uint8_t*
 // luma vectors and the chroma one, and the two rows stream in side by side. The output is stored
 // into the cache: on the processors these rows serve, streaming stores past it measured slower
 // than reading the lines first, for frames in cache and from memory alike.
+//
+// The chroma of a round is finished in the next one: a round computes its blocks' means, and the
+// U and V of the round before from the means it kept. The chroma's chain of dependent steps is
+// about twice the luma's; split so, the processor has the first half of each round's chain done by
+// the time it reaches the second, instead of holding many steps that wait on each other.
 PELMORANT_AVX2_VERSION void RowPairSweep(const ColourMatrix& m, const RowPairAt& at, int blocks) {
   const int y = PackedWeights(m.Y), u = PackedWeights(m.U), v = PackedWeights(m.V);
   const int count = 2 * blocks;
   int c = 0;
-  for (; c + 32 <= count; c += 32) {
-    FetchAhead(at.Top + 4 * c, 2);
-    FetchAhead(at.Bottom + 4 * c, 2);
-    const Pixels32 top = LoadSpread(at.Top + 4 * c), bottom = LoadSpread(at.Bottom + 4 * c);
-    Store(at.LumaTop + c, LumaVector(y, top));
-    Store(at.LumaBottom + c, LumaVector(y, bottom));
-    Store(at.Chroma + c, ChromaVector(u, v, top, bottom));
+  if (count >= 32) {
+    Pixels32 top = LoadSpread(at.Top), bottom = LoadSpread(at.Bottom);
+    Means16 means = MeansOf(top, bottom);
+    Store(at.LumaTop, LumaVector(y, top));
+    Store(at.LumaBottom, LumaVector(y, bottom));
+    for (c = 32; c + 32 <= count; c += 32) {
+      FetchAhead(at.Top + 4 * c, 2);
+      FetchAhead(at.Bottom + 4 * c, 2);
+      top = LoadSpread(at.Top + 4 * c);
+      bottom = LoadSpread(at.Bottom + 4 * c);
+      const Means16 next = MeansOf(top, bottom);
+      Store(at.Chroma + c - 32, ChromaVector(u, v, means));
+      Store(at.LumaTop + c, LumaVector(y, top));
+      Store(at.LumaBottom + c, LumaVector(y, bottom));
+      means = next;
+    }
+    Store(at.Chroma + c - 32, ChromaVector(u, v, means));
   }
   LumaScalar(m, at.Top + 4 * c, at.LumaTop + c, count - c);
   LumaScalar(m, at.Bottom + 4 * c, at.LumaBottom + c, count - c);
