@@ -242,9 +242,12 @@ PELMORANT_AVX2_VERSION void ChromaRow(const ColourMatrix& m, const std::uint8_t*
 // U and V of the round before from the means it kept. The chroma's chain of dependent steps is
 // about twice the luma's; split so, the processor has the first half of each round's chain done by
 // the time it reaches the second, instead of holding many steps that wait on each other.
-PELMORANT_AVX2_VERSION void RowPairSweep(const ColourMatrix& m, const RowPairAt& at, int blocks) {
+PELMORANT_AVX2_VERSION void RowPairSweep(const ColourMatrix& m, const RowPairAt& rows, int blocks) {
   const int y = PackedWeights(m.Y), u = PackedWeights(m.U), v = PackedWeights(m.V);
   const int count = 2 * blocks;
+  // A copy the stores cannot alias, so that the rounds keep the addresses in registers instead of
+  // reading them again after every store, with every load and store of a round waiting on them.
+  const RowPairAt at = rows;
   int c = 0;
   if (count >= 32) {
     Pixels32 top = LoadSpread(at.Top), bottom = LoadSpread(at.Bottom);
