@@ -78,8 +78,12 @@ void RowPairScalar(const ColourMatrix& m, const RowPairAt& at, int blocks) {
 // processor's own prefetching falls behind a loop that spends this long on each cache line. The
 // lines come into the second-level cache, which holds the two rows' lines in flight without
 // pushing out the first-level cache's. Near a row's end the lines asked for are those of the next row.
+// For the camera's rows (7,680 bytes) 12 KB is 1.6 rows ahead: each row pair then asks for the
+// lines of its own bottom row and of the next pair's top row long before they are read. From
+// memory that measured 9 % faster than 8 KB (whose top-row requests fall only a few rounds ahead
+// in the bottom row) and than exactly two rows; 10 to 20 KB measured alike.
 
-constexpr std::uintptr_t kFetchAhead = 8192;
+constexpr std::uintptr_t kFetchAhead = 12288;
 
 // Where a row of `count` output bytes in vectors of `vectorBytes` starts its rounds: 0, or when it
 // streams and `out` is not aligned, its first aligned byte (even, for U, V pairs). The row then
