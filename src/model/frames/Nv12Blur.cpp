@@ -39,8 +39,8 @@ struct Edges {
 
 // The working buffers of the calling thread, grown when a larger window comes.
 struct WorkBuffers {
-  std::vector<std::uint8_t> Window;   // the window's samples
-  std::vector<std::uint8_t> Other;    // the column pass writes here, and the next one back
+  std::vector<CacheLine> Window;      // the window's samples
+  std::vector<CacheLine> Other;       // the column pass writes here, and the next one back
   std::vector<std::uint8_t> Margins;  // one row's reflections beyond its two ends
   std::vector<std::int32_t> Totals;   // running totals along one row, extended by its reflections
   std::vector<std::int32_t> Sums;     // one running sum per window column
@@ -586,8 +586,8 @@ void BlurPlane(InstructionSet set, const Plane& plane, const Edges& region, int 
   const int components = plane.Components, bytes = components * width;
   WorkBuffers& buffers = WorkBuffers::OfThisThread();
   const std::size_t count = std::size_t(bytes) * std::size_t(height);
-  std::uint8_t* samples = Grown(buffers.Window, count);
-  std::uint8_t* other = Grown(buffers.Other, count);
+  std::uint8_t* samples = GrownBytes(buffers.Window, count);
+  std::uint8_t* other = GrownBytes(buffers.Other, count);
   const auto byteAt = [&](int x, int y) {
     return plane.Data + plane.RowBytes * std::size_t(y) + std::size_t(plane.Step) * std::size_t(x);
   };

@@ -11,6 +11,12 @@
 
 namespace pelmorant::Nv12Blur {
 
+std::uint8_t* GrownBytes(std::vector<CacheLine>& buffer, std::size_t size) {
+  const std::size_t lines = (size + sizeof(CacheLine) - 1) / sizeof(CacheLine);
+  if (buffer.size() < lines) buffer.resize(lines);
+  return reinterpret_cast<std::uint8_t*>(buffer.data());
+}
+
 std::optional<BoxDivision> DivisionFor(int size, int largest) {
   const std::uint64_t divisor = std::uint64_t(size), most = std::uint64_t(largest);
   for (int shift = 15; shift >= 0; --shift) {
@@ -235,8 +241,8 @@ struct alignas(32) Chunk {
 struct WorkBuffers {
   std::vector<Vector> Sums;           // the column filter's first sums, six vectors per chunk
   std::vector<Chunk> Boxes;           // the column filter's boxes, one chunk per 32 columns
-  std::vector<std::uint8_t> Columns;  // a band of rows turned into columns, with reflected ends
-  std::vector<std::uint8_t> Means;    // the band's filtered columns
+  std::vector<CacheLine> Columns;     // a band of rows turned into columns, with reflected ends
+  std::vector<CacheLine> Means;       // the band's filtered columns
 
   static WorkBuffers& OfThisThread() {
     thread_local WorkBuffers buffers;
@@ -540,9 +546,9 @@ bool FilterRowsAvx2(const std::uint8_t* source, std::size_t sourcePitch, std::ui
   if (components < 1 || components > 2 || !TakesAvx2(width, components, radius)) return false;
   lanes16::WorkBuffers& buffers = lanes16::WorkBuffers::OfThisThread();
   const std::size_t bytes = std::size_t(components) * std::size_t(width);
-  std::uint8_t* columns = lanes16::Grown(
+  std::uint8_t* columns = GrownBytes(
       buffers.Columns, lanes16::kBand * (bytes + std::size_t(components) * (2 * std::size_t(radius) + 1)));
-  std::uint8_t* means = lanes16::Grown(buffers.Means, lanes16::kBand * bytes);
+  std::uint8_t* means = GrownBytes(buffers.Means, lanes16::kBand * bytes);
   if (components == 2) {
     lanes16::FilterRowsOfSize<2>(size, source, sourcePitch, window, width, height, radius, columns, means);
   } else {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace pelmorant::Nv12Blur {
 
@@ -19,6 +20,15 @@ struct RowsOut {
     return k >= First && k < End ? Frame + FramePitch * std::size_t(k - First) : Window + WindowPitch * std::size_t(k);
   }
 };
+
+// Working memory on whole cache lines, so that no vector loaded or stored a multiple of its size
+// from the start straddles two lines.
+struct alignas(64) CacheLine {
+  std::uint8_t Bytes[64];
+};
+
+// At least `size` bytes of `buffer`, grown when it holds fewer.
+std::uint8_t* GrownBytes(std::vector<CacheLine>& buffer, std::size_t size);
 
 // Division by a box size as a multiply-high and a shift: value / size rounded down is
 // ((value + Extra) x Multiplier) >> (16 + Shift) for every value 0..largest, all in 16 bits.
