@@ -54,12 +54,6 @@ struct WorkBuffers {
   }
 };
 
-template <typename T>
-T* Grown(std::vector<T>& buffer, std::size_t size) {
-  if (buffer.size() < size) buffer.resize(size);
-  return buffer.data();
-}
-
 // Rounded division of a box sum by the box size, (sum + size / 2) / size, for boxes too large for
 // RoundedDivide (every radius a real frame gives is small enough).
 struct PlainDivide {

@@ -12,9 +12,7 @@
 namespace pelmorant::Nv12Blur {
 
 std::uint8_t* GrownBytes(std::vector<CacheLine>& buffer, std::size_t size) {
-  const std::size_t lines = (size + sizeof(CacheLine) - 1) / sizeof(CacheLine);
-  if (buffer.size() < lines) buffer.resize(lines);
-  return reinterpret_cast<std::uint8_t*>(buffer.data());
+  return reinterpret_cast<std::uint8_t*>(Grown(buffer, (size + sizeof(CacheLine) - 1) / sizeof(CacheLine)));
 }
 
 std::optional<BoxDivision> DivisionFor(int size, int largest) {
@@ -249,12 +247,6 @@ struct WorkBuffers {
     return buffers;
   }
 };
-
-template <typename T>
-T* Grown(std::vector<T>& buffer, std::size_t size) {
-  if (buffer.size() < size) buffer.resize(size);
-  return buffer.data();
-}
 
 // The exact sums of the boxes around row 0 of every chunk of 32 columns (as chunkAt places them),
 // row 0 once and rows 1..r twice, since -j reflects to where j does: 32 a chunk in StartFrom's
@@ -563,8 +555,8 @@ bool FilterColumnsAvx2(const std::uint8_t* source, const RowsOut& out, int width
   if (!TakesAvx2(width, 1, radius)) return false;
   lanes16::WorkBuffers& buffers = lanes16::WorkBuffers::OfThisThread();
   const std::size_t chunks = (std::size_t(width) + 31) / 32;
-  __m256i* sums = reinterpret_cast<__m256i*>(lanes16::Grown(buffers.Sums, 6 * chunks));
-  lanes16::Chunk* boxes = lanes16::Grown(buffers.Boxes, chunks);
+  __m256i* sums = reinterpret_cast<__m256i*>(Grown(buffers.Sums, 6 * chunks));
+  lanes16::Chunk* boxes = Grown(buffers.Boxes, chunks);
   lanes16::FilterColumnsOfSize(size, source, out, std::size_t(width), height, radius, rows, sums, boxes);
   return true;
 }

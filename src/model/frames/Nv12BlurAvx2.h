@@ -27,6 +27,13 @@ struct alignas(64) CacheLine {
   std::uint8_t Bytes[64];
 };
 
+// At least `size` elements of `buffer`, grown when it holds fewer.
+template <typename T>
+T* Grown(std::vector<T>& buffer, std::size_t size) {
+  if (buffer.size() < size) buffer.resize(size);
+  return buffer.data();
+}
+
 // At least `size` bytes of `buffer`, grown when it holds fewer.
 std::uint8_t* GrownBytes(std::vector<CacheLine>& buffer, std::size_t size);
 
