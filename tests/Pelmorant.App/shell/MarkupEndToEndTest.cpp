@@ -146,7 +146,8 @@ TEST_F(MarkupEndToEndTest, TheGuestsStrokeShowsOnTheHostsScreenAndTheHostsInkRea
   EXPECT_EQ(guest_->GuestStatus(), "You're back in.");
   EXPECT_FALSE(guest_->GuestScene().Strokes->empty());
   EXPECT_TRUE(ScreenShows(1440, 540, 0xFFFFD60A));
-  EXPECT_EQ(vm_->MarkupGuests()->Items().front()->StateText(), "can draw");
+  // The host hears of the return on its own connection, which may come after the guest's.
+  RunUntil([&] { return vm_->MarkupGuests()->Items().front()->StateText() == "can draw"; });
 }
 
 }  // namespace
