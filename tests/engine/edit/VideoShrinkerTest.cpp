@@ -24,14 +24,18 @@
 namespace pelmorant {
 namespace {
 
-// The encodings a shrink asked for, passed on to the real writers.
-struct RecordedShrinkWriters {
+// The encodings a shrink asked for, passed on to the real writers at eight times the asked rate:
+// an encoder that overshoots its target misses a limit whatever the machine's thread count, as
+// libx264's rate control meets a small target on one core and overshoots it on many.
+struct OvershootingShrinkWriters {
   std::vector<std::int64_t> BitRates;
 
   VideoWriterFactory Factory() {
     return [this](const std::filesystem::path& path, bool hardware, const VideoEncoding& encoding) {
       BitRates.push_back(encoding.BitRate);
-      return FfmpegVideoWriters()(path, hardware, encoding);
+      VideoEncoding overshooting = encoding;
+      overshooting.BitRate *= 8;
+      return FfmpegVideoWriters()(path, hardware, overshooting);
     };
   }
 };
@@ -46,7 +50,7 @@ class VideoShrinkerTest : public ::testing::Test {
                        "-preset ultrafast -c:a aac -ac 1");
     testing::MakeMedia(Path("quiet.mp4"),
                        "-f lavfi -i testsrc2=s=320x240:r=15:d=1 -pix_fmt yuv420p -c:v libx264 -preset ultrafast");
-    // Noise that no encoder gets under a small limit.
+    // Noise, which takes every bit an encoder is given.
     testing::MakeMedia(Path("noise.mp4"),
                        "-f lavfi -i testsrc2=s=640x480:r=30:d=2 -vf noise=alls=100:allf=t -pix_fmt yuv420p "
                        "-c:v libx264 -preset ultrafast -b:v 8M");
@@ -121,7 +125,7 @@ TEST_F(VideoShrinkerTest, TheDisplayRotationIsKept) {
 TEST_F(VideoShrinkerTest, AMissedLimitIsEncodedOnceMoreAtTheRetryRate) {
   const auto output = Path("noise-small.part");
   const ShrinkOptions options{ShrinkResolution::Original, ShrinkQuality::Medium, 0.05};
-  RecordedShrinkWriters writers;
+  OvershootingShrinkWriters writers;
   std::vector<double> progress;
   Shrink(
       "noise.mp4", output, options, [&](double value) { progress.push_back(value); }, {}, writers.Factory());
