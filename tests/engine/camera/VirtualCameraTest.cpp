@@ -114,12 +114,15 @@ TEST_F(VirtualCameraTest, AHostThatCannotStartFailsTheCreateAndLeavesNoMarker) {
 TEST_F(VirtualCameraTest, AnotherProcessIsRefusedWhileTheCameraExistsAndSucceedsAfter) {
   std::unique_ptr<VirtualCamera> camera = VirtualCamera::Create("Pelmorant.OutputFeed.6", host_);
   pipe_.ReadLine();
-  // The child answers 0 when refused with the owner message, 1 when it made a camera.
+  // The child answers 0 when refused with the owner message, 1 when it made a camera whose host
+  // ran; it waits for the host's line, as disposing at once could end the host before it writes.
   const auto createInChild = [this] {
     const pid_t child = fork();
     if (child == 0) {
       try {
-        VirtualCamera::Create("Pelmorant.OutputFeed.7", host_)->Dispose();
+        std::unique_ptr<VirtualCamera> made = VirtualCamera::Create("Pelmorant.OutputFeed.7", host_);
+        pipe_.ReadLine();
+        made->Dispose();
         _exit(1);
       } catch (const CameraOwnedElsewhereException&) {
         _exit(0);
@@ -134,7 +137,6 @@ TEST_F(VirtualCameraTest, AnotherProcessIsRefusedWhileTheCameraExistsAndSucceeds
   EXPECT_EQ(createInChild(), 0);
   camera->Dispose();
   EXPECT_EQ(createInChild(), 1);
-  pipe_.ReadLine();
 }
 
 }  // namespace
